@@ -1,0 +1,261 @@
+// The headless simulator: the world behind host/, driven frame by frame.
+//
+// One Simulator is current at a time; the host/ functions act on it. The
+// command-line program, the tests and the benchmarks use this interface; a
+// vessel module never includes it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/api.h"
+
+namespace sim {
+
+struct Options {
+    std::string root;                      // simulator root folder (host path)
+    std::vector<std::string> modulePaths;  // folders searched for <Module>.so after <root>/Modules
+    double step = 0.05;                    // initial simulation step, seconds; also the real frame length
+    uint64_t seed = 1;                     // seed of oapiRand
+    int screenW = 1280;
+    int screenH = 800;
+};
+
+// The result of an operation that can fail with a reason for the user.
+struct Status {
+    bool ok = true;
+    std::string error;  // one line, no trailing newline
+    static Status Ok() { return {}; }
+    static Status Fail(std::string why) { return {false, std::move(why)}; }
+    explicit operator bool() const { return ok; }
+};
+
+// ---- Read-only views of what the simulator holds, for tests and reports ----
+
+struct ExhaustView {
+    double lscale, wscale;
+    VECTOR3 pos, dir;
+    SURFHANDLE tex;
+    std::string texName;  // empty when no texture
+};
+
+struct ThrusterView {
+    THRUSTER_HANDLE handle;
+    VECTOR3 pos, dir;
+    double maxThrust, isp, ispRef, pRef;
+    PROPELLANT_HANDLE tank;
+    double level;
+    std::vector<ExhaustView> exhausts;
+};
+
+struct GroupView {
+    THGROUP_TYPE type;
+    std::vector<int> thrusters;  // thruster indexes, in the order handed over
+};
+
+struct PropellantView {
+    PROPELLANT_HANDLE handle;
+    double maxMass, mass, efficiency;
+};
+
+struct BeaconView {
+    const BEACONLIGHTSPEC* spec;  // the vessel's own record, read live
+};
+
+struct MeshView {
+    std::string name;  // the name it was loaded by
+    WORD visibility;
+    VECTOR3 offset;
+    int groups;  // group count of the mesh file
+};
+
+struct AnimComponentView {
+    double state0, state1;
+    const MGROUP_TRANSFORM* transform;
+    ANIMATIONCOMPONENT_HANDLE parent;
+};
+
+struct AnimationView {
+    double initialState;
+    double state;
+    std::vector<AnimComponentView> components;
+};
+
+struct AttachmentView {
+    ATTACHMENTHANDLE handle;
+    bool toParent;
+    std::string id;
+    VECTOR3 pos, dir, rot;
+    bool loose;
+    std::string attached;  // name of the vessel attached there, empty when none
+};
+
+struct DockView {
+    DOCKHANDLE handle;
+    VECTOR3 pos, dir, rot;
+    std::string mate;  // name of the docked vessel, empty when none
+};
+
+struct MeshTransformRecord {
+    VISHANDLE visual;
+    MESHGROUP_TRANSFORM transform;
+};
+
+struct VesselView {
+    OBJHANDLE handle;
+    std::string name, className;
+    VESSEL* iface;
+    bool landed;
+    OBJHANDLE refBody;
+    VECTOR3 rpos, rvel;  // relative to refBody, global frame
+    MATRIX3 rot;
+    VECTOR3 vrot;
+    double surfLng, surfLat, surfHdg;  // radians, when landed
+    double size, emptyMass, mass;
+    VECTOR3 cs, pmi, rotDrag;
+    double cw[4];
+    double trimScale;
+    double frictionLng, frictionLat;
+    VECTOR3 touchdown[3];
+    bool transponder;
+    int navRadios;
+    VECTOR3 cameraOffset, cameraDir;
+    DWORD adCtrlMode;
+    std::vector<PropellantView> propellants;
+    std::vector<ThrusterView> thrusters;
+    std::vector<GroupView> groups;
+    std::vector<BeaconView> beacons;
+    std::vector<MeshView> meshes;
+    std::vector<AnimationView> animations;
+    std::vector<AttachmentView> attachments;  // creation order, both sides
+    std::vector<DockView> docks;
+    std::vector<MeshTransformRecord> meshTransforms;  // every MeshgroupTransform call
+    bool hasVisual;
+    bool deletionPending;
+};
+
+// Everything one HUD draw put on the screen, in call order.
+struct HudText {
+    int x, y;
+    COLORREF colour;
+    std::string text;
+};
+struct HudPixel {
+    int x, y;
+    COLORREF colour;
+};
+struct HudRecord {
+    uint64_t frame = 0;
+    int W = 0, H = 0;
+    std::vector<HudText> texts;
+    std::vector<HudPixel> pixels;
+};
+
+// A module that breaks the contract (stale handle, HUD drawing outside the
+// HUD callback, a null pointer where one is required ...) is reported through
+// this handler with a text naming the rule. The default prints the text to
+// stderr and aborts; tests install their own.
+using ViolationHandler = std::function<void(const std::string& rule)>;
+
+class Simulator {
+public:
+    explicit Simulator(Options options);
+    ~Simulator();  // deletes every vessel (ovcExit for module vessels), unloads modules
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    static Simulator* current();  // the one the host/ functions act on
+
+    const Options& options() const;
+
+    // Classes. A class name is looked up in this order: a class registered
+    // here in-process; the built-in stand-ins of the add-ons (see addons/);
+    // the class configuration file Config/Vessels/<class>.cfg or
+    // Config/<class>.cfg (case-insensitive, backslashes in the class name are
+    // folders), whose "Module = NAME" line names <NAME>.so, opened with dlopen
+    // from <root>/Modules or a folder of Options::modulePaths.
+    void registerClass(const std::string& className, OVC_INIT init, OVC_EXIT exit);
+    // Built-in classes: an exact name, or a prefix such as "UCGO\\Cargos\\"
+    // (matched without regard to letter case).
+    void registerBuiltin(const std::string& nameOrPrefix, bool isPrefix, OVC_INIT init, OVC_EXIT exit);
+
+    // Scenarios. path is root-relative ("Scenarios\\Karvex Demo.scn") for
+    // loadScenario; loadScenarioText takes the text itself. Loading replaces
+    // the world.
+    Status loadScenario(const std::string& path);
+    Status loadScenarioText(const std::string& text);
+    std::string saveScenarioText() const;  // the running world as scenario text
+    Status saveScenario(const std::string& hostPath) const;
+
+    // Frames. One frame: buffered key events, then the direct-key callback (focus
+    // vessel); advance time and move the vessels; clbkPostStep of every vessel
+    // in list order; deferred deletions; the focus vessel's HUD.
+    void runFrame();
+    uint64_t frame() const;  // frames run so far
+    double simTime() const;
+    double sysTime() const;
+    double step() const;
+    void setStep(double seconds);  // simulation step from the next frame on
+
+    // Input, delivered at the next frame.
+    void queueKey(DWORD key, bool down);
+    void queueCode(DWORD code, int value);  // code > 255 with a pointer to value
+    void setKeyHeld(DWORD key, bool held);  // keyboard state, until changed
+    void holdKey(DWORD key, int frames);    // held for the next N frames
+    bool inputBoxOpen() const;
+    std::string inputBoxTitle() const;
+    bool answerInputBox(const std::string& text);  // false when no box is open
+    bool escapeInputBox();
+
+    // World control.
+    std::vector<const VesselView*> vessels() const;  // list order
+    const VesselView* vessel(const std::string& name) const;
+    const VesselView* vessel(OBJHANDLE h) const;
+    bool setFocus(const std::string& name);
+    std::string focusName() const;
+    bool setGroupLevel(const std::string& vessel, THGROUP_TYPE type, double level);
+    // Puts vessel at point local of rel's frame, with rel's velocity.
+    bool placeVessel(const std::string& vessel, const std::string& rel, const VECTOR3& local);
+    bool dock(const std::string& a, int portA, const std::string& b, int portB);
+    void setCameraInternal(bool internal);
+    double cameraAperture() const;
+    bool cameraInternal() const;
+
+    // Celestial bodies: index 0 is the star.
+    struct BodyView {
+        OBJHANDLE handle;
+        std::string name;
+        double radius, mass;
+        VECTOR3 pos;
+        MATRIX3 rot;
+    };
+    std::vector<BodyView> bodies() const;
+
+    // Chance: replay these values from oapiRand before the seeded sequence goes on.
+    void scriptRandom(const std::vector<double>& draws);
+
+    // Fault injection.
+    void failNextCreate();                      // the next vessel creation returns null
+    void failOpen(const std::string& path);     // root-relative; opening it returns null
+    void failMesh(const std::string& name);     // loading this mesh returns null
+
+    // Outputs.
+    std::string debugString() const;
+    const HudRecord& lastHud() const;
+    std::string stateJson() const;
+    std::string hudSvg() const;
+    std::string hudText() const;  // one line per text call: "x y r,g,b text"
+
+    void setViolationHandler(ViolationHandler handler);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    friend struct HostAccess;
+};
+
+}  // namespace sim
