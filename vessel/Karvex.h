@@ -179,3 +179,7 @@ public:
     THRUSTER_HANDLE th_lin[2];
     THRUSTER_HANDLE th_warp_flash, th_warp_glow, th_warp_aux;
 };
+
+// Module entry points (defined in module.cpp).
+DLLCLBK VESSEL* ovcInit(OBJHANDLE hvessel, int flightmodel);
+DLLCLBK void ovcExit(VESSEL* vessel);

@@ -1,0 +1,9 @@
+// Counts every global operator new in the process (the module's code
+// included), so a test can assert that a per-frame path allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace testsupport {
+uint64_t allocationCount();
+}  // namespace testsupport
