@@ -202,7 +202,9 @@ public:
     void setStep(double seconds);  // simulation step from the next frame on
 
     // Input, delivered at the next frame.
-    void queueKey(DWORD key, bool down);
+    // A buffered key event; heldWith are keys held in the keyboard state handed
+    // with this event (modifiers of a chord), besides what is held anyway.
+    void queueKey(DWORD key, bool down, const std::vector<DWORD>& heldWith = {});
     void queueCode(DWORD code, int value);  // code > 255 with a pointer to value
     void setKeyHeld(DWORD key, bool held);  // keyboard state, until changed
     void holdKey(DWORD key, int frames);    // held for the next N frames
@@ -242,6 +244,8 @@ public:
     void failNextCreate();                      // the next vessel creation returns null
     void failOpen(const std::string& path);     // root-relative; opening it returns null
     void failMesh(const std::string& name);     // loading this mesh returns null
+    // Whether opening this root-relative path was made to fail (asked by hostOpenFile).
+    bool openWillFail(const std::string& path) const;
 
     // Outputs.
     std::string debugString() const;
