@@ -161,6 +161,9 @@ struct HudRecord {
 // stderr and aborts; tests install their own.
 using ViolationHandler = std::function<void(const std::string& rule)>;
 
+// The simulator root folder bundled with the project (root/ of the source tree).
+std::string bundledRoot();
+
 class Simulator {
 public:
     explicit Simulator(Options options);
