@@ -1,0 +1,32 @@
+#include "vessel/mechanism.h"
+
+namespace {
+constexpr double kSpinRate = 0.1;  // turns per second: one turn in 10 s
+}
+
+bool StepMechanism(int& status, double& position, double rate, double dt) {
+    if (status < kMechClosing) return false;
+    const double stroke = dt * rate;
+    if (status == kMechClosing) {
+        if (position > 0.0) {
+            position -= stroke;
+            if (position < 0.0) position = 0.0;
+        } else {
+            status = kMechClosed;
+        }
+        return true;
+    }
+    // kMechOpening and every larger value.
+    if (position < 1.0) {
+        position += stroke;
+        if (position > 1.0) position = 1.0;
+    } else {
+        status = kMechOpen;
+    }
+    return true;
+}
+
+double StepSpinPhase(double phase, double dt) {
+    if (phase > 1.0) phase = 0.0;
+    return phase + dt * kSpinRate;
+}
