@@ -1,0 +1,69 @@
+// The three craft bays: selection, capture mode with its approach rows, the
+// capture search, and release.
+#include "vessel/Karvex.h"
+
+namespace {
+// A craft's attachment point must come closer than this to the bay's point.
+constexpr double kCaptureDistance = 2.0;  // m
+
+void SetApproachRows(BEACONLIGHTSPEC (&rows)[kBayCount][kApproachLightsPerBay], int litRow) {
+    for (int r = 0; r < kBayCount; ++r)
+        for (BEACONLIGHTSPEC& light : rows[r]) light.active = (r == litRow);
+}
+}  // namespace
+
+void Karvex::SelectNextBay() {
+    bay_sel = (bay_sel >= 1 && bay_sel < kBayCount) ? bay_sel + 1 : 1;
+    SelectBayIndicator();
+}
+
+void Karvex::ToggleCaptureMode() { capture_mode = capture_mode == 0 ? 1 : 0; }
+
+void Karvex::DetachSelectedBay() { ReleaseBay(bay_sel, 0.0); }
+
+// Releases the craft at bay 1..3 at the separation speed (m/s) along the bay's
+// direction. False for a bay number outside 1..3, which changes nothing; true
+// otherwise, whether or not a craft was there.
+bool Karvex::ReleaseBay(int bay, double velocity) {
+    if (bay < 1 || bay > kBayCount) return false;
+    DetachChild(att_aps[bay - 1], velocity);
+    return true;
+}
+
+void Karvex::CaptureStep() {
+    if (bay_sel < 1 || bay_sel > kBayCount) return;
+    const int bay = bay_sel - 1;
+    SetApproachRows(approach_light, bay);
+
+    VECTOR3 pos, dir, rot, capture_point;
+    GetAttachmentParams(att_aps[bay], pos, dir, rot);
+    Local2Global(pos, capture_point);
+
+    const OBJHANDLE self = GetHandle();
+    const DWORD count = oapiGetVesselCount();
+    for (DWORD i = 0; i < count; ++i) {
+        OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
+        if (h == nullptr || h == self) continue;
+        // The size test discards distant craft before their points are read.
+        VECTOR3 centre;
+        oapiGetGlobalPos(h, &centre);
+        if (!(oapiGetSize(h) > length(centre - capture_point))) continue;
+
+        VESSEL* craft = oapiGetVesselInterface(h);
+        if (craft == nullptr) continue;
+        const DWORD points = craft->AttachmentCount(true);
+        for (DWORD j = 0; j < points; ++j) {
+            ATTACHMENTHANDLE point = craft->GetAttachmentHandle(true, j);
+            VECTOR3 ppos, pdir, prot, pglobal;
+            craft->GetAttachmentParams(point, ppos, pdir, prot);
+            craft->Local2Global(ppos, pglobal);
+            if (length(pglobal - capture_point) < kCaptureDistance) {
+                // The attempt ends capture mode whether or not the host accepts it.
+                capture_mode = 0;
+                SetApproachRows(approach_light, -1);
+                AttachChild(h, att_aps[bay], point);
+                return;
+            }
+        }
+    }
+}
