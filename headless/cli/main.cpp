@@ -1,0 +1,329 @@
+// karvex-sim: runs a scenario of the headless simulator for a number of
+// frames, optionally driven by a key script, and writes the saved scenario,
+// the state as JSON and the last HUD as pictures and text.
+//
+// Exit codes: 0 done; 1 the scenario did not load or a script command failed
+// while running; 2 bad arguments or a file that cannot be read or written;
+// 3 a vessel module broke the simulator's contract.
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/paths.h"
+#include "core/script.h"
+#include "core/simulator.h"
+
+namespace {
+
+constexpr char kProgram[] = "karvex-sim";
+constexpr int kExitOk = 0;
+constexpr int kExitRunFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitContract = 3;
+constexpr int kMinScreen = 16;       // pixels
+constexpr int kMaxScreen = 16384;    // pixels
+constexpr uint64_t kProgressMinFrames = 200;
+
+constexpr char kHelp[] = R"(Usage: karvex-sim run SCENARIO [options]
+       karvex-sim --help
+
+Loads SCENARIO into the headless simulator, runs frames and writes what was
+asked for. Vessel modules are looked up in the root's Modules folder and in
+the modules folder beside this program.
+
+SCENARIO is, tried in this order: a path relative to the simulator root
+("Scenarios/Karvex Demo.scn"), a name in the root's Scenarios folder with or
+without ".scn" ("Karvex Demo"), or a scenario file path on this computer.
+Root-relative names are matched without regard to letter case.
+
+Options:
+  --root DIR        simulator root folder (default: the bundled root)
+  --frames N        frames to run (default 1, or up to the key script's last
+                    frame when a script is given); 0 only loads
+  --step SECONDS    simulation step and real frame length (default 0.05)
+  --seed N          seed of the simulator's random numbers (default 1)
+  --screen WxH      HUD size in pixels (default 1280x800)
+  --keys FILE       key script driving the run (format below)
+  --save FILE       write the world as scenario text after the last frame
+  --state FILE      write the world's state as JSON after the last frame
+  --hud FILE        write the last HUD as SVG to FILE, and as text to the same
+                    name with ".txt" ("x y r,g,b text", one line per text)
+  -h, --help        show this text
+
+Options take their value as the next argument or after '=' (--frames=20).
+
+Key scripts: one command a line, "FRAME COMMAND ARGS". FRAME is the frame
+number, counting from 1, at whose start the command applies; lines may come in
+any order and are sorted by frame, keeping their order within a frame. '#'
+starts a comment; blank lines are skipped.
+
+  key CHORD            press and release a key (buffered) in that frame
+  press CHORD          key down; the chord's keys stay held until released
+  release CHORD        key up; the chord's keys are let go
+  hold CHORD N         hold the chord's keys in the keyboard state for N frames
+  code N VALUE         send code N (above 255) with the integer VALUE
+  input TEXT           confirm the open input box with TEXT (rest of the line)
+  escape               close the open input box
+  step SECONDS         simulation step from this frame on
+  focus NAME           give the focus to vessel NAME
+  thrust GROUP LEVEL   set the focus vessel's thruster group (main, retro,
+                       hover or a group type number) to LEVEL (0 to 1)
+  camera internal|external
+  place NAME REL X Y Z put vessel NAME at (X, Y, Z) metres in REL's frame,
+                       moving with REL
+  dock A PORT B PORT   dock port PORT of vessel A to port PORT of vessel B
+  fail create          the next vessel creation fails
+  fail open PATH       opening root-relative PATH fails
+  fail mesh NAME       loading mesh NAME fails
+  hud FILE             after that frame: the HUD as SVG and text (as --hud)
+  state FILE           after that frame: the state as JSON
+  save FILE            after that frame: the world as scenario text
+
+CHORD is a key name, 0-9, A-Z or F1-F12, after any of the prefixes Shift+,
+Ctrl+ (left keys), RShift+, RCtrl+ (right keys): K, Shift+K, Ctrl+RShift+F11.
+Vessel names holding spaces are written in double quotes in place and dock:
+  12 place Crate "Karvex Base" 0 0 -250
+A command that fails while running (unknown vessel, no input box open) stops
+the run with an error naming its line.
+
+Example:
+  # spool the drive, then save
+  1 key Shift+J
+  200 save /tmp/after.scn
+
+Exit codes: 0 done; 1 the scenario did not load or a script command failed;
+2 bad arguments or a file that cannot be read or written; 3 a vessel module
+broke the simulator's contract.
+)";
+
+struct Args {
+    std::string scenario;
+    std::string root;
+    std::optional<uint64_t> frames;
+    double step = 0.05;
+    uint64_t seed = 1;
+    int screenW = 1280, screenH = 800;
+    std::string keys, save, state, hud;
+};
+
+// One-line error on stderr; returns the exit code to use.
+int fail(int code, const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, what.c_str());
+    return code;
+}
+
+template <typename T>
+bool parseWhole(std::string_view s, T& out) {
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && ptr == s.data() + s.size() && !s.empty();
+}
+
+bool parseSeconds(const std::string& s, double& out) {
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && ptr == s.data() + s.size() && !s.empty() && std::isfinite(out);
+}
+
+bool parseScreen(const std::string& s, int& w, int& h) {
+    size_t x = s.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    return parseWhole(std::string_view(s).substr(0, x), w) && parseWhole(std::string_view(s).substr(x + 1), h) &&
+           w >= kMinScreen && w <= kMaxScreen && h >= kMinScreen && h <= kMaxScreen;
+}
+
+// Parses argv after "run". Returns an error text, empty when the arguments are good.
+std::string parseRunArgs(int argc, char** argv, int first, Args& a) {
+    for (int i = first; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            if (!a.scenario.empty()) return "unexpected argument '" + arg + "'";
+            if (arg.empty()) return "empty scenario name";
+            a.scenario = arg;
+            continue;
+        }
+        std::string name = arg, value;
+        bool inlineValue = false;
+        if (size_t eq = arg.find('='); eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inlineValue = true;
+        }
+        static constexpr const char* kValued[] = {"--root", "--frames", "--step", "--seed", "--screen",
+                                                  "--keys", "--save",   "--state", "--hud"};
+        bool known = false;
+        for (const char* k : kValued) known |= name == k;
+        if (!known) return "unknown option '" + name + "'";
+        if (!inlineValue) {
+            if (i + 1 >= argc) return "option " + name + " needs a value";
+            value = argv[++i];
+        }
+        if (value.empty()) return "option " + name + " needs a value";
+        if (name == "--root") {
+            a.root = value;
+        } else if (name == "--frames") {
+            uint64_t n = 0;
+            if (!parseWhole(value, n)) return "--frames '" + value + "' is not a whole number of 0 or more";
+            a.frames = n;
+        } else if (name == "--step") {
+            if (!parseSeconds(value, a.step) || a.step <= 0)
+                return "--step '" + value + "' is not a number of seconds above 0";
+        } else if (name == "--seed") {
+            if (!parseWhole(value, a.seed)) return "--seed '" + value + "' is not a whole number of 0 or more";
+        } else if (name == "--screen") {
+            if (!parseScreen(value, a.screenW, a.screenH)) return "--screen '" + value + "' is not WxH (16 to 16384 each)";
+        } else if (name == "--keys") {
+            a.keys = value;
+        } else if (name == "--save") {
+            a.save = value;
+        } else if (name == "--state") {
+            a.state = value;
+        } else if (name == "--hud") {
+            a.hud = value;
+        }
+    }
+    if (a.scenario.empty()) return "run needs a scenario (see --help)";
+    return {};
+}
+
+std::string programDir(const char* argv0) {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::absolute(argv0, ec);
+    return exe.parent_path().string();
+}
+
+bool isFile(const std::string& hostPath) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(hostPath, ec);
+}
+
+// The scenario as a root-relative path, or as host file text.
+struct ScenarioSource {
+    std::string rootRelative;
+    std::string hostPath;
+};
+
+std::optional<ScenarioSource> findScenario(const std::string& root, const std::string& name) {
+    const std::string candidates[] = {name, "Scenarios/" + name, "Scenarios/" + name + ".scn"};
+    for (const std::string& rel : candidates) {
+        if (sim::isRefusedPath(rel)) continue;
+        auto host = sim::resolveRootPath(root, rel);
+        if (host && isFile(*host)) return ScenarioSource{rel, {}};
+    }
+    if (isFile(name)) return ScenarioSource{{}, name};
+    return std::nullopt;
+}
+
+bool readHostFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) return false;
+    text = s.str();
+    return true;
+}
+
+int run(const Args& a, const char* argv0) {
+    std::error_code ec;
+    const std::string root = a.root.empty() ? sim::bundledRoot() : a.root;
+    if (!std::filesystem::is_directory(root, ec)) return fail(kExitUsage, "root '" + root + "' is not a folder");
+
+    sim::KeyScript script;
+    if (!a.keys.empty()) {
+        sim::Status st = script.loadFile(a.keys);
+        if (!st) return fail(kExitUsage, st.error);
+    }
+    uint64_t frames = a.frames.value_or(std::max<uint64_t>(1, script.lastFrame()));
+    if (a.frames && script.lastFrame() > frames) {
+        const sim::ScriptCommand& last = script.commands().back();
+        char why[160];
+        std::snprintf(why, sizeof why, "%s line %d is at frame %llu, after the last frame %llu", a.keys.c_str(),
+                      last.line, static_cast<unsigned long long>(last.frame), static_cast<unsigned long long>(frames));
+        return fail(kExitUsage, why);
+    }
+
+    auto source = findScenario(root, a.scenario);
+    if (!source) return fail(kExitUsage, "no scenario '" + a.scenario + "' in root '" + root + "' or on disk");
+    std::string hostText;
+    if (!source->hostPath.empty() && !readHostFile(source->hostPath, hostText))
+        return fail(kExitUsage, "cannot read scenario '" + source->hostPath + "'");
+
+    sim::Options options;
+    options.root = root;
+    options.modulePaths = {programDir(argv0) + "/modules"};
+    options.step = a.step;
+    options.seed = a.seed;
+    options.screenW = a.screenW;
+    options.screenH = a.screenH;
+    sim::Simulator simulator(options);
+    simulator.setViolationHandler([](const std::string& rule) {
+        std::fprintf(stderr, "%s: host contract violation: %s\n", kProgram, rule.c_str());
+        std::fflush(stderr);
+        std::_Exit(kExitContract);
+    });
+
+    sim::Status loaded = source->hostPath.empty() ? simulator.loadScenario(source->rootRelative)
+                                                  : simulator.loadScenarioText(hostText);
+    if (!loaded) return fail(kExitRunFailed, "scenario '" + a.scenario + "': " + loaded.error);
+
+    const bool showProgress = frames >= kProgressMinFrames && isatty(STDERR_FILENO);
+    const uint64_t every = std::max<uint64_t>(1, frames / 100);
+    auto progress = [&](uint64_t done) {
+        if (done % every == 0 || done == frames)
+            std::fprintf(stderr, "\rframe %llu/%llu", static_cast<unsigned long long>(done),
+                         static_cast<unsigned long long>(frames));
+    };
+    sim::Status ran = sim::runFrames(simulator, a.keys.empty() ? nullptr : &script, frames,
+                                     showProgress ? std::function<void(uint64_t)>(progress) : nullptr);
+    if (showProgress) std::fputc('\n', stderr);
+    if (!ran) {
+        std::string where = a.keys.empty() ? ran.error : a.keys + " " + ran.error;
+        return fail(kExitRunFailed, where);
+    }
+
+    if (!a.save.empty()) {
+        if (sim::Status st = simulator.saveScenario(a.save); !st) return fail(kExitUsage, st.error);
+    }
+    if (!a.state.empty()) {
+        if (sim::Status st = sim::writeTextFile(a.state, simulator.stateJson()); !st)
+            return fail(kExitUsage, st.error);
+    }
+    if (!a.hud.empty()) {
+        if (sim::Status st = sim::writeHudFiles(simulator, a.hud); !st) return fail(kExitUsage, st.error);
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return fail(kExitUsage, "no command given (see --help)");
+    std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kHelp, stdout);
+        return kExitOk;
+    }
+    if (command != "run") return fail(kExitUsage, "unknown command '" + command + "' (see --help)");
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHelp, stdout);
+            return kExitOk;
+        }
+    }
+    Args args;
+    std::string error = parseRunArgs(argc, argv, 2, args);
+    if (!error.empty()) return fail(kExitUsage, error);
+    return run(args, argv[0]);
+}

@@ -1,0 +1,537 @@
+// The key-script interpreter: parsing into a sorted command list, applying
+// the commands around each frame, and the output files they write.
+#include "core/script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace sim {
+namespace {
+
+struct KeyName {
+    const char* name;
+    DWORD code;
+};
+
+// Key names a chord may end in, with their scan codes.
+constexpr KeyName kKeys[] = {
+    {"0", OAPI_KEY_0},     {"1", OAPI_KEY_1},     {"2", OAPI_KEY_2},     {"3", OAPI_KEY_3},
+    {"4", OAPI_KEY_4},     {"5", OAPI_KEY_5},     {"6", OAPI_KEY_6},     {"7", OAPI_KEY_7},
+    {"8", OAPI_KEY_8},     {"9", OAPI_KEY_9},     {"A", OAPI_KEY_A},     {"B", OAPI_KEY_B},
+    {"C", OAPI_KEY_C},     {"D", OAPI_KEY_D},     {"E", OAPI_KEY_E},     {"F", OAPI_KEY_F},
+    {"G", OAPI_KEY_G},     {"H", OAPI_KEY_H},     {"I", OAPI_KEY_I},     {"J", OAPI_KEY_J},
+    {"K", OAPI_KEY_K},     {"L", OAPI_KEY_L},     {"M", OAPI_KEY_M},     {"N", OAPI_KEY_N},
+    {"O", OAPI_KEY_O},     {"P", OAPI_KEY_P},     {"Q", OAPI_KEY_Q},     {"R", OAPI_KEY_R},
+    {"S", OAPI_KEY_S},     {"T", OAPI_KEY_T},     {"U", OAPI_KEY_U},     {"V", OAPI_KEY_V},
+    {"W", OAPI_KEY_W},     {"X", OAPI_KEY_X},     {"Y", OAPI_KEY_Y},     {"Z", OAPI_KEY_Z},
+    {"F1", OAPI_KEY_F1},   {"F2", OAPI_KEY_F2},   {"F3", OAPI_KEY_F3},   {"F4", OAPI_KEY_F4},
+    {"F5", OAPI_KEY_F5},   {"F6", OAPI_KEY_F6},   {"F7", OAPI_KEY_F7},   {"F8", OAPI_KEY_F8},
+    {"F9", OAPI_KEY_F9},   {"F10", OAPI_KEY_F10}, {"F11", OAPI_KEY_F11}, {"F12", OAPI_KEY_F12},
+};
+static_assert(std::size(kKeys) == 10 + 26 + 12, "digits, letters and twelve function keys");
+
+constexpr KeyName kModifiers[] = {
+    {"Shift", OAPI_KEY_LSHIFT},
+    {"Ctrl", OAPI_KEY_LCONTROL},
+    {"RShift", OAPI_KEY_RSHIFT},
+    {"RCtrl", OAPI_KEY_RCONTROL},
+};
+
+struct GroupName {
+    const char* name;
+    THGROUP_TYPE type;
+};
+constexpr GroupName kGroups[] = {
+    {"main", THGROUP_MAIN},
+    {"retro", THGROUP_RETRO},
+    {"hover", THGROUP_HOVER},
+};
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Splits off the next argument: a word, or a double-quoted text that may hold
+// blanks. False with *why set for an unterminated quote or nothing left.
+bool nextArg(std::string_view& rest, std::string& out, std::string* why) {
+    rest = trim(rest);
+    if (rest.empty()) {
+        *why = "missing argument";
+        return false;
+    }
+    if (rest.front() == '"') {
+        size_t end = rest.find('"', 1);
+        if (end == std::string_view::npos) {
+            *why = "unterminated quote";
+            return false;
+        }
+        out.assign(rest.substr(1, end - 1));
+        rest.remove_prefix(end + 1);
+        if (!rest.empty() && !isBlank(rest.front())) {
+            *why = "text after closing quote";
+            return false;
+        }
+        return true;
+    }
+    size_t end = 0;
+    while (end < rest.size() && !isBlank(rest[end])) ++end;
+    out.assign(rest.substr(0, end));
+    rest.remove_prefix(end);
+    return true;
+}
+
+// The rest of the line as one text; surrounding quotes are removed.
+bool restArg(std::string_view rest, std::string& out, std::string* why) {
+    rest = trim(rest);
+    if (rest.empty()) {
+        *why = "missing argument";
+        return false;
+    }
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
+    out.assign(rest);
+    return true;
+}
+
+template <typename T>
+bool parseInt(const std::string& s, T& out) {
+    const char* first = s.data();
+    const char* last = first + s.size();
+    if (first != last && *first == '+') ++first;
+    auto [ptr, ec] = std::from_chars(first, last, out);
+    return ec == std::errc() && ptr == last && first != last;
+}
+
+bool parseDouble(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+bool noMoreArgs(std::string_view rest, std::string* why) {
+    if (!trim(rest).empty()) {
+        *why = "unexpected text '" + std::string(trim(rest)) + "'";
+        return false;
+    }
+    return true;
+}
+
+struct CommandName {
+    const char* name;
+    ScriptCommand::Op op;
+};
+constexpr CommandName kCommands[] = {
+    {"key", ScriptCommand::Op::Key},       {"press", ScriptCommand::Op::Press},
+    {"release", ScriptCommand::Op::Release}, {"hold", ScriptCommand::Op::Hold},
+    {"code", ScriptCommand::Op::Code},     {"input", ScriptCommand::Op::Input},
+    {"escape", ScriptCommand::Op::Escape}, {"step", ScriptCommand::Op::Step},
+    {"focus", ScriptCommand::Op::Focus},   {"thrust", ScriptCommand::Op::Thrust},
+    {"camera", ScriptCommand::Op::Camera}, {"place", ScriptCommand::Op::Place},
+    {"dock", ScriptCommand::Op::Dock},     {"fail", ScriptCommand::Op::FailCreate},
+    {"hud", ScriptCommand::Op::Hud},       {"state", ScriptCommand::Op::State},
+    {"save", ScriptCommand::Op::Save},
+};
+
+// Parses the command and its arguments after the frame number.
+bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
+    using Op = ScriptCommand::Op;
+    std::string word;
+    if (!nextArg(rest, word, why)) {
+        *why = "missing command";
+        return false;
+    }
+    const CommandName* found = nullptr;
+    for (const auto& n : kCommands)
+        if (word == n.name) found = &n;
+    if (!found) {
+        *why = "unknown command '" + word + "'";
+        return false;
+    }
+    c.op = found->op;
+    std::string a, b;
+    switch (c.op) {
+        case Op::Key:
+        case Op::Press:
+        case Op::Release:
+        case Op::Hold: {
+            if (!nextArg(rest, a, why)) return false;
+            auto chord = parseChord(a, why);
+            if (!chord) return false;
+            c.chord = *chord;
+            if (c.op == Op::Hold) {
+                if (!nextArg(rest, b, why)) {
+                    *why = "hold needs a frame count";
+                    return false;
+                }
+                if (!parseInt(b, c.count) || c.count < 1) {
+                    *why = "frame count '" + b + "' is not a positive whole number";
+                    return false;
+                }
+            }
+            return noMoreArgs(rest, why);
+        }
+        case Op::Code:
+            if (!nextArg(rest, a, why) || !nextArg(rest, b, why)) {
+                *why = "code needs a code and a value";
+                return false;
+            }
+            if (!parseInt(a, c.count) || c.count <= 255) {
+                *why = "code '" + a + "' is not a whole number above 255";
+                return false;
+            }
+            if (!parseInt(b, c.value)) {
+                *why = "value '" + b + "' is not a whole number";
+                return false;
+            }
+            return noMoreArgs(rest, why);
+        case Op::Input:
+            // The text is taken as written, blanks included; it may be empty.
+            rest = trim(rest);
+            c.text.assign(rest);
+            return true;
+        case Op::Escape:
+            return noMoreArgs(rest, why);
+        case Op::Step:
+            if (!nextArg(rest, a, why)) return false;
+            if (!parseDouble(a, c.number) || c.number < 0) {
+                *why = "step '" + a + "' is not a number of seconds, 0 or more";
+                return false;
+            }
+            return noMoreArgs(rest, why);
+        case Op::Focus:
+            return restArg(rest, c.text, why);
+        case Op::Thrust: {
+            if (!nextArg(rest, a, why) || !nextArg(rest, b, why)) {
+                *why = "thrust needs a group and a level";
+                return false;
+            }
+            bool named = false;
+            for (const auto& g : kGroups)
+                if (equalNoCase(a, g.name)) {
+                    c.group = g.type;
+                    named = true;
+                }
+            int type = 0;
+            if (!named) {
+                if (!parseInt(a, type) || type < 0 || type > THGROUP_USER) {
+                    *why = "unknown thruster group '" + a + "'";
+                    return false;
+                }
+                c.group = static_cast<THGROUP_TYPE>(type);
+            }
+            if (!parseDouble(b, c.number)) {
+                *why = "level '" + b + "' is not a number";
+                return false;
+            }
+            return noMoreArgs(rest, why);
+        }
+        case Op::Camera:
+            if (!nextArg(rest, a, why)) return false;
+            if (equalNoCase(a, "internal")) {
+                c.internal = true;
+            } else if (equalNoCase(a, "external")) {
+                c.internal = false;
+            } else {
+                *why = "camera takes 'internal' or 'external', not '" + a + "'";
+                return false;
+            }
+            return noMoreArgs(rest, why);
+        case Op::Place: {
+            if (!nextArg(rest, c.text, why) || !nextArg(rest, c.text2, why)) {
+                *why = "place needs NAME REL X Y Z";
+                return false;
+            }
+            double xyz[3];
+            for (double& v : xyz) {
+                if (!nextArg(rest, a, why)) {
+                    *why = "place needs NAME REL X Y Z";
+                    return false;
+                }
+                if (!parseDouble(a, v)) {
+                    *why = "coordinate '" + a + "' is not a number";
+                    return false;
+                }
+            }
+            c.point = {xyz[0], xyz[1], xyz[2]};
+            return noMoreArgs(rest, why);
+        }
+        case Op::Dock:
+            if (!nextArg(rest, c.text, why) || !nextArg(rest, a, why) || !nextArg(rest, c.text2, why) ||
+                !nextArg(rest, b, why)) {
+                *why = "dock needs A PORT B PORT";
+                return false;
+            }
+            if (!parseInt(a, c.count) || c.count < 0 || !parseInt(b, c.value) || c.value < 0) {
+                *why = "dock ports must be whole numbers, 0 or more";
+                return false;
+            }
+            return noMoreArgs(rest, why);
+        case Op::FailCreate:
+        case Op::FailOpen:
+        case Op::FailMesh:
+            if (!nextArg(rest, a, why)) {
+                *why = "fail needs 'create', 'open PATH' or 'mesh NAME'";
+                return false;
+            }
+            if (a == "create") {
+                c.op = Op::FailCreate;
+                return noMoreArgs(rest, why);
+            }
+            if (a == "open" || a == "mesh") {
+                c.op = a == "open" ? Op::FailOpen : Op::FailMesh;
+                return restArg(rest, c.text, why);
+            }
+            *why = "fail takes 'create', 'open' or 'mesh', not '" + a + "'";
+            return false;
+        case Op::Hud:
+        case Op::State:
+        case Op::Save:
+            return restArg(rest, c.text, why);
+    }
+    return false;
+}
+
+Status lineError(int line, const std::string& why) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "line %d: ", line);
+    return Status::Fail(prefix + why);
+}
+
+}  // namespace
+
+std::optional<KeyChord> parseChord(std::string_view text, std::string* why) {
+    std::string dummy;
+    if (!why) why = &dummy;
+    KeyChord chord;
+    std::string_view rest = text;
+    while (true) {
+        size_t plus = rest.find('+');
+        std::string_view part = rest.substr(0, plus);
+        if (part.empty()) {
+            *why = "bad key chord '" + std::string(text) + "'";
+            return std::nullopt;
+        }
+        if (plus == std::string_view::npos) {
+            for (const auto& k : kKeys)
+                if (equalNoCase(part, k.name)) {
+                    chord.key = k.code;
+                    return chord;
+                }
+            bool isModifier = false;
+            for (const auto& m : kModifiers) isModifier |= equalNoCase(part, m.name);
+            *why = isModifier ? "key chord '" + std::string(text) + "' has no key"
+                              : "unknown key '" + std::string(part) + "'";
+            return std::nullopt;
+        }
+        const KeyName* mod = nullptr;
+        for (const auto& m : kModifiers)
+            if (equalNoCase(part, m.name)) mod = &m;
+        if (!mod) {
+            *why = "unknown modifier '" + std::string(part) + "'";
+            return std::nullopt;
+        }
+        if (std::find(chord.modifiers.begin(), chord.modifiers.end(), mod->code) == chord.modifiers.end())
+            chord.modifiers.push_back(mod->code);
+        rest.remove_prefix(plus + 1);
+    }
+}
+
+Status KeyScript::parse(const std::string& text) {
+    commands_.clear();
+    std::vector<ScriptCommand> parsed;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        std::string_view line = raw;
+        // '#' starts a comment, except inside the text of an input command,
+        // which is taken whole (it may be a name holding '#').
+        std::string_view probe = trim(line);
+        if (probe.empty() || probe.front() == '#') continue;
+        ScriptCommand c;
+        c.line = lineNo;
+        std::string why, word;
+        std::string_view rest = probe;
+        if (!nextArg(rest, word, &why)) return lineError(lineNo, why);
+        if (!parseInt(word, c.frame) || c.frame < 1) {
+            return lineError(lineNo, "frame '" + word + "' is not a whole number of 1 or more");
+        }
+        std::string_view afterFrame = trim(rest);
+        bool isInput = afterFrame.substr(0, 5) == "input" &&
+                       (afterFrame.size() == 5 || isBlank(afterFrame[5]));
+        if (!isInput) {
+            size_t hash = afterFrame.find('#');
+            if (hash != std::string_view::npos) afterFrame = afterFrame.substr(0, hash);
+        }
+        if (!parseCommand(afterFrame, c, &why)) return lineError(lineNo, why);
+        parsed.push_back(std::move(c));
+    }
+    std::stable_sort(parsed.begin(), parsed.end(),
+                     [](const ScriptCommand& a, const ScriptCommand& b) { return a.frame < b.frame; });
+    commands_ = std::move(parsed);
+    return Status::Ok();
+}
+
+Status KeyScript::loadFile(const std::string& hostPath) {
+    std::ifstream in(hostPath, std::ios::binary);
+    if (!in) return Status::Fail("cannot read key script '" + hostPath + "'");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return Status::Fail("cannot read key script '" + hostPath + "'");
+    Status st = parse(text.str());
+    if (!st) return Status::Fail(hostPath + ": " + st.error);
+    return st;
+}
+
+Status KeyScript::applyBefore(Simulator& sim, uint64_t frame) const { return apply(sim, frame, false); }
+Status KeyScript::applyAfter(Simulator& sim, uint64_t frame) const { return apply(sim, frame, true); }
+
+Status KeyScript::apply(Simulator& sim, uint64_t frame, bool outputs) const {
+    using Op = ScriptCommand::Op;
+    auto first = std::lower_bound(commands_.begin(), commands_.end(), frame,
+                                  [](const ScriptCommand& c, uint64_t f) { return c.frame < f; });
+    for (auto it = first; it != commands_.end() && it->frame == frame; ++it) {
+        const ScriptCommand& c = *it;
+        if (c.isOutput() != outputs) continue;
+        Status st;
+        switch (c.op) {
+            case Op::Key:
+                sim.queueKey(c.chord.key, true, c.chord.modifiers);
+                sim.queueKey(c.chord.key, false, c.chord.modifiers);
+                break;
+            case Op::Press:
+                sim.queueKey(c.chord.key, true, c.chord.modifiers);
+                for (DWORD m : c.chord.modifiers) sim.setKeyHeld(m, true);
+                sim.setKeyHeld(c.chord.key, true);
+                break;
+            case Op::Release:
+                sim.setKeyHeld(c.chord.key, false);
+                for (DWORD m : c.chord.modifiers) sim.setKeyHeld(m, false);
+                sim.queueKey(c.chord.key, false, c.chord.modifiers);
+                break;
+            case Op::Hold:
+                for (DWORD m : c.chord.modifiers) sim.holdKey(m, c.count);
+                sim.holdKey(c.chord.key, c.count);
+                break;
+            case Op::Code:
+                sim.queueCode(static_cast<DWORD>(c.count), c.value);
+                break;
+            case Op::Input:
+                if (!sim.answerInputBox(c.text)) st = Status::Fail("no input box is open");
+                break;
+            case Op::Escape:
+                if (!sim.escapeInputBox()) st = Status::Fail("no input box is open");
+                break;
+            case Op::Step:
+                sim.setStep(c.number);
+                break;
+            case Op::Focus:
+                if (!sim.setFocus(c.text)) st = Status::Fail("no vessel named '" + c.text + "'");
+                break;
+            case Op::Thrust: {
+                std::string focus = sim.focusName();
+                if (focus.empty()) {
+                    st = Status::Fail("no focus vessel to thrust");
+                } else if (!sim.setGroupLevel(focus, c.group, c.number)) {
+                    char why[96];
+                    std::snprintf(why, sizeof why, "the focus vessel has no thruster group of type %d",
+                                  static_cast<int>(c.group));
+                    st = Status::Fail(why);
+                }
+                break;
+            }
+            case Op::Camera:
+                sim.setCameraInternal(c.internal);
+                break;
+            case Op::Place:
+                if (!sim.placeVessel(c.text, c.text2, c.point))
+                    st = Status::Fail("cannot place '" + c.text + "' relative to '" + c.text2 + "'");
+                break;
+            case Op::Dock:
+                if (!sim.dock(c.text, c.count, c.text2, c.value))
+                    st = Status::Fail("cannot dock '" + c.text + "' to '" + c.text2 + "'");
+                break;
+            case Op::FailCreate:
+                sim.failNextCreate();
+                break;
+            case Op::FailOpen:
+                sim.failOpen(c.text);
+                break;
+            case Op::FailMesh:
+                sim.failMesh(c.text);
+                break;
+            case Op::Hud:
+                st = writeHudFiles(sim, c.text);
+                break;
+            case Op::State:
+                st = writeTextFile(c.text, sim.stateJson());
+                break;
+            case Op::Save:
+                st = writeTextFile(c.text, sim.saveScenarioText());
+                break;
+        }
+        if (!st) return lineError(c.line, st.error);
+    }
+    return Status::Ok();
+}
+
+Status writeTextFile(const std::string& hostPath, const std::string& text) {
+    std::FILE* f = std::fopen(hostPath.c_str(), "wb");
+    if (!f) return Status::Fail("cannot write '" + hostPath + "'");
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) return Status::Fail("cannot write '" + hostPath + "'");
+    return Status::Ok();
+}
+
+std::string hudTextPathFor(const std::string& svgPath) {
+    size_t slash = svgPath.find_last_of('/');
+    size_t dot = svgPath.find_last_of('.');
+    std::string base = svgPath;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) base = svgPath.substr(0, dot);
+    std::string txt = base + ".txt";
+    return txt == svgPath ? svgPath + ".txt" : txt;
+}
+
+Status writeHudFiles(const Simulator& sim, const std::string& svgPath) {
+    Status st = writeTextFile(svgPath, sim.hudSvg());
+    if (!st) return st;
+    return writeTextFile(hudTextPathFor(svgPath), sim.hudText());
+}
+
+Status runFrames(Simulator& sim, const KeyScript* script, uint64_t frames,
+                 const std::function<void(uint64_t)>& progress) {
+    for (uint64_t done = 0; done < frames; ++done) {
+        const uint64_t frame = sim.frame() + 1;
+        if (script) {
+            Status st = script->applyBefore(sim, frame);
+            if (!st) return st;
+        }
+        sim.runFrame();
+        if (script) {
+            Status st = script->applyAfter(sim, frame);
+            if (!st) return st;
+        }
+        if (progress) progress(done + 1);
+    }
+    return Status::Ok();
+}
+
+}  // namespace sim

@@ -1,0 +1,113 @@
+// Key scripts: a text of timed commands that drives a Simulator frame by
+// frame, used by the command-line program and by tests in-process.
+//
+// One command a line; '#' starts a comment (except in the text of an input
+// command, which is taken whole); blank lines are skipped. Each line
+// is "FRAME COMMAND ARGS", FRAME being the simulator's frame number (counting
+// from 1) at whose start the command applies. Lines may come in any order:
+// they are sorted by frame, and lines of one frame keep their order.
+//
+//   key CHORD            press and release a buffered key in that frame
+//   press CHORD          buffered key down; the chord's keys stay held
+//   release CHORD        buffered key up; the chord's keys are let go
+//   hold CHORD N         the chord's keys held in the keyboard state for N frames
+//   code N VALUE         buffered code N (above 255) with a pointer to the int VALUE
+//   input TEXT           confirm the open input box with the rest of the line
+//   escape               close the open input box
+//   step SECONDS         simulation step from this frame on
+//   focus NAME           give the focus to a vessel
+//   thrust GROUP LEVEL   focus vessel's thruster group (main, retro, hover or a
+//                        type number) at LEVEL, 0 to 1
+//   camera internal|external
+//   place NAME REL X Y Z put NAME at point (X, Y, Z) m of REL's frame, with REL's velocity
+//   dock A PORT B PORT   dock port PORT of A to port PORT of B
+//   fail create          the next vessel creation fails
+//   fail open PATH       opening the root-relative PATH fails
+//   fail mesh NAME       loading mesh NAME fails
+//   hud FILE             after the frame: the HUD as SVG to FILE, as text beside it (.txt)
+//   state FILE           after the frame: the state as JSON
+//   save FILE            after the frame: the world as scenario text
+//
+// CHORD: optional prefixes "Shift+", "Ctrl+" (left keys), "RShift+", "RCtrl+"
+// (right keys), in any order and combination, then a key name: 0-9, A-Z or
+// F1-F12 (letter case is not significant). A vessel name that holds spaces is
+// written in double quotes where more arguments follow it (place, dock).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/simulator.h"
+
+namespace sim {
+
+struct KeyChord {
+    DWORD key = 0;
+    std::vector<DWORD> modifiers;  // scan codes of the prefixes, in the order written
+};
+
+// Parses "RShift+Ctrl+F11" and the like; nothing (with the reason in *why) for
+// an unknown name, an empty part or a chord of modifiers alone.
+std::optional<KeyChord> parseChord(std::string_view text, std::string* why = nullptr);
+
+struct ScriptCommand {
+    enum class Op {
+        Key, Press, Release, Hold, Code, Input, Escape, Step, Focus, Thrust, Camera,
+        Place, Dock, FailCreate, FailOpen, FailMesh, Hud, State, Save,
+    };
+    int line = 0;        // 1-based line in the script text
+    uint64_t frame = 0;  // 1-based frame
+    Op op = Op::Key;
+    KeyChord chord;      // key, press, release, hold
+    int count = 0;       // hold: frames; code: the code; dock: port of A
+    int value = 0;       // code: the value; dock: port of B
+    double number = 0;   // step: seconds; thrust: level
+    THGROUP_TYPE group = THGROUP_MAIN;
+    bool internal = false;  // camera
+    VECTOR3 point{};        // place
+    std::string text;       // input text, vessel name, path or file
+    std::string text2;      // place: REL; dock: B
+
+    // Runs after the frame (outputs) rather than before it.
+    bool isOutput() const { return op == Op::Hud || op == Op::State || op == Op::Save; }
+};
+
+class KeyScript {
+public:
+    // Parses a script text. On an error the script is left empty and the
+    // status names the line and the problem ("line 3: unknown command 'jump'").
+    Status parse(const std::string& text);
+    // Reads and parses a script file (host path).
+    Status loadFile(const std::string& hostPath);
+
+    // The input commands of `frame`, before Simulator::runFrame runs it.
+    Status applyBefore(Simulator& sim, uint64_t frame) const;
+    // The output commands of `frame`, after it ran and drew its HUD.
+    Status applyAfter(Simulator& sim, uint64_t frame) const;
+
+    const std::vector<ScriptCommand>& commands() const { return commands_; }
+    uint64_t lastFrame() const { return commands_.empty() ? 0 : commands_.back().frame; }
+
+private:
+    Status apply(Simulator& sim, uint64_t frame, bool outputs) const;
+    std::vector<ScriptCommand> commands_;  // sorted by frame, stable
+};
+
+// Output files shared by the script and the command-line program. Each
+// writes the whole file; a failure names the path.
+Status writeTextFile(const std::string& hostPath, const std::string& text);
+// The HUD as SVG to svgPath and as text to the same base name with ".txt".
+Status writeHudFiles(const Simulator& sim, const std::string& svgPath);
+std::string hudTextPathFor(const std::string& svgPath);
+
+// Runs `frames` frames from the simulator's current frame on, applying the
+// script around each; stops at the first failing command. progress, when
+// given, is called after every frame with the number of frames done.
+Status runFrames(Simulator& sim, const KeyScript* script, uint64_t frames,
+                 const std::function<void(uint64_t done)>& progress = {});
+
+}  // namespace sim
