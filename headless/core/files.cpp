@@ -52,6 +52,10 @@ bool isPlainFile(const fs::path& path) {
     return fs::is_regular_file(fs::status(path, ec));
 }
 
+bool isUnder(const fs::path& canonical, const fs::path& root) {
+    return std::mismatch(root.begin(), root.end(), canonical.begin(), canonical.end()).first == root.end();
+}
+
 // Windows-style wildcard match without regard to letter case: '*' takes any
 // run of characters, '?' exactly one.
 bool wildcardMatch(const std::string& pattern, const std::string& name) {
@@ -128,20 +132,24 @@ std::vector<ListedFile> listFolder(const std::string& root, const std::string& f
         if (ec) return files;
         files.push_back({fs::path(*path).filename().string(), size});
     } else {
+        const fs::path rootCanonical = fs::canonical(root, ec);
+        if (ec) return files;
         fs::directory_iterator it(*folder, ec);
         if (ec) return files;
         for (const fs::directory_iterator end; it != end; it.increment(ec)) {
             if (ec) break;
             std::string name = it->path().filename().string();
             if (!wildcardMatch(pattern, name)) continue;
-            // Through resolveRootPath so that a link leading out of the root is left out.
-            std::optional<std::string> path = sim::resolveRootPath(root, folderPart + name);
-            if (!path || fs::path(*path).filename() != name || !isPlainFile(*path)) continue;
-            uint64_t size = fs::file_size(*path, ec);
-            if (ec) {
-                ec.clear();
-                continue;
+            // Only names the module can hand back to hostOpenFile.
+            if (name.find('\\') != std::string::npos || sim::isRefusedPath(folderPart + name)) continue;
+            std::error_code entryEc;
+            if (it->is_symlink(entryEc)) {
+                const fs::path target = fs::canonical(it->path(), entryEc);
+                if (entryEc || !isUnder(target, rootCanonical)) continue;
             }
+            if (!it->is_regular_file(entryEc)) continue;
+            const uint64_t size = it->file_size(entryEc);
+            if (entryEc) continue;
             files.push_back({std::move(name), size});
         }
         std::sort(files.begin(), files.end(),

@@ -80,7 +80,8 @@ std::string readAll(FILE* f) {
 // A temporary folder holding the simulator root and, beside it, an "outside"
 // folder that the root's links point into:
 //   root/readme.txt
-//   root/Config/Vessels/UCGO/Cargos/{Crate.cfg, Zeta.cfg, alpha.cfg, barrel.CFG, Notes.txt, sub.cfg/}
+//   root/Config/Vessels/UCGO/Cargos/{Crate.cfg, Zeta.cfg, alpha.cfg, barrel.CFG, Notes.txt,
+//                                    back\slash.cfg, sub.cfg/}
 //   root/Config/Empty/
 //   root/{DATA,Data,data}/x         three folders differing only in case
 //   root/links/{in_file -> ../readme.txt, in_dir -> ../Config,
@@ -103,6 +104,7 @@ protected:
         writeFile(cargos / "alpha.cfg", "alpha");
         writeFile(cargos / "barrel.CFG", "barrel");
         writeFile(cargos / "Notes.txt", "notes");
+        writeFile(cargos / "back\\slash.cfg", "a name no root-relative path can reach");
         for (const char* name : {"DATA", "Data", "data"}) {
             fs::create_directories(root_ / name);
             writeFile(root_ / name / "x", name);
