@@ -303,7 +303,9 @@ TEST_F(FilesHost, InjectedOpenFailureCoversEverySpellingAndMode) {
     sim_->failOpen("Config\\Vessels\\UCGO\\Cargos\\Crate.cfg");
     for (const char* mode : {"r", "rb", "w", "a"}) {
         SCOPED_TRACE(mode);
-        EXPECT_EQ(hostOpenFile("config/vessels/ucgo/cargos/CRATE.cfg", mode), nullptr);
+        FILE* f = hostOpenFile("config/vessels/ucgo/cargos/CRATE.cfg", mode);
+        EXPECT_EQ(f, nullptr);
+        if (f) std::fclose(f);
     }
     EXPECT_EQ(readFile(root_ / "Config" / "Vessels" / "UCGO" / "Cargos" / "Crate.cfg"), "crate");
     FILE* other = hostOpenFile("config\\vessels\\ucgo\\cargos\\barrel.cfg", "r");
