@@ -1,0 +1,452 @@
+// The global oapi functions (world, bodies, meshes and textures, clock and
+// chance, user interface) and the HUD device context recorder.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/world.h"
+#include "host/files.h"
+
+using namespace sim;
+
+namespace {
+
+// A vessel or a body: its global position, velocity, size and mass.
+struct ObjectInfo {
+    bool ok = false;
+    VECTOR3 pos{0, 0, 0}, vel{0, 0, 0};
+    double size = 0, mass = 0;
+    MATRIX3 rot = identity3();
+};
+
+constexpr double kGravitationalConstant = 6.6743e-11;
+
+ObjectInfo objectInfo(OBJHANDLE h, const char* where) {
+    World& w = hostImpl(where);
+    ObjectInfo o;
+    if (const Body* b = w.bodyOf(h)) {
+        o.ok = true;
+        o.pos = b->pos;
+        o.size = b->radius;
+        o.mass = b->gm / kGravitationalConstant;
+        o.rot = b->rot;
+        return o;
+    }
+    VesselRec* v = w.vesselOf(h, where);
+    if (v == nullptr) return o;
+    o.ok = true;
+    o.pos = w.globalPos(*v);
+    o.vel = w.globalVel(*v);
+    o.size = v->view.size;
+    double m = v->view.emptyMass;
+    for (const PropellantView& p : v->view.propellants) m += p.mass;
+    o.mass = m;
+    o.rot = v->view.rot;
+    return o;
+}
+
+const PropellantView* propellant(PROPELLANT_HANDLE ph, const char* where) {
+    World& w = hostImpl(where);
+    const HandleParts p = decodeHandle(ph);
+    if (ph == nullptr || p.kind != Kind::Propellant) {
+        w.violation(std::string(where) + ": not a propellant handle");
+        return nullptr;
+    }
+    VesselRec* v = w.findVessel(makeHandle<OBJHANDLE>(Kind::Vessel, p.generation, p.slot, 0));
+    if (v == nullptr) {
+        w.violation(std::string(where) + ": stale propellant handle (the vessel was deleted)");
+        return nullptr;
+    }
+    if (p.index >= v->view.propellants.size()) {
+        w.violation(std::string(where) + ": propellant index out of range");
+        return nullptr;
+    }
+    return &v->view.propellants[p.index];
+}
+
+void copyName(const std::string& s, char* name, int n) {
+    if (name == nullptr || n <= 0) return;
+    const size_t len = std::min(s.size(), static_cast<size_t>(n - 1));
+    std::memcpy(name, s.data(), len);
+    name[len] = '\0';
+}
+
+VESSELSTATUS2 fromStatus1(const VESSELSTATUS& s) {
+    VESSELSTATUS2 v{};
+    v.version = 2;
+    v.rbody = s.rbody;
+    v.status = s.status;
+    v.rpos = s.rpos;
+    v.rvel = s.rvel;
+    v.vrot = s.vrot;
+    v.arot = s.arot;
+    v.surf_lng = s.vdata[0].x;
+    v.surf_lat = s.vdata[0].y;
+    v.surf_hdg = s.vdata[0].z;
+    return v;
+}
+
+// Reads a mesh file: "MSHX1", then "GROUPS <n>". -1 when it is not one.
+int readMeshGroups(const std::string& name) {
+    const std::string path = "Meshes\\" + name + ".msh";
+    FILE* f = hostOpenFile(path.c_str(), "r");
+    if (f == nullptr) return -1;
+    char line[128];
+    int groups = -1;
+    if (std::fgets(line, sizeof line, f) && std::strncmp(line, "MSHX1", 5) == 0 &&
+        (line[5] == '\0' || line[5] == '\n' || line[5] == '\r')) {
+        int n = 0;
+        char tail = 0;
+        if (std::fgets(line, sizeof line, f) && std::sscanf(line, "GROUPS %d%c", &n, &tail) >= 1 && n >= 0)
+            groups = n;
+    }
+    std::fclose(f);
+    return groups;
+}
+
+MESHHANDLE loadMesh(const char* fname, bool global, const char* where) {
+    World& w = hostImpl(where);
+    if (fname == nullptr) {
+        w.violation(std::string(where) + ": null mesh name");
+        return nullptr;
+    }
+    const std::string name(fname);
+    const std::string key = lowerCase(name);
+    if (std::find(w.failedMeshes.begin(), w.failedMeshes.end(), key) != w.failedMeshes.end()) return nullptr;
+    if (global) {
+        for (size_t i = 0; i < w.meshes.size(); ++i)
+            if (lowerCase(w.meshes[i].name) == key) return makeHandle<MESHHANDLE>(Kind::Mesh, 1, 0, static_cast<uint32_t>(i));
+    }
+    const int groups = readMeshGroups(name);
+    if (groups < 0 || w.meshes.size() >= kMaxIndex) return nullptr;
+    w.meshes.push_back(MeshTemplate{name, groups});
+    return makeHandle<MESHHANDLE>(Kind::Mesh, 1, 0, static_cast<uint32_t>(w.meshes.size() - 1));
+}
+
+// The HUD context is valid only while the HUD callback runs.
+World* hudContext(HDC hdc, const char* where) {
+    World& w = hostImpl(where);
+    if (!w.hudOpen) {
+        w.violation(std::string(where) + ": drawing on the HUD outside clbkDrawHUD");
+        return nullptr;
+    }
+    if (decodeHandle(hdc).kind != Kind::Dc) {
+        w.violation(std::string(where) + ": not the HUD device context");
+        return nullptr;
+    }
+    return &w;
+}
+
+}  // namespace
+
+// ---- World: vessels ----------------------------------------------------------------
+
+DWORD oapiGetVesselCount() { return static_cast<DWORD>(hostImpl("oapiGetVesselCount").list.size()); }
+
+OBJHANDLE oapiGetVesselByIndex(int index) {
+    World& w = hostImpl("oapiGetVesselByIndex");
+    if (index < 0 || static_cast<size_t>(index) >= w.list.size()) return nullptr;
+    return w.list[static_cast<size_t>(index)]->view.handle;
+}
+
+OBJHANDLE oapiGetVesselByName(const char* name) {
+    World& w = hostImpl("oapiGetVesselByName");
+    if (name == nullptr) {
+        w.violation("oapiGetVesselByName: null name");
+        return nullptr;
+    }
+    VesselRec* v = w.findByName(name);
+    return v ? v->view.handle : nullptr;
+}
+
+OBJHANDLE oapiGetObjectByName(const char* name) {
+    World& w = hostImpl("oapiGetObjectByName");
+    if (name == nullptr) {
+        w.violation("oapiGetObjectByName: null name");
+        return nullptr;
+    }
+    if (VesselRec* v = w.findByName(name)) return v->view.handle;
+    for (size_t i = 0; i < w.bodies.size(); ++i)
+        if (equalsNoCase(w.bodies[i].name, name)) return w.bodyHandle(i);
+    return nullptr;
+}
+
+VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel) {
+    VesselRec* v = hostImpl("oapiGetVesselInterface").vesselOf(hVessel, "oapiGetVesselInterface");
+    return v ? v->view.iface : nullptr;
+}
+
+void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {
+    World& w = hostImpl("oapiGetObjectName");
+    if (name == nullptr || n <= 0) {
+        w.violation("oapiGetObjectName: null or empty name buffer");
+        return;
+    }
+    name[0] = '\0';
+    if (const Body* b = w.bodyOf(hObj)) {
+        copyName(b->name, name, n);
+        return;
+    }
+    if (VesselRec* v = w.vesselOf(hObj, "oapiGetObjectName")) copyName(v->view.name, name, n);
+}
+
+OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSELSTATUS& status) {
+    World& w = hostImpl("oapiCreateVessel");
+    if (name == nullptr || classname == nullptr) {
+        w.violation("oapiCreateVessel: null name or class name");
+        return nullptr;
+    }
+    const VESSELSTATUS2 s2 = fromStatus1(status);
+    if (s2.rbody != nullptr && w.bodyOf(s2.rbody) == nullptr) {
+        w.violation("oapiCreateVessel: rbody is not a celestial body handle");
+        return nullptr;
+    }
+    const OBJHANDLE h = w.createVessel(name, classname, &s2, nullptr);
+    VesselRec* v = w.findVessel(h);
+    if (v == nullptr) return nullptr;
+    if (!v->view.propellants.empty() && std::isfinite(status.fuel)) {
+        PropellantView& p = v->view.propellants[0];
+        p.mass = std::clamp(status.fuel, 0.0, 1.0) * p.maxMass;
+    }
+    if (v->view.iface && std::isfinite(status.eng_main) && std::isfinite(status.eng_hovr)) {
+        if (status.eng_main != 0) {
+            v->view.iface->SetThrusterGroupLevel(THGROUP_MAIN, std::max(status.eng_main, 0.0));
+            v->view.iface->SetThrusterGroupLevel(THGROUP_RETRO, std::max(-status.eng_main, 0.0));
+        }
+        if (status.eng_hovr != 0) v->view.iface->SetThrusterGroupLevel(THGROUP_HOVER, status.eng_hovr);
+    }
+    double m = v->view.emptyMass;
+    for (const PropellantView& p : v->view.propellants) m += p.mass;
+    v->view.mass = m;
+    return h;
+}
+
+OBJHANDLE oapiCreateVesselEx(const char* name, const char* classname, const void* status) {
+    World& w = hostImpl("oapiCreateVesselEx");
+    if (name == nullptr || classname == nullptr || status == nullptr) {
+        w.violation("oapiCreateVesselEx: null name, class name or status");
+        return nullptr;
+    }
+    const auto* s = static_cast<const VESSELSTATUS2*>(status);
+    if (s->version != 2) {
+        w.violation("oapiCreateVesselEx: status record version must be 2");
+        return nullptr;
+    }
+    if (s->rbody != nullptr && w.bodyOf(s->rbody) == nullptr) {
+        w.violation("oapiCreateVesselEx: rbody is not a celestial body handle");
+        return nullptr;
+    }
+    return w.createVessel(name, classname, s, nullptr);
+}
+
+bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hAlternativeCameraTarget) {
+    World& w = hostImpl("oapiDeleteVessel");
+    VesselRec* v = w.vesselOf(hVessel, "oapiDeleteVessel");
+    if (v == nullptr) return false;
+    if (hAlternativeCameraTarget != nullptr && w.findVessel(hAlternativeCameraTarget) == nullptr)
+        w.violation("oapiDeleteVessel: stale or foreign alternative camera target");
+    w.requestDelete(hVessel, hAlternativeCameraTarget);
+    return true;
+}
+
+OBJHANDLE oapiSetFocusObject(OBJHANDLE hVessel) {
+    World& w = hostImpl("oapiSetFocusObject");
+    VesselRec* v = w.vesselOf(hVessel, "oapiSetFocusObject");
+    if (v == nullptr) return nullptr;
+    const OBJHANDLE previous = w.findVessel(w.focus) ? w.focus : nullptr;
+    w.focus = hVessel;
+    return previous;
+}
+
+OBJHANDLE oapiGetFocusObject() {
+    World& w = hostImpl("oapiGetFocusObject");
+    return w.findVessel(w.focus) ? w.focus : nullptr;
+}
+
+VESSEL* oapiGetFocusInterface() {
+    World& w = hostImpl("oapiGetFocusInterface");
+    VesselRec* v = w.findVessel(w.focus);
+    return v ? v->view.iface : nullptr;
+}
+
+// ---- World: objects and bodies ------------------------------------------------------
+
+DWORD oapiGetGbodyCount() { return static_cast<DWORD>(hostImpl("oapiGetGbodyCount").bodies.size()); }
+
+OBJHANDLE oapiGetGbodyByIndex(int index) {
+    World& w = hostImpl("oapiGetGbodyByIndex");
+    if (index < 0 || static_cast<size_t>(index) >= w.bodies.size()) return nullptr;
+    return w.bodyHandle(static_cast<size_t>(index));
+}
+
+void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3* pos) {
+    if (pos == nullptr) {
+        hostImpl("oapiGetGlobalPos").violation("oapiGetGlobalPos: null result pointer");
+        return;
+    }
+    *pos = objectInfo(hObj, "oapiGetGlobalPos").pos;
+}
+
+void oapiGetGlobalVel(OBJHANDLE hObj, VECTOR3* vel) {
+    if (vel == nullptr) {
+        hostImpl("oapiGetGlobalVel").violation("oapiGetGlobalVel: null result pointer");
+        return;
+    }
+    *vel = objectInfo(hObj, "oapiGetGlobalVel").vel;
+}
+
+double oapiGetSize(OBJHANDLE hObj) { return objectInfo(hObj, "oapiGetSize").size; }
+double oapiGetMass(OBJHANDLE hObj) { return objectInfo(hObj, "oapiGetMass").mass; }
+
+void oapiGetRotationMatrix(OBJHANDLE hObj, MATRIX3* mat) {
+    if (mat == nullptr) {
+        hostImpl("oapiGetRotationMatrix").violation("oapiGetRotationMatrix: null result pointer");
+        return;
+    }
+    *mat = objectInfo(hObj, "oapiGetRotationMatrix").rot;
+}
+
+double oapiGetEmptyMass(OBJHANDLE hVessel) {
+    VesselRec* v = hostImpl("oapiGetEmptyMass").vesselOf(hVessel, "oapiGetEmptyMass");
+    return v ? v->view.emptyMass : 0;
+}
+
+void oapiSetEmptyMass(OBJHANDLE hVessel, double mass) {
+    VesselRec* v = hostImpl("oapiSetEmptyMass").vesselOf(hVessel, "oapiSetEmptyMass");
+    if (v && v->view.iface) v->view.iface->SetEmptyMass(mass);
+}
+
+double oapiGetPropellantMass(PROPELLANT_HANDLE ph) {
+    const PropellantView* p = propellant(ph, "oapiGetPropellantMass");
+    return p ? p->mass : 0;
+}
+
+double oapiGetPropellantMaxMass(PROPELLANT_HANDLE ph) {
+    const PropellantView* p = propellant(ph, "oapiGetPropellantMaxMass");
+    return p ? p->maxMass : 0;
+}
+
+VISHANDLE* oapiObjectVisualPtr(OBJHANDLE hObject) {
+    World& w = hostImpl("oapiObjectVisualPtr");
+    if (w.bodyOf(hObject)) return nullptr;
+    VesselRec* v = w.vesselOf(hObject, "oapiObjectVisualPtr");
+    return v && v->visual ? &v->visual : nullptr;
+}
+
+// ---- Meshes and textures ------------------------------------------------------------
+
+MESHHANDLE oapiLoadMesh(const char* fname) { return loadMesh(fname, false, "oapiLoadMesh"); }
+MESHHANDLE oapiLoadMeshGlobal(const char* fname) { return loadMesh(fname, true, "oapiLoadMeshGlobal"); }
+
+SURFHANDLE oapiRegisterExhaustTexture(const char* name) {
+    World& w = hostImpl("oapiRegisterExhaustTexture");
+    if (name == nullptr) {
+        w.violation("oapiRegisterExhaustTexture: null name");
+        return nullptr;
+    }
+    for (size_t i = 0; i < w.textures.size(); ++i)
+        if (equalsNoCase(w.textures[i], name)) return makeHandle<SURFHANDLE>(Kind::Surface, 1, 0, static_cast<uint32_t>(i));
+    const std::string path = std::string("Textures\\") + name + ".dds";
+    FILE* f = hostOpenFile(path.c_str(), "rb");
+    if (f == nullptr) return nullptr;
+    std::fclose(f);
+    if (w.textures.size() >= kMaxIndex) return nullptr;
+    w.textures.push_back(name);
+    return makeHandle<SURFHANDLE>(Kind::Surface, 1, 0, static_cast<uint32_t>(w.textures.size() - 1));
+}
+
+void oapiDestroySurface(SURFHANDLE surf) {
+    World& w = hostImpl("oapiDestroySurface");
+    const HandleParts p = decodeHandle(surf);
+    if (p.kind != Kind::Surface || p.index >= w.textures.size())
+        w.violation("oapiDestroySurface: not a surface handle");
+    // Textures stay registered for the simulator's life: exhausts keep using them.
+}
+
+// ---- Clock and chance -------------------------------------------------------------------
+
+double oapiGetSimTime() { return hostImpl("oapiGetSimTime").simTime; }
+double oapiGetSimStep() { return hostImpl("oapiGetSimStep").lastStep; }
+double oapiGetSysTime() { return hostImpl("oapiGetSysTime").sysTime; }
+double oapiGetSimMJD() { return hostImpl("oapiGetSimMJD").mjd; }
+double oapiRand() { return hostImpl("oapiRand").rand(); }
+
+// ---- User interface ---------------------------------------------------------------------
+
+char* oapiDebugString() { return hostImpl("oapiDebugString").debug; }
+
+void oapiOpenInputBox(const char* title, InputBoxClbk Clbk, const char*, int, void* usrdata) {
+    World& w = hostImpl("oapiOpenInputBox");
+    if (Clbk == nullptr) {
+        w.violation("oapiOpenInputBox: null callback");
+        return;
+    }
+    // One box at a time: a new one replaces a box still open.
+    w.boxOpen = true;
+    w.boxTitle = title ? title : "";
+    w.boxClbk = Clbk;
+    w.boxUser = usrdata;
+}
+
+double oapiCameraAperture() { return hostImpl("oapiCameraAperture").aperture; }
+void oapiCameraSetAperture(double aperture) {
+    World& w = hostImpl("oapiCameraSetAperture");
+    if (std::isfinite(aperture) && aperture > 0) w.aperture = aperture;
+}
+bool oapiCameraInternal() {
+    World& w = hostImpl("oapiCameraInternal");
+    return w.cameraInternal && w.findVessel(w.focus) != nullptr;
+}
+
+// ---- HUD device context -------------------------------------------------------------
+
+BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm) {
+    World* w = hudContext(hdc, "GetTextMetricsA");
+    if (w == nullptr || tm == nullptr) return 0;
+    const int32_t h = std::max(8, w->hud.H / 40);
+    *tm = TEXTMETRICA{};
+    tm->tmHeight = h;
+    tm->tmAscent = h * 4 / 5;
+    tm->tmDescent = h - tm->tmAscent;
+    tm->tmAveCharWidth = std::max(4, h / 2);
+    tm->tmMaxCharWidth = tm->tmAveCharWidth * 2;
+    return 1;
+}
+
+BOOL TextOutA(HDC hdc, int x, int y, const char* text, int len) {
+    World* w = hudContext(hdc, "TextOutA");
+    if (w == nullptr) return 0;
+    if (text == nullptr || len < 0) {
+        w->violation("TextOutA: null text or negative length");
+        return 0;
+    }
+    // Reuse the records of the last draw so that a steady HUD allocates nothing.
+    std::vector<HudText>& texts = w->hud.texts;
+    if (w->hudTextsUsed < texts.size()) {
+        HudText& t = texts[w->hudTextsUsed];
+        t.x = x;
+        t.y = y;
+        t.colour = w->hudColour;
+        t.text.assign(text, static_cast<size_t>(len));
+    } else {
+        texts.push_back(HudText{x, y, w->hudColour, std::string(text, static_cast<size_t>(len))});
+    }
+    ++w->hudTextsUsed;
+    return 1;
+}
+
+COLORREF SetTextColor(HDC hdc, COLORREF colour) {
+    World* w = hudContext(hdc, "SetTextColor");
+    if (w == nullptr) return 0;
+    const COLORREF previous = w->hudColour;
+    w->hudColour = colour;
+    return previous;
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
+    World* w = hudContext(hdc, "SetPixel");
+    if (w == nullptr) return 0;
+    w->hud.pixels.push_back(HudPixel{x, y, colour});
+    return colour;
+}

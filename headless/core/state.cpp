@@ -1,0 +1,417 @@
+// Vessel state and motion: the attitude conventions, status records, landed
+// placement, the per-frame integrator, attachments and docking.
+//
+// Frames: a vessel's rotation matrix R takes vessel-frame vectors to the
+// global frame (global = R·local + position). A body's matrix M takes its own
+// frame to the global one; a surface point at longitude λ and latitude φ lies
+// along (cos φ cos λ, sin φ, cos φ sin λ) in the body frame.
+//
+// Euler angles (arot, AROT): R = Rx(α)·Ry(β)·Rz(γ) for arot = (α, β, γ), each a
+// right-handed rotation about the named global axis, applied to the vessel
+// after the previous one. Recovered as β = asin(m13), α = atan2(−m23, m33),
+// γ = atan2(−m12, m11); at β = ±90° the split is not unique and γ is taken 0.
+#include <algorithm>
+#include <cmath>
+
+#include "core/world.h"
+
+namespace sim {
+
+namespace {
+
+constexpr double kGimbalLimit = 1.0 - 1e-12;
+constexpr int kMaxChainDepth = 64;  // parents of parents followed at most this deep
+
+MATRIX3 rotX(double a) { return _M(1, 0, 0, 0, std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a)); }
+MATRIX3 rotY(double a) { return _M(std::cos(a), 0, std::sin(a), 0, 1, 0, -std::sin(a), 0, std::cos(a)); }
+MATRIX3 rotZ(double a) { return _M(std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a), 0, 0, 0, 1); }
+
+MATRIX3 fromColumns(const VECTOR3& a, const VECTOR3& b, const VECTOR3& c) {
+    return _M(a.x, b.x, c.x, a.y, b.y, c.y, a.z, b.z, c.z);
+}
+
+// An orthonormal frame from a direction and a reference vector roughly across it.
+MATRIX3 pointFrame(const VECTOR3& dir, const VECTOR3& rot) {
+    VECTOR3 d = unit(dir);
+    if (length(d) == 0) d = VECTOR3{0, 0, 1};
+    VECTOR3 r = rot - d * dotp(rot, d);
+    if (length(r) < 1e-12) r = std::fabs(d.x) < 0.9 ? VECTOR3{1, 0, 0} - d * d.x : VECTOR3{0, 1, 0} - d * d.y;
+    r = unit(r);
+    return fromColumns(d, r, crossp(d, r));
+}
+
+// Rotation about a vessel-frame axis by |w|·dt (Rodrigues).
+MATRIX3 axisRotation(const VECTOR3& w, double dt) {
+    const double angle = length(w) * dt;
+    if (angle == 0) return identity3();
+    const VECTOR3 k = unit(w);
+    const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
+    return _M(t * k.x * k.x + c, t * k.x * k.y - s * k.z, t * k.x * k.z + s * k.y,  //
+              t * k.x * k.y + s * k.z, t * k.y * k.y + c, t * k.y * k.z - s * k.x,  //
+              t * k.x * k.z - s * k.y, t * k.y * k.z + s * k.x, t * k.z * k.z + c);
+}
+
+// Re-orthonormalises a matrix drifting from repeated products.
+MATRIX3 orthonormal(const MATRIX3& m) {
+    VECTOR3 x{m.m11, m.m21, m.m31}, y{m.m12, m.m22, m.m32};
+    x = unit(x);
+    y = unit(y - x * dotp(x, y));
+    return fromColumns(x, y, crossp(x, y));
+}
+
+}  // namespace
+
+MATRIX3 transpose(const MATRIX3& m) { return _M(m.m11, m.m21, m.m31, m.m12, m.m22, m.m32, m.m13, m.m23, m.m33); }
+
+MATRIX3 rotationFromEuler(const VECTOR3& a) { return mul(rotX(a.x), mul(rotY(a.y), rotZ(a.z))); }
+
+VECTOR3 eulerFromRotation(const MATRIX3& r) {
+    const double s = std::clamp(r.m13, -1.0, 1.0);
+    const double beta = std::asin(s);
+    if (std::fabs(s) > kGimbalLimit) return VECTOR3{std::atan2(r.m32, r.m22), beta, 0};
+    return VECTOR3{std::atan2(-r.m23, r.m33), beta, std::atan2(-r.m12, r.m11)};
+}
+
+// The pose that puts point b of a follower onto point a of an anchor: the
+// positions coincide, the directions point against each other and the
+// rotation references line up. Used for attachments and docking ports.
+static void alignTo(const MATRIX3& anchorRot, const VECTOR3& anchorPos, const VECTOR3& aPos, const VECTOR3& aDir,
+                    const VECTOR3& aRot, const VECTOR3& bPos, const VECTOR3& bDir, const VECTOR3& bRot,
+                    MATRIX3& rot, VECTOR3& pos) {
+    const MATRIX3 target = mul(anchorRot, pointFrame(-aDir, aRot));
+    rot = mul(target, transpose(pointFrame(bDir, bRot)));
+    pos = anchorPos + mul(anchorRot, aPos) - mul(rot, bPos);
+}
+
+VECTOR3 World::globalPos(const VesselRec& v) const {
+    const Body* b = bodyOf(v.view.refBody);
+    return (b ? b->pos : VECTOR3{0, 0, 0}) + v.view.rpos;
+}
+
+VECTOR3 World::globalVel(const VesselRec& v) const { return v.view.rvel; }  // bodies are fixed
+
+double World::cogElevation(const VesselRec& v) const {
+    const VECTOR3* t = v.view.touchdown;
+    const VECTOR3 n = crossp(t[1] - t[0], t[2] - t[0]);
+    const double len = length(n);
+    if (len == 0) return 0;
+    return std::fabs(dotp(t[0], n)) / len;
+}
+
+void World::placeLanded(VesselRec& v) {
+    const Body* b = bodyOf(v.view.refBody);
+    if (b == nullptr) return;
+    const double lng = v.view.surfLng, lat = v.view.surfLat, hdg = v.view.surfHdg;
+    const VECTOR3 up{std::cos(lat) * std::cos(lng), std::sin(lat), std::cos(lat) * std::sin(lng)};
+    const VECTOR3 north{-std::sin(lat) * std::cos(lng), std::cos(lat), -std::sin(lat) * std::sin(lng)};
+    const VECTOR3 east{-std::sin(lng), 0, std::cos(lng)};
+    const VECTOR3 fwd = north * std::cos(hdg) + east * std::sin(hdg);
+    const MATRIX3 local = fromColumns(crossp(up, fwd), up, fwd);
+    v.view.rot = mul(b->rot, local);
+    v.view.rpos = mul(b->rot, up * (b->radius + cogElevation(v)));
+    v.view.rvel = VECTOR3{0, 0, 0};
+    v.view.vrot = VECTOR3{0, 0, 0};
+}
+
+void World::fillStatus(const VesselRec& v, VESSELSTATUS2& s) const {
+    s.flag = 0;
+    s.rbody = v.view.refBody;
+    s.base = nullptr;
+    s.port = 0;
+    s.status = v.view.landed ? 1 : 0;
+    s.rpos = v.view.rpos;
+    s.rvel = v.view.rvel;
+    s.vrot = v.view.vrot;
+    s.arot = eulerFromRotation(v.view.rot);
+    s.surf_lng = v.view.landed ? v.view.surfLng : 0;
+    s.surf_lat = v.view.landed ? v.view.surfLat : 0;
+    s.surf_hdg = v.view.landed ? v.view.surfHdg : 0;
+    s.nfuel = 0;
+    s.fuel = nullptr;
+    s.nthruster = 0;
+    s.thruster = nullptr;
+    s.ndockinfo = 0;
+    s.dockinfo = nullptr;
+    s.xpdr = 0;
+}
+
+static bool finite3(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
+    if (s.rbody != nullptr) {
+        if (bodyOf(s.rbody) == nullptr) {
+            violation("DefSetStateEx: rbody is not a celestial body handle");
+            return;
+        }
+        v.view.refBody = s.rbody;
+    }
+    if (s.status == 1) {
+        v.view.landed = true;
+        if (std::isfinite(s.surf_lng) && std::isfinite(s.surf_lat) && std::isfinite(s.surf_hdg)) {
+            v.view.surfLng = s.surf_lng;
+            v.view.surfLat = s.surf_lat;
+            v.view.surfHdg = s.surf_hdg;
+        }
+        placeLanded(v);
+    } else {
+        v.view.landed = false;
+        if (finite3(s.rpos)) v.view.rpos = s.rpos;
+        if (finite3(s.rvel)) v.view.rvel = s.rvel;
+        if (finite3(s.vrot)) v.view.vrot = s.vrot;
+        if (finite3(s.arot)) v.view.rot = rotationFromEuler(s.arot);
+    }
+    if ((s.flag & VS_FUELLIST) && s.fuel) {
+        for (DWORD i = 0; i < s.nfuel; ++i) {
+            const DWORD idx = s.fuel[i].idx;
+            if (idx >= v.view.propellants.size() || !std::isfinite(s.fuel[i].level)) continue;
+            PropellantView& p = v.view.propellants[idx];
+            p.mass = std::clamp(s.fuel[i].level, 0.0, 1.0) * p.maxMass;
+        }
+    }
+    if ((s.flag & VS_THRUSTLIST) && s.thruster) {
+        for (DWORD i = 0; i < s.nthruster; ++i) {
+            const DWORD idx = s.thruster[i].idx;
+            if (idx >= v.view.thrusters.size() || !std::isfinite(s.thruster[i].level)) continue;
+            v.view.thrusters[idx].level = std::clamp(s.thruster[i].level, 0.0, 1.0);
+        }
+    }
+    if ((s.flag & VS_DOCKINFOLIST) && s.dockinfo) {
+        for (DWORD i = 0; i < s.ndockinfo; ++i) {
+            VesselRec* mate = findVessel(s.dockinfo[i].rvessel);
+            if (mate && mate != &v) dock(v, static_cast<int>(s.dockinfo[i].idx), *mate, static_cast<int>(s.dockinfo[i].ridx));
+        }
+    }
+    double m = v.view.emptyMass;
+    for (const PropellantView& p : v.view.propellants) m += p.mass;
+    v.view.mass = m;
+    followParents();
+}
+
+// ---- Motion ------------------------------------------------------------------------
+
+namespace {
+
+// Thrust of one vessel this step, vessel frame, with its propellant taken.
+void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
+    for (ThrusterView& t : v.view.thrusters) {
+        if (t.level <= 0 || t.maxThrust <= 0) continue;
+        PropellantView* tank = nullptr;
+        const HandleParts tp = decodeHandle(t.tank);
+        if (t.tank && tp.index < v.view.propellants.size()) tank = &v.view.propellants[tp.index];
+        if (t.tank && (tank == nullptr || tank->mass <= 0)) continue;
+        double f = t.level * t.maxThrust;
+        if (tank && t.isp > 0) {
+            const double use = f / t.isp * dt / std::max(tank->efficiency, 1e-9);
+            if (use > tank->mass) {
+                f *= tank->mass / use;
+                tank->mass = 0;
+            } else {
+                tank->mass -= use;
+            }
+        }
+        const VECTOR3 F = unit(t.dir) * f;
+        force += F;
+        torque += crossp(t.pos, F);
+    }
+}
+
+double totalMass(const VesselRec& v) {
+    double m = v.view.emptyMass;
+    for (const PropellantView& p : v.view.propellants) m += p.mass;
+    return m;
+}
+
+}  // namespace
+
+void World::moveVessels(double dt) {
+    const uint64_t stamp = ++walkStamp;
+    for (VesselRec* v : list) {
+        if (v->visitStamp == stamp || v->parent) continue;
+        // The vessel and everything docked to it move as one; the first of the
+        // assembly in list order carries it.
+        assembly.clear();
+        assembly.push_back(v);
+        v->visitStamp = stamp;
+        for (size_t i = 0; i < assembly.size(); ++i) {
+            for (const DockLink& l : assembly[i]->dockLinks) {
+                VesselRec* m = findVessel(l.mate);
+                if (m && m->visitStamp != stamp) {
+                    m->visitStamp = stamp;
+                    assembly.push_back(m);
+                }
+            }
+        }
+        bool landed = false;
+        double mass = 0;
+        VECTOR3 globalForce{0, 0, 0};
+        for (VesselRec* a : assembly) {
+            VECTOR3 f = a->force, tq = a->torque;
+            thrust(*a, dt, f, tq);
+            a->view.mass = totalMass(*a);
+            mass += a->view.mass;
+            globalForce += mul(a->view.rot, f);
+            landed = landed || a->view.landed;
+            if (a == v && !a->view.landed && dt > 0) {
+                // Rotation of the carrier: torque about its own axes.
+                const VECTOR3 pmi = a->view.pmi;
+                const double m = std::max(a->view.mass, 1e-9);
+                if (pmi.x > 0) a->view.vrot.x += tq.x / (m * pmi.x) * dt;
+                if (pmi.y > 0) a->view.vrot.y += tq.y / (m * pmi.y) * dt;
+                if (pmi.z > 0) a->view.vrot.z += tq.z / (m * pmi.z) * dt;
+                a->view.rot = orthonormal(mul(a->view.rot, axisRotation(a->view.vrot, dt)));
+            }
+            a->force = a->torque = VECTOR3{0, 0, 0};
+        }
+        if (landed && v->view.landed) {
+            placeLanded(*v);
+        } else if (const Body* b = bodyOf(v->view.refBody)) {
+            const double r = length(v->view.rpos);
+            VECTOR3 acc = r > 0 ? v->view.rpos * (-b->gm / (r * r * r)) : VECTOR3{0, 0, 0};
+            if (mass > 0) acc += globalForce / mass;
+            v->view.rvel += acc * dt;  // semi-implicit Euler: velocity first
+            v->view.rpos += v->view.rvel * dt;
+        }
+        // Members follow the carrier port by port, in walk order.
+        for (size_t i = 1; i < assembly.size(); ++i) {
+            VesselRec* a = assembly[i];
+            for (size_t p = 0; p < a->dockLinks.size(); ++p) {
+                VesselRec* m = findVessel(a->dockLinks[p].mate);
+                if (m == nullptr) continue;
+                const auto pos = std::find(assembly.begin(), assembly.end(), m) - assembly.begin();
+                if (static_cast<size_t>(pos) >= i) continue;
+                const DockView& mine = a->view.docks[p];
+                const DockView& theirs = m->view.docks[static_cast<size_t>(a->dockLinks[p].matePort)];
+                MATRIX3 rot;
+                VECTOR3 gpos;
+                alignTo(m->view.rot, globalPos(*m), theirs.pos, theirs.dir, theirs.rot, mine.pos, mine.dir, mine.rot,
+                        rot, gpos);
+                a->view.landed = false;
+                a->view.refBody = m->view.refBody;
+                const Body* mb = bodyOf(m->view.refBody);
+                a->view.rot = rot;
+                a->view.rpos = gpos - (mb ? mb->pos : VECTOR3{0, 0, 0});
+                a->view.rvel = m->view.rvel;
+                a->view.vrot = m->view.vrot;
+                break;
+            }
+        }
+    }
+    followParents();
+}
+
+void World::followParents() {
+    // Parents first: walk up to the top of each chain, then place downwards.
+    for (VesselRec* v : list) {
+        if (v->parent == nullptr) continue;
+        VesselRec* chain[kMaxChainDepth];
+        int n = 0;
+        for (VesselRec* c = v; c && c->parent && n < kMaxChainDepth; c = findVessel(c->parent)) chain[n++] = c;
+        for (int i = n - 1; i >= 0; --i) {
+            VesselRec* child = chain[i];
+            VesselRec* parent = findVessel(child->parent);
+            if (parent == nullptr || child->parentPoint < 0 || child->parentChildPoint < 0) continue;
+            const AttachmentView& pp = parent->view.attachments[static_cast<size_t>(child->parentChildPoint)];
+            const AttachmentView& cp = child->view.attachments[static_cast<size_t>(child->parentPoint)];
+            MATRIX3 rot;
+            VECTOR3 gpos;
+            alignTo(parent->view.rot, globalPos(*parent), pp.pos, pp.dir, pp.rot, cp.pos, cp.dir, cp.rot, rot, gpos);
+            child->view.landed = false;
+            child->view.refBody = parent->view.refBody;
+            const Body* b = bodyOf(parent->view.refBody);
+            child->view.rot = rot;
+            child->view.rpos = gpos - (b ? b->pos : VECTOR3{0, 0, 0});
+            child->view.rvel = parent->view.rvel;
+            child->view.vrot = parent->view.vrot;
+        }
+    }
+}
+
+// ---- Attachments and docking ---------------------------------------------------------
+
+bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int childPoint) {
+    if (&parent == &child || child.parent) return false;
+    if (parentPoint < 0 || static_cast<size_t>(parentPoint) >= parent.view.attachments.size()) return false;
+    if (childPoint < 0 || static_cast<size_t>(childPoint) >= child.view.attachments.size()) return false;
+    if (parent.view.attachments[static_cast<size_t>(parentPoint)].toParent) return false;
+    if (!child.view.attachments[static_cast<size_t>(childPoint)].toParent) return false;
+    if (parent.attachLinks[static_cast<size_t>(parentPoint)].peer) return false;
+    if (child.attachLinks[static_cast<size_t>(childPoint)].peer) return false;
+    // No loops: the child may not be the parent's ancestor.
+    int depth = 0;
+    for (VesselRec* a = findVessel(parent.parent); a && depth < kMaxChainDepth; a = findVessel(a->parent), ++depth)
+        if (a == &child) return false;
+
+    parent.attachLinks[static_cast<size_t>(parentPoint)] = AttachLink{child.view.handle, childPoint};
+    child.attachLinks[static_cast<size_t>(childPoint)] = AttachLink{parent.view.handle, parentPoint};
+    parent.view.attachments[static_cast<size_t>(parentPoint)].attached = child.view.name;
+    child.view.attachments[static_cast<size_t>(childPoint)].attached = parent.view.name;
+    child.parent = parent.view.handle;
+    child.parentPoint = childPoint;
+    child.parentChildPoint = parentPoint;
+    followParents();
+    return true;
+}
+
+bool World::detach(VesselRec& parent, int parentPoint, double vel) {
+    if (parentPoint < 0 || static_cast<size_t>(parentPoint) >= parent.attachLinks.size()) return false;
+    AttachLink& link = parent.attachLinks[static_cast<size_t>(parentPoint)];
+    VesselRec* child = findVessel(link.peer);
+    const int childPoint = link.peerIndex;
+    link = AttachLink{};
+    parent.view.attachments[static_cast<size_t>(parentPoint)].attached.clear();
+    if (child == nullptr) return false;
+    if (childPoint >= 0 && static_cast<size_t>(childPoint) < child->attachLinks.size()) {
+        child->attachLinks[static_cast<size_t>(childPoint)] = AttachLink{};
+        child->view.attachments[static_cast<size_t>(childPoint)].attached.clear();
+    }
+    child->parent = nullptr;
+    child->parentPoint = child->parentChildPoint = -1;
+    if (std::isfinite(vel) && vel != 0) {
+        const VECTOR3 dir = unit(parent.view.attachments[static_cast<size_t>(parentPoint)].dir);
+        child->view.rvel += mul(parent.view.rot, dir) * vel;
+    }
+    return true;
+}
+
+int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
+    if (&a == &b) return 3;
+    if (portA < 0 || static_cast<size_t>(portA) >= a.view.docks.size()) return 3;
+    if (portB < 0 || static_cast<size_t>(portB) >= b.view.docks.size()) return 3;
+    if (a.dockLinks[static_cast<size_t>(portA)].mate) return 1;
+    if (b.dockLinks[static_cast<size_t>(portB)].mate) return 2;
+    a.dockLinks[static_cast<size_t>(portA)] = DockLink{b.view.handle, portB};
+    b.dockLinks[static_cast<size_t>(portB)] = DockLink{a.view.handle, portA};
+    a.view.docks[static_cast<size_t>(portA)].mate = b.view.name;
+    b.view.docks[static_cast<size_t>(portB)].mate = a.view.name;
+    // a moves onto b's port.
+    const DockView& pb = b.view.docks[static_cast<size_t>(portB)];
+    const DockView& pa = a.view.docks[static_cast<size_t>(portA)];
+    MATRIX3 rot;
+    VECTOR3 gpos;
+    alignTo(b.view.rot, globalPos(b), pb.pos, pb.dir, pb.rot, pa.pos, pa.dir, pa.rot, rot, gpos);
+    a.view.landed = false;
+    a.view.refBody = b.view.refBody;
+    const Body* body = bodyOf(b.view.refBody);
+    a.view.rot = rot;
+    a.view.rpos = gpos - (body ? body->pos : VECTOR3{0, 0, 0});
+    a.view.rvel = b.view.rvel;
+    followParents();
+    return 0;
+}
+
+bool World::undock(VesselRec& a, int port) {
+    if (port < 0 || static_cast<size_t>(port) >= a.dockLinks.size()) return false;
+    DockLink& link = a.dockLinks[static_cast<size_t>(port)];
+    if (link.mate == nullptr) return false;
+    if (VesselRec* m = findVessel(link.mate)) {
+        if (link.matePort >= 0 && static_cast<size_t>(link.matePort) < m->dockLinks.size()) {
+            m->dockLinks[static_cast<size_t>(link.matePort)] = DockLink{};
+            m->view.docks[static_cast<size_t>(link.matePort)].mate.clear();
+        }
+    }
+    link = DockLink{};
+    a.view.docks[static_cast<size_t>(port)].mate.clear();
+    return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,727 @@
+// The VESSEL operations and the VESSEL2 default callbacks, acting on the
+// current simulator's record of the vessel. Every handle handed in is checked:
+// a stale, foreign or out-of-range one is a contract violation, after which the
+// call does nothing and returns its neutral value.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/world.h"
+
+using namespace sim;
+
+namespace {
+
+constexpr UINT kNoMesh = static_cast<UINT>(-1);
+
+VesselRec* self(OBJHANDLE h, const char* where) { return hostImpl(where).vesselOf(h, where); }
+
+// Index of an element handle of this vessel, or -1 after reporting a violation.
+int element(const VesselRec& v, const void* h, Kind kind, size_t count, const char* where) {
+    World& w = hostImpl(where);
+    if (h == nullptr) {
+        w.violation(std::string(where) + ": null handle");
+        return -1;
+    }
+    const HandleParts p = decodeHandle(h);
+    if (p.kind != kind) {
+        w.violation(std::string(where) + ": handle of the wrong kind");
+        return -1;
+    }
+    if (p.slot != v.slot || p.generation != v.generation) {
+        w.violation(std::string(where) + ": handle belongs to another or a deleted vessel");
+        return -1;
+    }
+    if (p.index >= count) {
+        w.violation(std::string(where) + ": handle index out of range");
+        return -1;
+    }
+    return static_cast<int>(p.index);
+}
+
+template <typename H>
+H elementHandle(const VesselRec& v, Kind kind, size_t index) {
+    return makeHandle<H>(kind, v.generation, v.slot, static_cast<uint32_t>(index));
+}
+
+bool finite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void recomputeMass(VesselRec& v) {
+    double m = v.view.emptyMass;
+    for (const PropellantView& p : v.view.propellants) m += p.mass;
+    v.view.mass = m;
+}
+
+bool indexOk(World& w, size_t idx, size_t count, const char* where) {
+    if (idx < count) return true;
+    w.violation(std::string(where) + ": index out of range");
+    return false;
+}
+
+}  // namespace
+
+// ---- Identity ------------------------------------------------------------------
+
+VESSEL::VESSEL(OBJHANDLE hVessel, int fmodel) : hObj_(hVessel), fmodel_(fmodel) {
+    hostImpl("VESSEL::VESSEL").vesselOf(hVessel, "VESSEL::VESSEL");
+}
+VESSEL::~VESSEL() = default;
+
+OBJHANDLE VESSEL::GetHandle() const { return hObj_; }
+const char* VESSEL::GetName() const {
+    VesselRec* me = self(hObj_, "VESSEL::GetName");
+    return me ? me->view.name.c_str() : "";
+}
+const char* VESSEL::GetClassNameA() const {
+    VesselRec* me = self(hObj_, "VESSEL::GetClassNameA");
+    return me ? me->view.className.c_str() : "";
+}
+int VESSEL::GetFlightModel() const { return fmodel_; }
+
+// ---- Physical parameters -----------------------------------------------------------
+
+void VESSEL::SetSize(double radius) {
+    if (VesselRec* me = self(hObj_, "VESSEL::SetSize"); me && std::isfinite(radius) && radius > 0) me->view.size = radius;
+}
+double VESSEL::GetSize() const {
+    VesselRec* me = self(hObj_, "VESSEL::GetSize");
+    return me ? me->view.size : 0;
+}
+void VESSEL::SetEmptyMass(double kg) {
+    VesselRec* me = self(hObj_, "VESSEL::SetEmptyMass");
+    if (me == nullptr || !std::isfinite(kg) || kg <= 0) return;
+    me->view.emptyMass = kg;
+    recomputeMass(*me);
+}
+double VESSEL::GetEmptyMass() const {
+    VesselRec* me = self(hObj_, "VESSEL::GetEmptyMass");
+    return me ? me->view.emptyMass : 0;
+}
+double VESSEL::GetMass() const {
+    VesselRec* me = self(hObj_, "VESSEL::GetMass");
+    if (me == nullptr) return 0;
+    recomputeMass(*me);
+    return me->view.mass;
+}
+void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) {
+    if (VesselRec* me = self(hObj_, "VESSEL::SetCW")) {
+        me->view.cw[0] = cw_z_pos;
+        me->view.cw[1] = cw_z_neg;
+        me->view.cw[2] = cw_x;
+        me->view.cw[3] = cw_y;
+    }
+}
+void VESSEL::SetRotDrag(const VECTOR3& rd) {
+    if (VesselRec* me = self(hObj_, "VESSEL::SetRotDrag")) me->view.rotDrag = rd;
+}
+void VESSEL::SetTrimScale(double scale) {
+    if (VesselRec* me = self(hObj_, "VESSEL::SetTrimScale")) me->view.trimScale = scale;
+}
+void VESSEL::SetCrossSections(const VECTOR3& cs) {
+    if (VesselRec* me = self(hObj_, "VESSEL::SetCrossSections")) me->view.cs = cs;
+}
+void VESSEL::SetPMI(const VECTOR3& pmi) {
+    if (VesselRec* me = self(hObj_, "VESSEL::SetPMI")) me->view.pmi = pmi;
+}
+void VESSEL::SetSurfaceFrictionCoeff(double mu_lng, double mu_lat) {
+    if (VesselRec* me = self(hObj_, "VESSEL::SetSurfaceFrictionCoeff")) {
+        me->view.frictionLng = mu_lng;
+        me->view.frictionLat = mu_lat;
+    }
+}
+void VESSEL::SetTouchdownPoints(const VECTOR3& pt1, const VECTOR3& pt2, const VECTOR3& pt3) {
+    VesselRec* me = self(hObj_, "VESSEL::SetTouchdownPoints");
+    if (me == nullptr) return;
+    me->view.touchdown[0] = pt1;
+    me->view.touchdown[1] = pt2;
+    me->view.touchdown[2] = pt3;
+    if (me->view.landed) hostImpl("VESSEL::SetTouchdownPoints").placeLanded(*me);
+}
+void VESSEL::EnableTransponder(bool enable) {
+    if (VesselRec* me = self(hObj_, "VESSEL::EnableTransponder")) me->view.transponder = enable;
+}
+void VESSEL::InitNavRadios(DWORD n) {
+    if (VesselRec* me = self(hObj_, "VESSEL::InitNavRadios")) me->view.navRadios = static_cast<int>(n);
+}
+void VESSEL::SetCameraOffset(const VECTOR3& ofs) {
+    if (VesselRec* me = self(hObj_, "VESSEL::SetCameraOffset")) me->view.cameraOffset = ofs;
+}
+void VESSEL::SetCameraDefaultDirection(const VECTOR3& dir) {
+    if (VesselRec* me = self(hObj_, "VESSEL::SetCameraDefaultDirection")) me->view.cameraDir = dir;
+}
+
+// ---- Propellant ------------------------------------------------------------------------
+
+PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass, double efficiency) {
+    VesselRec* me = self(hObj_, "VESSEL::CreatePropellantResource");
+    if (me == nullptr || me->view.propellants.size() >= kMaxIndex) return nullptr;
+    const double maxMass = std::isfinite(maxmass) && maxmass > 0 ? maxmass : 0;
+    const double m = mass == -1.0 || !std::isfinite(mass) ? maxMass : std::clamp(mass, 0.0, maxMass);
+    PROPELLANT_HANDLE h = elementHandle<PROPELLANT_HANDLE>(*me, Kind::Propellant, me->view.propellants.size());
+    me->view.propellants.push_back(PropellantView{h, maxMass, m, std::isfinite(efficiency) ? efficiency : 1.0});
+    recomputeMass(*me);
+    return h;
+}
+double VESSEL::GetPropellantMass(PROPELLANT_HANDLE ph) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetPropellantMass");
+    if (me == nullptr) return 0;
+    const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size(), "VESSEL::GetPropellantMass");
+    return i < 0 ? 0 : me->view.propellants[static_cast<size_t>(i)].mass;
+}
+double VESSEL::GetPropellantMaxMass(PROPELLANT_HANDLE ph) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetPropellantMaxMass");
+    if (me == nullptr) return 0;
+    const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size(), "VESSEL::GetPropellantMaxMass");
+    return i < 0 ? 0 : me->view.propellants[static_cast<size_t>(i)].maxMass;
+}
+void VESSEL::SetPropellantMass(PROPELLANT_HANDLE ph, double mass) {
+    VesselRec* me = self(hObj_, "VESSEL::SetPropellantMass");
+    if (me == nullptr) return;
+    const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size(), "VESSEL::SetPropellantMass");
+    if (i < 0 || std::isnan(mass)) return;
+    PropellantView& p = me->view.propellants[static_cast<size_t>(i)];
+    p.mass = std::clamp(mass, 0.0, p.maxMass);
+    recomputeMass(*me);
+}
+
+// ---- Thrusters -----------------------------------------------------------------------
+
+THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, double maxth0, PROPELLANT_HANDLE ph,
+                                       double isp0, double isp_ref, double p_ref) {
+    VesselRec* me = self(hObj_, "VESSEL::CreateThruster");
+    if (me == nullptr || me->view.thrusters.size() >= kMaxIndex) return nullptr;
+    if (ph != nullptr &&
+        element(*me, ph, Kind::Propellant, me->view.propellants.size(), "VESSEL::CreateThruster") < 0)
+        return nullptr;
+    THRUSTER_HANDLE h = elementHandle<THRUSTER_HANDLE>(*me, Kind::Thruster, me->view.thrusters.size());
+    ThrusterView t{h, pos, dir, maxth0, isp0, isp_ref, p_ref, ph, 0.0, {}};
+    me->view.thrusters.push_back(std::move(t));
+    return h;
+}
+void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
+    VesselRec* me = self(hObj_, "VESSEL::SetThrusterLevel");
+    if (me == nullptr) return;
+    const int i = element(*me, th, Kind::Thruster, me->view.thrusters.size(), "VESSEL::SetThrusterLevel");
+    if (i < 0 || std::isnan(level)) return;
+    me->view.thrusters[static_cast<size_t>(i)].level = std::clamp(level, 0.0, 1.0);
+}
+double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetThrusterLevel");
+    if (me == nullptr) return 0;
+    const int i = element(*me, th, Kind::Thruster, me->view.thrusters.size(), "VESSEL::GetThrusterLevel");
+    return i < 0 ? 0 : me->view.thrusters[static_cast<size_t>(i)].level;
+}
+DWORD VESSEL::GetThrusterCount() const {
+    VesselRec* me = self(hObj_, "VESSEL::GetThrusterCount");
+    return me ? static_cast<DWORD>(me->view.thrusters.size()) : 0;
+}
+THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP_TYPE type) {
+    VesselRec* me = self(hObj_, "VESSEL::CreateThrusterGroup");
+    if (me == nullptr || me->view.groups.size() >= kMaxIndex) return nullptr;
+    if (nth < 0 || (nth > 0 && th == nullptr)) {
+        hostImpl("VESSEL::CreateThrusterGroup").violation("VESSEL::CreateThrusterGroup: null or negative thruster list");
+        return nullptr;
+    }
+    GroupView g{type, {}};
+    for (int k = 0; k < nth; ++k) {
+        const int i = element(*me, th[k], Kind::Thruster, me->view.thrusters.size(), "VESSEL::CreateThrusterGroup");
+        if (i < 0) return nullptr;
+        g.thrusters.push_back(i);
+    }
+    THGROUP_HANDLE h = elementHandle<THGROUP_HANDLE>(*me, Kind::Group, me->view.groups.size());
+    me->view.groups.push_back(std::move(g));
+    return h;
+}
+void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE type, double level) {
+    VesselRec* me = self(hObj_, "VESSEL::SetThrusterGroupLevel");
+    if (me == nullptr || std::isnan(level)) return;
+    const double l = std::clamp(level, 0.0, 1.0);
+    for (const GroupView& g : me->view.groups)
+        if (g.type == type)
+            for (int t : g.thrusters) me->view.thrusters[static_cast<size_t>(t)].level = l;
+}
+double VESSEL::GetThrusterGroupLevel(THGROUP_TYPE type) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetThrusterGroupLevel");
+    if (me == nullptr) return 0;
+    // The mean level of the group's thrusters.
+    for (const GroupView& g : me->view.groups) {
+        if (g.type != type || g.thrusters.empty()) continue;
+        double sum = 0;
+        for (int t : g.thrusters) sum += me->view.thrusters[static_cast<size_t>(t)].level;
+        return sum / static_cast<double>(g.thrusters.size());
+    }
+    return 0;
+}
+UINT VESSEL::AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, const VECTOR3& pos, const VECTOR3& dir,
+                        SURFHANDLE tex) {
+    VesselRec* me = self(hObj_, "VESSEL::AddExhaust");
+    if (me == nullptr) return 0;
+    World& w = hostImpl("VESSEL::AddExhaust");
+    const int i = element(*me, th, Kind::Thruster, me->view.thrusters.size(), "VESSEL::AddExhaust");
+    if (i < 0) return 0;
+    std::string texName;
+    if (tex != nullptr) {
+        const HandleParts p = decodeHandle(tex);
+        if (p.kind != Kind::Surface || p.index >= w.textures.size()) {
+            w.violation("VESSEL::AddExhaust: not a texture handle");
+            return 0;
+        }
+        texName = w.textures[p.index];
+    }
+    me->view.thrusters[static_cast<size_t>(i)].exhausts.push_back(ExhaustView{lscale, wscale, pos, dir, tex, texName});
+    return static_cast<UINT>(me->exhaustCount++);
+}
+
+void VESSEL::AddBeacon(BEACONLIGHTSPEC* bs) {
+    VesselRec* me = self(hObj_, "VESSEL::AddBeacon");
+    if (me == nullptr) return;
+    if (bs == nullptr) {
+        hostImpl("VESSEL::AddBeacon").violation("VESSEL::AddBeacon: null beacon record");
+        return;
+    }
+    me->view.beacons.push_back(BeaconView{bs});
+}
+
+// ---- Meshes ---------------------------------------------------------------------------
+// Entries of the mesh list may be empty: InsertMesh beyond the end pads with
+// empty entries, and DelMesh empties an entry in the middle of the list (the
+// meshes after it keep their indexes, which callers hold on to) and drops the
+// empty entries at the end.
+
+namespace {
+
+const MeshTemplate* meshTemplate(World& w, MESHHANDLE mesh, const char* where) {
+    const HandleParts p = decodeHandle(mesh);
+    if (p.kind != Kind::Mesh || p.index >= w.meshes.size()) {
+        w.violation(std::string(where) + ": not a mesh handle");
+        return nullptr;
+    }
+    return &w.meshes[p.index];
+}
+
+MeshView meshEntry(const MeshTemplate& t, const VECTOR3* ofs) {
+    return MeshView{t.name, MESHVIS_EXTERNAL, ofs ? *ofs : VECTOR3{0, 0, 0}, t.groups};
+}
+
+bool isEmptyEntry(const MeshView& m) { return m.name.empty() && m.groups == 0 && m.visibility == MESHVIS_NEVER; }
+
+}  // namespace
+
+UINT VESSEL::AddMesh(MESHHANDLE mesh, const VECTOR3* ofs) {
+    VesselRec* me = self(hObj_, "VESSEL::AddMesh");
+    if (me == nullptr || mesh == nullptr) return kNoMesh;
+    const MeshTemplate* t = meshTemplate(hostImpl("VESSEL::AddMesh"), mesh, "VESSEL::AddMesh");
+    if (t == nullptr) return kNoMesh;
+    me->view.meshes.push_back(meshEntry(*t, ofs));
+    return static_cast<UINT>(me->view.meshes.size() - 1);
+}
+UINT VESSEL::AddMesh(const char* meshname, const VECTOR3* ofs) {
+    if (meshname == nullptr) {
+        hostImpl("VESSEL::AddMesh").violation("VESSEL::AddMesh: null mesh name");
+        return kNoMesh;
+    }
+    return AddMesh(oapiLoadMeshGlobal(meshname), ofs);
+}
+UINT VESSEL::InsertMesh(MESHHANDLE mesh, UINT idx, const VECTOR3* ofs) {
+    VesselRec* me = self(hObj_, "VESSEL::InsertMesh");
+    if (me == nullptr || mesh == nullptr) return kNoMesh;
+    const MeshTemplate* t = meshTemplate(hostImpl("VESSEL::InsertMesh"), mesh, "VESSEL::InsertMesh");
+    if (t == nullptr || idx >= kMaxIndex) return kNoMesh;
+    std::vector<MeshView>& list = me->view.meshes;
+    const MeshView empty{"", MESHVIS_NEVER, VECTOR3{0, 0, 0}, 0};
+    if (idx >= list.size()) {
+        list.resize(idx, empty);
+        list.push_back(meshEntry(*t, ofs));
+    } else if (isEmptyEntry(list[idx])) {
+        list[idx] = meshEntry(*t, ofs);
+    } else {
+        list.insert(list.begin() + idx, meshEntry(*t, ofs));
+    }
+    return idx;
+}
+bool VESSEL::DelMesh(UINT idx, bool) {
+    VesselRec* me = self(hObj_, "VESSEL::DelMesh");
+    if (me == nullptr) return false;
+    std::vector<MeshView>& list = me->view.meshes;
+    if (idx >= list.size() || isEmptyEntry(list[idx])) return false;
+    list[idx] = MeshView{"", MESHVIS_NEVER, VECTOR3{0, 0, 0}, 0};
+    while (!list.empty() && isEmptyEntry(list.back())) list.pop_back();
+    return true;
+}
+void VESSEL::SetMeshVisibilityMode(UINT idx, WORD mode) {
+    VesselRec* me = self(hObj_, "VESSEL::SetMeshVisibilityMode");
+    if (me == nullptr) return;
+    if (!indexOk(hostImpl("VESSEL::SetMeshVisibilityMode"), idx, me->view.meshes.size(), "VESSEL::SetMeshVisibilityMode"))
+        return;
+    if (isEmptyEntry(me->view.meshes[idx])) return;
+    me->view.meshes[idx].visibility = mode;
+}
+UINT VESSEL::GetMeshCount() const {
+    VesselRec* me = self(hObj_, "VESSEL::GetMeshCount");
+    return me ? static_cast<UINT>(me->view.meshes.size()) : 0;
+}
+void VESSEL::MeshgroupTransform(VISHANDLE vis, const MESHGROUP_TRANSFORM& mt) {
+    VesselRec* me = self(hObj_, "VESSEL::MeshgroupTransform");
+    if (me == nullptr) return;
+    if (vis == nullptr || vis != me->visual) {
+        hostImpl("VESSEL::MeshgroupTransform").violation("VESSEL::MeshgroupTransform: not this vessel's visual");
+        return;
+    }
+    me->view.meshTransforms.push_back(MeshTransformRecord{vis, mt});
+}
+
+// ---- Animations -------------------------------------------------------------------------
+
+UINT VESSEL::CreateAnimation(double initial_state) {
+    VesselRec* me = self(hObj_, "VESSEL::CreateAnimation");
+    if (me == nullptr) return 0;
+    me->view.animations.push_back(AnimationView{initial_state, initial_state, {}});
+    return static_cast<UINT>(me->view.animations.size() - 1);
+}
+ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0, double state1,
+                                                        MGROUP_TRANSFORM* trans, ANIMATIONCOMPONENT_HANDLE parent) {
+    VesselRec* me = self(hObj_, "VESSEL::AddAnimationComponent");
+    if (me == nullptr || me->componentIndex.size() >= kMaxIndex) return nullptr;
+    World& w = hostImpl("VESSEL::AddAnimationComponent");
+    if (anim >= me->view.animations.size()) return nullptr;
+    if (trans == nullptr) {
+        w.violation("VESSEL::AddAnimationComponent: null transform");
+        return nullptr;
+    }
+    if (parent != nullptr &&
+        element(*me, parent, Kind::AnimComponent, me->componentIndex.size(), "VESSEL::AddAnimationComponent") < 0)
+        return nullptr;
+    AnimationView& a = me->view.animations[anim];
+    a.components.push_back(AnimComponentView{state0, state1, trans, parent});
+    me->componentIndex.emplace_back(static_cast<int>(anim), static_cast<int>(a.components.size() - 1));
+    return elementHandle<ANIMATIONCOMPONENT_HANDLE>(*me, Kind::AnimComponent, me->componentIndex.size() - 1);
+}
+bool VESSEL::SetAnimation(UINT anim, double state) {
+    VesselRec* me = self(hObj_, "VESSEL::SetAnimation");
+    if (me == nullptr || anim >= me->view.animations.size() || std::isnan(state)) return false;
+    me->view.animations[anim].state = state;
+    return true;
+}
+double VESSEL::GetAnimation(UINT anim) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetAnimation");
+    if (me == nullptr) return 0;
+    if (!indexOk(hostImpl("VESSEL::GetAnimation"), anim, me->view.animations.size(), "VESSEL::GetAnimation")) return 0;
+    return me->view.animations[anim].state;
+}
+
+// ---- Attachments ---------------------------------------------------------------------
+
+ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3& pos, const VECTOR3& dir, const VECTOR3& rot,
+                                          const char* id, bool loose) {
+    VesselRec* me = self(hObj_, "VESSEL::CreateAttachment");
+    if (me == nullptr || me->view.attachments.size() >= kMaxIndex) return nullptr;
+    if (id == nullptr) {
+        hostImpl("VESSEL::CreateAttachment").violation("VESSEL::CreateAttachment: null identifier");
+        return nullptr;
+    }
+    ATTACHMENTHANDLE h = elementHandle<ATTACHMENTHANDLE>(*me, Kind::Attachment, me->view.attachments.size());
+    me->view.attachments.push_back(AttachmentView{h, toparent, id, pos, dir, rot, loose, {}});
+    me->attachLinks.emplace_back();
+    return h;
+}
+void VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3& pos, const VECTOR3& dir,
+                                 const VECTOR3& rot) {
+    VesselRec* me = self(hObj_, "VESSEL::SetAttachmentParams");
+    if (me == nullptr) return;
+    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size(), "VESSEL::SetAttachmentParams");
+    if (i < 0) return;
+    AttachmentView& a = me->view.attachments[static_cast<size_t>(i)];
+    a.pos = pos;
+    a.dir = dir;
+    a.rot = rot;
+    if (me->attachLinks[static_cast<size_t>(i)].peer) hostImpl("VESSEL::SetAttachmentParams").followParents();
+}
+void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3& pos, VECTOR3& dir, VECTOR3& rot) const {
+    pos = dir = rot = VECTOR3{0, 0, 0};
+    VesselRec* me = self(hObj_, "VESSEL::GetAttachmentParams");
+    if (me == nullptr) return;
+    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size(), "VESSEL::GetAttachmentParams");
+    if (i < 0) return;
+    const AttachmentView& a = me->view.attachments[static_cast<size_t>(i)];
+    pos = a.pos;
+    dir = a.dir;
+    rot = a.rot;
+}
+const char* VESSEL::GetAttachmentId(ATTACHMENTHANDLE attachment) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetAttachmentId");
+    if (me == nullptr) return "";
+    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size(), "VESSEL::GetAttachmentId");
+    return i < 0 ? "" : me->view.attachments[static_cast<size_t>(i)].id.c_str();
+}
+OBJHANDLE VESSEL::GetAttachmentStatus(ATTACHMENTHANDLE attachment) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetAttachmentStatus");
+    if (me == nullptr) return nullptr;
+    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size(), "VESSEL::GetAttachmentStatus");
+    return i < 0 ? nullptr : me->attachLinks[static_cast<size_t>(i)].peer;
+}
+DWORD VESSEL::AttachmentCount(bool toparent) const {
+    VesselRec* me = self(hObj_, "VESSEL::AttachmentCount");
+    if (me == nullptr) return 0;
+    DWORD n = 0;
+    for (const AttachmentView& a : me->view.attachments) n += a.toParent == toparent ? 1 : 0;
+    return n;
+}
+ATTACHMENTHANDLE VESSEL::GetAttachmentHandle(bool toparent, DWORD i) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetAttachmentHandle");
+    if (me == nullptr) return nullptr;
+    DWORD n = 0;
+    for (const AttachmentView& a : me->view.attachments) {
+        if (a.toParent != toparent) continue;
+        if (n++ == i) return a.handle;
+    }
+    return nullptr;
+}
+DWORD VESSEL::GetAttachmentIndex(ATTACHMENTHANDLE attachment) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetAttachmentIndex");
+    if (me == nullptr) return 0;
+    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size(), "VESSEL::GetAttachmentIndex");
+    if (i < 0) return 0;
+    const bool side = me->view.attachments[static_cast<size_t>(i)].toParent;
+    DWORD n = 0;
+    for (int k = 0; k < i; ++k) n += me->view.attachments[static_cast<size_t>(k)].toParent == side ? 1 : 0;
+    return n;
+}
+bool VESSEL::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMENTHANDLE child_attachment) {
+    VesselRec* me = self(hObj_, "VESSEL::AttachChild");
+    if (me == nullptr) return false;
+    World& w = hostImpl("VESSEL::AttachChild");
+    VesselRec* c = w.vesselOf(child, "VESSEL::AttachChild");
+    if (c == nullptr) return false;
+    const int pi = element(*me, attachment, Kind::Attachment, me->view.attachments.size(), "VESSEL::AttachChild");
+    if (pi < 0) return false;
+    const int ci = element(*c, child_attachment, Kind::Attachment, c->view.attachments.size(), "VESSEL::AttachChild");
+    if (ci < 0) return false;
+    return w.attach(*me, pi, *c, ci);
+}
+bool VESSEL::DetachChild(ATTACHMENTHANDLE attachment, double vel) {
+    VesselRec* me = self(hObj_, "VESSEL::DetachChild");
+    if (me == nullptr) return false;
+    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size(), "VESSEL::DetachChild");
+    if (i < 0 || me->view.attachments[static_cast<size_t>(i)].toParent) return false;
+    if (me->attachLinks[static_cast<size_t>(i)].peer == nullptr) return false;
+    return hostImpl("VESSEL::DetachChild").detach(*me, i, vel);
+}
+
+// ---- Docking ports -------------------------------------------------------------------
+
+DOCKHANDLE VESSEL::CreateDock(const VECTOR3& pos, const VECTOR3& dir, const VECTOR3& rot) {
+    VesselRec* me = self(hObj_, "VESSEL::CreateDock");
+    if (me == nullptr || me->view.docks.size() >= kMaxIndex) return nullptr;
+    DOCKHANDLE h = elementHandle<DOCKHANDLE>(*me, Kind::Dock, me->view.docks.size());
+    me->view.docks.push_back(DockView{h, pos, dir, rot, {}});
+    me->dockLinks.emplace_back();
+    return h;
+}
+UINT VESSEL::DockCount() const {
+    VesselRec* me = self(hObj_, "VESSEL::DockCount");
+    return me ? static_cast<UINT>(me->view.docks.size()) : 0;
+}
+DOCKHANDLE VESSEL::GetDockHandle(UINT n) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetDockHandle");
+    if (me == nullptr || n >= me->view.docks.size()) return nullptr;
+    return me->view.docks[n].handle;
+}
+OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE dock) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetDockStatus");
+    if (me == nullptr) return nullptr;
+    const int i = element(*me, dock, Kind::Dock, me->view.docks.size(), "VESSEL::GetDockStatus");
+    return i < 0 ? nullptr : me->dockLinks[static_cast<size_t>(i)].mate;
+}
+int VESSEL::Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT) {
+    VesselRec* me = self(hObj_, "VESSEL::Dock");
+    if (me == nullptr) return 3;
+    VesselRec* t = hostImpl("VESSEL::Dock").vesselOf(target, "VESSEL::Dock");
+    if (t == nullptr) return 3;
+    return hostImpl("VESSEL::Dock").dock(*me, static_cast<int>(n), *t, static_cast<int>(tgtn));
+}
+bool VESSEL::Undock(UINT n) {
+    VesselRec* me = self(hObj_, "VESSEL::Undock");
+    if (me == nullptr) return false;
+    return hostImpl("VESSEL::Undock").undock(*me, static_cast<int>(n));
+}
+
+// ---- State ----------------------------------------------------------------------------
+
+void VESSEL::GetStatus(VESSELSTATUS& status) const {
+    status = VESSELSTATUS{};
+    VesselRec* me = self(hObj_, "VESSEL::GetStatus");
+    if (me == nullptr) return;
+    VESSELSTATUS2 s{};
+    s.version = 2;
+    hostImpl("VESSEL::GetStatus").fillStatus(*me, s);
+    status.rpos = s.rpos;
+    status.rvel = s.rvel;
+    status.vrot = s.vrot;
+    status.arot = s.arot;
+    if (!me->view.propellants.empty()) {
+        const PropellantView& p = me->view.propellants[0];
+        status.fuel = p.maxMass > 0 ? p.mass / p.maxMass : 0;
+    }
+    status.eng_main = GetThrusterGroupLevel(THGROUP_MAIN) - GetThrusterGroupLevel(THGROUP_RETRO);
+    status.eng_hovr = GetThrusterGroupLevel(THGROUP_HOVER);
+    status.rbody = s.rbody;
+    status.status = s.status;
+    status.vdata[0] = VECTOR3{s.surf_lng, s.surf_lat, s.surf_hdg};
+}
+void VESSEL::GetStatusEx(void* status) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetStatusEx");
+    if (me == nullptr) return;
+    World& w = hostImpl("VESSEL::GetStatusEx");
+    if (status == nullptr) {
+        w.violation("VESSEL::GetStatusEx: null status record");
+        return;
+    }
+    auto* s = static_cast<VESSELSTATUS2*>(status);
+    if (s->version != 2) {
+        w.violation("VESSEL::GetStatusEx: status record version must be 2");
+        return;
+    }
+    w.fillStatus(*me, *s);
+}
+void VESSEL::DefSetStateEx(const void* status) {
+    VesselRec* me = self(hObj_, "VESSEL::DefSetStateEx");
+    if (me == nullptr) return;
+    World& w = hostImpl("VESSEL::DefSetStateEx");
+    if (status == nullptr) {
+        w.violation("VESSEL::DefSetStateEx: null status record");
+        return;
+    }
+    const auto* s = static_cast<const VESSELSTATUS2*>(status);
+    if (s->version != 2) {
+        w.violation("VESSEL::DefSetStateEx: status record version must be 2");
+        return;
+    }
+    w.applyStatus(*me, *s);
+}
+void VESSEL::GetGlobalPos(VECTOR3& pos) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetGlobalPos");
+    pos = me ? hostImpl("VESSEL::GetGlobalPos").globalPos(*me) : VECTOR3{0, 0, 0};
+}
+void VESSEL::GetGlobalVel(VECTOR3& vel) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetGlobalVel");
+    vel = me ? hostImpl("VESSEL::GetGlobalVel").globalVel(*me) : VECTOR3{0, 0, 0};
+}
+void VESSEL::GetRelativePos(OBJHANDLE hRef, VECTOR3& pos) const {
+    pos = VECTOR3{0, 0, 0};
+    VesselRec* me = self(hObj_, "VESSEL::GetRelativePos");
+    if (me == nullptr) return;
+    VECTOR3 ref;
+    oapiGetGlobalPos(hRef, &ref);
+    pos = hostImpl("VESSEL::GetRelativePos").globalPos(*me) - ref;
+}
+void VESSEL::GetRelativeVel(OBJHANDLE hRef, VECTOR3& vel) const {
+    vel = VECTOR3{0, 0, 0};
+    VesselRec* me = self(hObj_, "VESSEL::GetRelativeVel");
+    if (me == nullptr) return;
+    VECTOR3 ref;
+    oapiGetGlobalVel(hRef, &ref);
+    vel = hostImpl("VESSEL::GetRelativeVel").globalVel(*me) - ref;
+}
+OBJHANDLE VESSEL::GetSurfaceRef() const {
+    VesselRec* me = self(hObj_, "VESSEL::GetSurfaceRef");
+    return me ? me->view.refBody : nullptr;
+}
+void VESSEL::Local2Global(const VECTOR3& local, VECTOR3& global) const {
+    VesselRec* me = self(hObj_, "VESSEL::Local2Global");
+    global = me ? mul(me->view.rot, local) + hostImpl("VESSEL::Local2Global").globalPos(*me) : VECTOR3{0, 0, 0};
+}
+void VESSEL::Global2Local(const VECTOR3& global, VECTOR3& local) const {
+    VesselRec* me = self(hObj_, "VESSEL::Global2Local");
+    local = me ? tmul(me->view.rot, global - hostImpl("VESSEL::Global2Local").globalPos(*me)) : VECTOR3{0, 0, 0};
+}
+void VESSEL::Local2Rel(const VECTOR3& local, VECTOR3& rel) const {
+    VesselRec* me = self(hObj_, "VESSEL::Local2Rel");
+    rel = me ? me->view.rpos + mul(me->view.rot, local) : VECTOR3{0, 0, 0};
+}
+void VESSEL::GlobalRot(const VECTOR3& rloc, VECTOR3& rglob) const {
+    VesselRec* me = self(hObj_, "VESSEL::GlobalRot");
+    rglob = me ? mul(me->view.rot, rloc) : VECTOR3{0, 0, 0};
+}
+void VESSEL::GetRotationMatrix(MATRIX3& R) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetRotationMatrix");
+    R = me ? me->view.rot : identity3();
+}
+void VESSEL::SetRotationMatrix(const MATRIX3& R) {
+    VesselRec* me = self(hObj_, "VESSEL::SetRotationMatrix");
+    if (me == nullptr) return;
+    const double* m = &R.m11;
+    for (int i = 0; i < 9; ++i)
+        if (!std::isfinite(m[i])) return;
+    me->view.rot = R;
+    hostImpl("VESSEL::SetRotationMatrix").followParents();
+}
+void VESSEL::GetAngularVel(VECTOR3& avel) const {
+    VesselRec* me = self(hObj_, "VESSEL::GetAngularVel");
+    avel = me ? me->view.vrot : VECTOR3{0, 0, 0};
+}
+void VESSEL::SetAngularVel(const VECTOR3& avel) {
+    VesselRec* me = self(hObj_, "VESSEL::SetAngularVel");
+    if (me && finite(avel) && !me->view.landed) me->view.vrot = avel;
+}
+double VESSEL::GetAltitude() const {
+    VesselRec* me = self(hObj_, "VESSEL::GetAltitude");
+    if (me == nullptr) return 0;
+    World& w = hostImpl("VESSEL::GetAltitude");
+    const Body* b = w.bodyOf(me->view.refBody);
+    return b ? length(w.globalPos(*me) - b->pos) - b->radius : 0;
+}
+double VESSEL::GetCOG_elev() const {
+    VesselRec* me = self(hObj_, "VESSEL::GetCOG_elev");
+    return me ? hostImpl("VESSEL::GetCOG_elev").cogElevation(*me) : 0;
+}
+bool VESSEL::GroundContact() const {
+    VesselRec* me = self(hObj_, "VESSEL::GroundContact");
+    return me ? me->view.landed : false;
+}
+void VESSEL::AddForce(const VECTOR3& F, const VECTOR3& r) {
+    VesselRec* me = self(hObj_, "VESSEL::AddForce");
+    if (me == nullptr || !finite(F) || !finite(r)) return;
+    me->force += F;
+    me->torque += crossp(r, F);
+}
+DWORD VESSEL::GetADCtrlMode() const {
+    VesselRec* me = self(hObj_, "VESSEL::GetADCtrlMode");
+    return me ? me->view.adCtrlMode : 0;
+}
+void VESSEL::SetADCtrlMode(DWORD mode) {
+    if (VesselRec* me = self(hObj_, "VESSEL::SetADCtrlMode")) me->view.adCtrlMode = mode;
+}
+
+// ---- VESSEL2 defaults ----------------------------------------------------------------
+
+VESSEL2::VESSEL2(OBJHANDLE hVessel, int fmodel) : VESSEL(hVessel, fmodel) {}
+VESSEL2::~VESSEL2() = default;
+
+void VESSEL2::clbkSetClassCaps(FILEHANDLE) {}
+void VESSEL2::clbkLoadStateEx(FILEHANDLE scn, void* status) {
+    char* line = nullptr;
+    while (oapiReadScenario_nextline(scn, line)) ParseScenarioLineEx(line, status);
+}
+void VESSEL2::clbkPostStep(double, double, double) {}
+void VESSEL2::clbkVisualCreated(VISHANDLE, int) {}
+void VESSEL2::clbkVisualDestroyed(VISHANDLE, int) {}
+int VESSEL2::clbkConsumeDirectKey(char*) { return 0; }
+int VESSEL2::clbkConsumeBufferedKey(DWORD, bool, char*) { return 0; }
+
+// The host's own HUD: the vessel's name at the top centre and its altitude
+// beneath, in the HUD colour; the colour is left as it was found.
+void VESSEL2::clbkDrawHUD(int, const HUDPAINTSPEC* hps, HDC hDC) {
+    if (hps == nullptr) return;
+    TEXTMETRICA tm{};
+    GetTextMetricsA(hDC, &tm);
+    const COLORREF previous = SetTextColor(hDC, kHostHudColour);
+    char line[96];
+    int n = std::snprintf(line, sizeof line, "%s", GetName());
+    n = std::clamp(n, 0, static_cast<int>(sizeof line) - 1);
+    TextOutA(hDC, hps->CX - n * tm.tmAveCharWidth / 2, tm.tmHeight, line, n);
+    n = std::snprintf(line, sizeof line, "ALT %.1f km", GetAltitude() / 1000.0);
+    n = std::clamp(n, 0, static_cast<int>(sizeof line) - 1);
+    TextOutA(hDC, hps->CX - n * tm.tmAveCharWidth / 2, 2 * tm.tmHeight, line, n);
+    SetTextColor(hDC, previous);
+}

@@ -1,0 +1,312 @@
+// The simulator's inner state: vessel records, celestial bodies, handle
+// encoding, input queues, the HUD recorder and the scenario reader/writer.
+// Private to headless/core; everything outside sees only simulator.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/simulator.h"
+
+namespace sim {
+
+// ---- Handles ---------------------------------------------------------------
+// Every handle the simulator hands out is a small integer coded into the
+// pointer value: kind in the top bits, then the owning object's generation and
+// slot, then an index inside the object. A handle of a deleted vessel keeps
+// its old generation and is caught; a handle that was never ours decodes to
+// no kind at all.
+enum class Kind : uint32_t {
+    None = 0,
+    Vessel = 1,
+    Body = 2,
+    Thruster = 3,
+    Group = 4,
+    Propellant = 5,
+    Attachment = 6,
+    Dock = 7,
+    AnimComponent = 8,
+    Mesh = 9,
+    Surface = 10,
+    Dc = 11,
+    File = 12,
+    Visual = 13,
+};
+
+struct HandleParts {
+    Kind kind = Kind::None;
+    uint32_t generation = 0;  // 24 bits
+    uint32_t slot = 0;        // 20 bits
+    uint32_t index = 0;       // 16 bits, index inside the object
+};
+
+constexpr int kKindShift = 60;
+constexpr int kGenerationShift = 36;
+constexpr int kSlotShift = 16;
+constexpr uint64_t kGenerationMask = 0xFFFFFF;
+constexpr uint64_t kSlotMask = 0xFFFFF;
+constexpr uint64_t kIndexMask = 0xFFFF;
+constexpr uint32_t kMaxIndex = 0xFFFE;  // index + 1 is stored, so 0 never appears
+static_assert(sizeof(void*) == 8, "handles are coded into 64-bit pointer values");
+
+inline uint64_t encodeHandle(Kind kind, uint32_t generation, uint32_t slot, uint32_t index) {
+    return (uint64_t(kind) << kKindShift) | ((uint64_t(generation) & kGenerationMask) << kGenerationShift) |
+           ((uint64_t(slot) & kSlotMask) << kSlotShift) | ((uint64_t(index) + 1) & kIndexMask);
+}
+inline HandleParts decodeHandle(const void* p) {
+    const uint64_t v = reinterpret_cast<uintptr_t>(p);
+    HandleParts h;
+    const uint64_t kind = v >> kKindShift;
+    const uint64_t idx = v & kIndexMask;
+    if (kind == 0 || kind > uint64_t(Kind::Visual) || idx == 0) return h;
+    h.kind = Kind(kind);
+    h.generation = uint32_t((v >> kGenerationShift) & kGenerationMask);
+    h.slot = uint32_t((v >> kSlotShift) & kSlotMask);
+    h.index = uint32_t(idx - 1);
+    return h;
+}
+template <typename H>
+H makeHandle(Kind kind, uint32_t generation, uint32_t slot, uint32_t index) {
+    return reinterpret_cast<H>(static_cast<uintptr_t>(encodeHandle(kind, generation, slot, index)));
+}
+
+// ---- Records -----------------------------------------------------------------
+
+struct AttachLink {
+    OBJHANDLE peer = nullptr;  // vessel at the other end
+    int peerIndex = -1;        // index of the point on the peer
+};
+
+struct DockLink {
+    OBJHANDLE mate = nullptr;
+    int matePort = -1;
+};
+
+struct PendingAttach {
+    int childPoint = -1;
+    int parentPoint = -1;
+    std::string parent;
+};
+struct PendingDock {
+    int port = -1;
+    int matePort = -1;
+    std::string mate;
+};
+
+struct VesselRec {
+    VesselView view;
+    VESSEL2* callbacks = nullptr;  // the interface as VESSEL2, null for a plain VESSEL
+    uint32_t slot = 0;
+    uint32_t generation = 0;
+    OVC_EXIT exit = nullptr;
+    bool postStepReady = false;  // created before the current frame began
+
+    // Links parallel to view.attachments and view.docks.
+    std::vector<AttachLink> attachLinks;
+    std::vector<DockLink> dockLinks;
+    OBJHANDLE parent = nullptr;  // the vessel this one hangs on
+    int parentPoint = -1;        // our parent-side point index
+    int parentChildPoint = -1;   // the parent's child-side point index
+
+    // Component handle index -> (animation, component).
+    std::vector<std::pair<int, int>> componentIndex;
+    int exhaustCount = 0;
+    VECTOR3 force{0, 0, 0};   // vessel frame, this step only
+    VECTOR3 torque{0, 0, 0};  // vessel frame, this step only
+    uint64_t visitStamp = 0;  // frame of the last walk over its dock assembly
+    VISHANDLE visual = nullptr;
+
+    // Lists a parsed scenario block points into from its VESSELSTATUS2, and the
+    // links resolved once every vessel of the scenario exists.
+    std::vector<VESSELSTATUS2::FUELSPEC> parsedFuel;
+    std::vector<VESSELSTATUS2::THRUSTSPEC> parsedThrust;
+    std::vector<PendingAttach> pendingAttach;
+    std::vector<PendingDock> pendingDocks;
+};
+
+struct Body {
+    std::string name;
+    double radius;
+    double gm;
+    VECTOR3 pos;
+    MATRIX3 rot;  // body frame to global
+};
+
+struct ClassEntry {
+    std::string name;  // exact name, or prefix
+    bool isPrefix = false;
+    OVC_INIT init = nullptr;
+    OVC_EXIT exit = nullptr;
+};
+
+struct ModuleEntry {
+    std::string name;  // lower case module name
+    void* handle = nullptr;
+    OVC_INIT init = nullptr;
+    OVC_EXIT exit = nullptr;
+};
+
+struct MeshTemplate {
+    std::string name;
+    int groups = 0;
+};
+
+struct KeyEvent {
+    DWORD key;
+    bool down;
+    std::vector<DWORD> heldWith;
+    bool isCode;
+    int value;
+};
+
+// Scenario lines handed to one vessel's clbkLoadStateEx.
+constexpr size_t kScenarioLineBuffer = 512;  // longer lines are cut
+struct ScenarioReader {
+    const std::vector<std::string>* lines = nullptr;
+    size_t next = 0;
+    std::array<char, kScenarioLineBuffer> buffer{};
+};
+struct ScenarioWriter {
+    std::string* out = nullptr;
+};
+
+constexpr COLORREF kHostHudColour = RGB(0, 200, 255);
+
+// The world behind the current simulator. Simulator::Impl is this record.
+struct World {
+    Options options;
+    ViolationHandler handler;
+
+    // Vessels: slots hold the records (null when free); list is the vessel order.
+    std::vector<std::unique_ptr<VesselRec>> slots;
+    std::vector<uint32_t> generations;  // per slot, bumped when a vessel goes
+    std::vector<uint32_t> freeSlots;
+    std::vector<VesselRec*> list;
+    std::vector<OBJHANDLE> pendingDelete;
+    std::vector<OBJHANDLE> pendingDeleteAlt;
+    bool inFrame = false;
+    bool loading = false;
+    uint64_t walkStamp = 0;
+    std::vector<VesselRec*> assembly;  // scratch for the dock walk, kept between frames
+    OBJHANDLE focus = nullptr;
+
+    std::vector<Body> bodies;
+    std::vector<ClassEntry> classes;
+    std::vector<ClassEntry> builtins;
+    std::vector<ModuleEntry> modules;
+    std::vector<MeshTemplate> meshes;
+    std::vector<std::string> textures;
+    uint64_t nextVisual = 1;
+
+    // Clock.
+    uint64_t frame = 0;
+    double simTime = 0;
+    double sysTime = 0;
+    double lastStep = 0;
+    double step = 0.05;
+    double mjd = 51544.5;
+
+    // Chance.
+    uint64_t rngState = 0;
+    std::deque<double> scripted;
+
+    // Input.
+    std::vector<KeyEvent> keyQueue;
+    std::array<char, OAPI_KEYSTATE_SIZE> held{};
+    std::array<int, OAPI_KEYSTATE_SIZE> holdFrames{};
+    std::array<char, OAPI_KEYSTATE_SIZE> keyScratch{};
+    int codeValue = 0;
+
+    // Input box.
+    bool boxOpen = false;
+    std::string boxTitle;
+    InputBoxClbk boxClbk = nullptr;
+    void* boxUser = nullptr;
+
+    // Camera.
+    double aperture = 20.0 * 3.14159265358979323846 / 180.0;
+    bool cameraInternal = true;
+
+    // HUD.
+    HudRecord hud;
+    size_t hudTextsUsed = 0;  // texts of this draw; the rest of hud.texts is reused storage
+    bool hudOpen = false;
+    COLORREF hudColour = kHostHudColour;
+    char debug[OAPI_DEBUGSTRING_SIZE] = {};
+
+    // Scenario I/O.
+    ScenarioReader reader;
+    bool readerOpen = false;
+    ScenarioWriter writer;
+    bool writerOpen = false;
+    bool classCfgOpen = false;
+    std::string desc;
+
+    // Fault injection.
+    bool failCreate = false;
+    std::vector<std::string> failedOpens;  // canonical paths
+    std::vector<std::string> failedMeshes;  // lower case names
+
+    // --- operations used across the core's files ---
+    void violation(const std::string& rule) const;
+    VesselRec* vesselOf(OBJHANDLE h, const char* where) const;  // violation when stale or foreign
+    VesselRec* findVessel(OBJHANDLE h) const;                   // null when not a live vessel
+    VesselRec* findByName(const std::string& name) const;
+    const Body* bodyOf(OBJHANDLE h) const;                      // null when not a body
+    OBJHANDLE bodyHandle(size_t index) const;
+    int bodyIndex(OBJHANDLE h) const;                           // -1 when not a body
+    OBJHANDLE handleOf(const VesselRec& v) const;
+
+    OBJHANDLE createVessel(const std::string& name, const std::string& className, const VESSELSTATUS2* status,
+                           std::string* error);
+    void destroyVessel(VesselRec* v);
+    void requestDelete(OBJHANDLE h, OBJHANDLE alt);
+    void flushDeletions();
+    void clearWorld();
+    void createVisuals();
+
+    bool resolveClass(const std::string& className, OVC_INIT& init, OVC_EXIT& exit, std::string& cfgPath,
+                      std::string* error);
+
+    // Physics and state.
+    VECTOR3 globalPos(const VesselRec& v) const;
+    VECTOR3 globalVel(const VesselRec& v) const;
+    void applyStatus(VesselRec& v, const VESSELSTATUS2& s);
+    void fillStatus(const VesselRec& v, VESSELSTATUS2& s) const;
+    void placeLanded(VesselRec& v);
+    void moveVessels(double dt);
+    void followParents();
+    double cogElevation(const VesselRec& v) const;
+    bool attach(VesselRec& parent, int parentPoint, VesselRec& child, int childPoint);
+    bool detach(VesselRec& parent, int parentPoint, double vel);
+    int dock(VesselRec& a, int portA, VesselRec& b, int portB);
+    bool undock(VesselRec& a, int port);
+
+    double rand();
+};
+
+// The current simulator's state; a host call without one is a contract
+// violation that aborts (there is no handler to report it to).
+World& hostImpl(const char* where);
+
+struct Simulator::Impl : World {};
+
+struct HostAccess {
+    static World& world(Simulator& s) { return *s.impl_; }
+    static const World& world(const Simulator& s) { return *s.impl_; }
+};
+
+// Attitude conventions shared by the state code and the scenario code.
+MATRIX3 rotationFromEuler(const VECTOR3& arot);
+VECTOR3 eulerFromRotation(const MATRIX3& r);
+MATRIX3 transpose(const MATRIX3& m);
+
+bool equalsNoCase(const std::string& a, const std::string& b);
+bool startsWithNoCase(const std::string& text, const std::string& prefix);
+std::string lowerCase(std::string s);
+
+}  // namespace sim
