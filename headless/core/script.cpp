@@ -132,6 +132,13 @@ bool noMoreArgs(std::string_view rest, std::string* why) {
     return true;
 }
 
+// A missing argument is reported with the command's usage; other argument
+// errors (an unterminated quote) keep their own text.
+bool usage(std::string* why, const char* text) {
+    if (*why == "missing argument") *why = text;
+    return false;
+}
+
 struct CommandName {
     const char* name;
     ScriptCommand::Op op;
@@ -175,10 +182,7 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
             if (!chord) return false;
             c.chord = *chord;
             if (c.op == Op::Hold) {
-                if (!nextArg(rest, b, why)) {
-                    *why = "hold needs a frame count";
-                    return false;
-                }
+                if (!nextArg(rest, b, why)) return usage(why, "hold needs a frame count");
                 if (!parseInt(b, c.count) || c.count < 1) {
                     *why = "frame count '" + b + "' is not a positive whole number";
                     return false;
@@ -187,10 +191,7 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
             return noMoreArgs(rest, why);
         }
         case Op::Code:
-            if (!nextArg(rest, a, why) || !nextArg(rest, b, why)) {
-                *why = "code needs a code and a value";
-                return false;
-            }
+            if (!nextArg(rest, a, why) || !nextArg(rest, b, why)) return usage(why, "code needs a code and a value");
             if (!parseInt(a, c.count) || c.count <= 255) {
                 *why = "code '" + a + "' is not a whole number above 255";
                 return false;
@@ -217,10 +218,7 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
         case Op::Focus:
             return restArg(rest, c.text, why);
         case Op::Thrust: {
-            if (!nextArg(rest, a, why) || !nextArg(rest, b, why)) {
-                *why = "thrust needs a group and a level";
-                return false;
-            }
+            if (!nextArg(rest, a, why) || !nextArg(rest, b, why)) return usage(why, "thrust needs a group and a level");
             bool named = false;
             for (const auto& g : kGroups)
                 if (equalNoCase(a, g.name)) {
@@ -253,16 +251,11 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
             }
             return noMoreArgs(rest, why);
         case Op::Place: {
-            if (!nextArg(rest, c.text, why) || !nextArg(rest, c.text2, why)) {
-                *why = "place needs NAME REL X Y Z";
-                return false;
-            }
+            if (!nextArg(rest, c.text, why) || !nextArg(rest, c.text2, why))
+                return usage(why, "place needs NAME REL X Y Z");
             double xyz[3];
             for (double& v : xyz) {
-                if (!nextArg(rest, a, why)) {
-                    *why = "place needs NAME REL X Y Z";
-                    return false;
-                }
+                if (!nextArg(rest, a, why)) return usage(why, "place needs NAME REL X Y Z");
                 if (!parseDouble(a, v)) {
                     *why = "coordinate '" + a + "' is not a number";
                     return false;
@@ -273,10 +266,8 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
         }
         case Op::Dock:
             if (!nextArg(rest, c.text, why) || !nextArg(rest, a, why) || !nextArg(rest, c.text2, why) ||
-                !nextArg(rest, b, why)) {
-                *why = "dock needs A PORT B PORT";
-                return false;
-            }
+                !nextArg(rest, b, why))
+                return usage(why, "dock needs A PORT B PORT");
             if (!parseInt(a, c.count) || c.count < 0 || !parseInt(b, c.value) || c.value < 0) {
                 *why = "dock ports must be whole numbers, 0 or more";
                 return false;
@@ -285,10 +276,7 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
         case Op::FailCreate:
         case Op::FailOpen:
         case Op::FailMesh:
-            if (!nextArg(rest, a, why)) {
-                *why = "fail needs 'create', 'open PATH' or 'mesh NAME'";
-                return false;
-            }
+            if (!nextArg(rest, a, why)) return usage(why, "fail needs 'create', 'open PATH' or 'mesh NAME'");
             if (a == "create") {
                 c.op = Op::FailCreate;
                 return noMoreArgs(rest, why);
