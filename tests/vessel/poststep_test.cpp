@@ -1,0 +1,125 @@
+// The per-frame update as a whole: mechanism movement, the zero-length step,
+// and that a frame's work allocates nothing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "ftl/flight_fixture.h"
+#include "support/alloc_counter.h"
+
+namespace {
+
+using flighttest::FlightTest;
+
+class PostStep : public FlightTest {
+protected:
+    void SetUp() override {
+        FlightTest::SetUp();
+        loadShip();
+    }
+    double animation(UINT anim) const { return sim_->vessel("K1")->animations.at(anim).state; }
+};
+
+// Door opening from closed and panels closing from open, both at 0.3 per
+// second, one-second frames: four frames of travel, rest in the fifth.
+TEST_F(PostStep, DoorAndPanelsMoveAtPointThreePerSecond) {
+    sim_->setStep(1.0);
+    k_->door_status = kMechOpening;
+    k_->panel_status = kMechClosing;
+    struct Frame {
+        double door;
+        int doorStatus;
+        double panels;
+        int panelStatus;
+    } expected[] = {
+        {0.3, 3, 0.7, 2}, {0.6, 3, 0.4, 2}, {0.9, 3, 0.1, 2}, {1.0, 3, 0.0, 2}, {1.0, 1, 0.0, 0}, {1.0, 1, 0.0, 0},
+    };
+    int frame = 0;
+    for (const Frame& f : expected) {
+        frames(1);
+        ++frame;
+        EXPECT_NEAR(k_->door_proc, f.door, 1e-12) << "frame " << frame;
+        EXPECT_EQ(k_->door_status, f.doorStatus) << "frame " << frame;
+        EXPECT_NEAR(k_->panel_proc, f.panels, 1e-12) << "frame " << frame;
+        EXPECT_EQ(k_->panel_status, f.panelStatus) << "frame " << frame;
+        EXPECT_EQ(animation(k_->anim_door), k_->door_proc) << "frame " << frame;
+        EXPECT_EQ(animation(k_->anim_panels), k_->panel_proc) << "frame " << frame;
+    }
+}
+
+// With a zero-length step nothing travels, a mechanism already at its end
+// still comes to rest, and fuel is still taken per frame.
+TEST_F(PostStep, ZeroLengthStep) {
+    sim_->setStep(0.0);
+    k_->door_status = kMechOpening;
+    k_->door_proc = 0.5;
+    k_->panel_status = kMechClosing;
+    k_->panel_proc = 0.0;
+    k_->ftl_status = kMechOpening;
+    k_->ftl_proc = 1.0;
+    const double start = fuel();
+    frames(1);
+    EXPECT_EQ(k_->door_status, kMechOpening);
+    EXPECT_EQ(k_->door_proc, 0.5);
+    EXPECT_EQ(k_->panel_status, kMechClosed);
+    EXPECT_EQ(k_->ftl_status, kMechOpen);
+    EXPECT_EQ(k_->spool_pct, 100.0);  // refreshed in the frame the spool comes to rest
+    EXPECT_EQ(fuel(), start - 5.0);   // taken while still spooling up, before it came to rest
+    EXPECT_EQ(k_->spin_proc, 0.0);
+}
+
+TEST_F(PostStep, SpinTurnsOncePerTenSeconds) {
+    sim_->setStep(2.5);
+    const double expected[] = {0.25, 0.5, 0.75, 1.0, 1.25, 0.25};
+    for (double phase : expected) {
+        frames(1);
+        EXPECT_DOUBLE_EQ(k_->spin_proc, phase);
+        EXPECT_EQ(animation(k_->anim_spin), k_->spin_proc);
+    }
+}
+
+// Everything a frame of this ship can be busy with, run through the vessel's
+// own per-step callback, allocates nothing.
+TEST_F(PostStep, BusyFramesAllocateNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(Karvex&)> arrange;
+    } cases[] = {
+        {"warping at factor 10 with the door and panels moving and capture armed",
+         [](Karvex& k) {
+             k.warp_mode = 1;
+             k.ftl_status = kMechOpen;
+             k.ftl_proc = 1.0;
+             k.ftl_engaged = 1;
+             k.ftl_factor = 10;
+             k.door_status = kMechOpening;
+             k.panel_status = kMechClosing;
+             k.capture_mode = 1;
+             k.flash_count = 1;
+         }},
+        {"jump sequence with the spool moving and the scoop working",
+         [](Karvex& k) {
+             k.warp_mode = 0;
+             k.ftl_status = kMechOpen;
+             k.ftl_proc = 1.0;
+             k.jump_dist = 1e6;
+             k.FtlCommand();
+             k.ftl_status = kMechClosing;
+             k.panel_status = kMechClosed;
+             k.panel_proc = 0.0;
+         }},
+    };
+    constexpr int kFrames = 60;  // covers a whole jump at 0.01 s steps
+    for (const Case& c : cases) {
+        loadShip();
+        sim_->setStep(0.01);
+        c.arrange(*k_);
+        frames(2);  // let the host settle whatever it grows on first use
+        const uint64_t before = testsupport::allocationCount();
+        for (int i = 0; i < kFrames; ++i) k_->clbkPostStep(sim_->simTime(), 0.01, 0.0);
+        EXPECT_EQ(testsupport::allocationCount() - before, 0u) << c.what;
+    }
+}
+
+}  // namespace
