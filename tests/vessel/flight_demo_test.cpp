@@ -267,11 +267,35 @@ VECTOR3 Nose(const Json& vessel) {
     return {r[2].number, r[5].number, r[8].number};  // rotation matrix times (0, 0, 1)
 }
 
+VECTOR3 BodyPos(const Json& state, const std::string& name) {
+    for (const Json& b : state["bodies"].array)
+        if (b["name"].string == name) return Vec(b["pos"]);
+    ADD_FAILURE() << "no body " << name;
+    return {0, 0, 0};
+}
+
 // How far the ship stands from where its velocity alone would have taken it
-// between two consecutive frames, along its nose and across it.
-void ExpectDisplacedAlongNose(const Json& before, const Json& after, double distance) {
-    const VECTOR3 p0 = Vec(before["rpos"]), p1 = Vec(after["rpos"]);
-    const VECTOR3 v0 = Vec(before["rvel"]), v1 = Vec(after["rvel"]);
+// between two consecutive frames, along its nose and across it. Positions are
+// made global through the reference bodies, which may change between the two
+// frames when the ship leaves a planet's neighbourhood; a body's velocity is
+// taken from its own motion over the frame.
+void ExpectDisplacedAlongNose(const Json& state0, const Json& state1, const std::string& ship, double distance) {
+    auto find = [&](const Json& state) -> const Json& {
+        for (const Json& v : state["vessels"].array)
+            if (v["name"].string == ship) return v;
+        ADD_FAILURE() << "no vessel " << ship;
+        return state;
+    };
+    const Json& before = find(state0);
+    const Json& after = find(state1);
+    auto global = [&](const Json& vessel, const std::string& ref, VECTOR3& pos, VECTOR3& vel) {
+        const VECTOR3 b0 = BodyPos(state0, ref), b1 = BodyPos(state1, ref);
+        pos = (&vessel == &before ? b0 : b1) + Vec(vessel["rpos"]);
+        vel = Vec(vessel["rvel"]) + (b1 - b0) / kStep;
+    };
+    VECTOR3 p0, v0, p1, v1;
+    global(before, before["ref"].string, p0, v0);
+    global(after, after["ref"].string, p1, v1);
     const VECTOR3 extra = (p1 - p0) - (v0 + v1) * (0.5 * kStep);
     const VECTOR3 nose = Nose(after);
     EXPECT_NEAR(dotp(extra, nose), distance, 1.0);
@@ -346,7 +370,7 @@ TEST_F(FlightDemo, ContinuousWarpDemo) {
     EXPECT_NEAR(Vec(k275["camera_offset"]).z, 5.2561, 1e-9) << "the camera stays at the inside position";
 
     // Engaged from frame 230: 100 km x 10 (factor 4) along the nose every frame.
-    ExpectDisplacedAlongNose(Vessel(State(250), "Karvex"), Vessel(State(251), "Karvex"), 1e6);
+    ExpectDisplacedAlongNose(State(250), State(251), "Karvex", 1e6);
     const std::vector<HudLine> hud251 = Hud(251);
     EXPECT_NE(Find(hud251, "FTL DRIVE: ENGAGED"), nullptr);
     EXPECT_NE(FindPrefix(hud251, "SD: "), nullptr) << "panels at 0 show the scoop lines";
@@ -397,7 +421,7 @@ TEST_F(FlightDemo, JumpCaptureAndLowFuelDemo) {
 
     // Commanded in frame 220: progress rises for four frames, turns, falls
     // for four, and the ship jumps in frame 229.
-    ExpectDisplacedAlongNose(Vessel(State(228), "Jumper"), Vessel(State(229), "Jumper"), 2e8);
+    ExpectDisplacedAlongNose(State(228), State(229), "Jumper", 2e8);
 
     // Karvex Dry, on-line and engaged with a tenth of its tank: locked out.
     const std::vector<HudLine> hud256 = Hud(256);

@@ -487,8 +487,9 @@ VESSEL* ProbeInit(OBJHANDLE h, int flightmodel) { return new HudProbe(h, flightm
 void ProbeExit(VESSEL* v) { delete v; }
 
 // The continuous-warp panel with every optional line and the streak field,
-// then the single-jump panel: after a first frame that lets the simulator's
-// recorder grow, drawing allocates nothing.
+// then the single-jump panel, each counted after one frame of its own: the
+// simulator's recorder keeps only as many text records as the last draw used,
+// so a switch to a longer panel lets it grow once.
 TEST_F(KarvexHud, DrawingAllocatesNothing) {
     sim_->registerClass("KarvexHudProbe", &ProbeInit, &ProbeExit);
     std::string scenario = testsupport::karvexScenario("SS 0 0.0000\n");
@@ -500,15 +501,18 @@ TEST_F(KarvexHud, DrawingAllocatesNothing) {
     probe->ftl_engaged = 1;
     probe->inside_view = 1;
     probe->step_mode = 1;
-    sim_->runFrame();
-    probe->allocations = 0;
-    probe->draws = 0;
-    frames(50);
-    probe->warp_mode = 0;
     probe->jump_dist = 1e9;
-    frames(50);
-    EXPECT_EQ(probe->draws, 100);
-    EXPECT_EQ(probe->allocations, 0u);
+    for (int warp_mode : {1, 0}) {
+        SCOPED_TRACE(warp_mode ? "continuous-warp panel" : "single-jump panel");
+        probe->warp_mode = warp_mode;
+        sim_->runFrame();
+        probe->allocations = 0;
+        probe->draws = 0;
+        frames(50);
+        EXPECT_EQ(probe->draws, 50);
+        EXPECT_EQ(probe->allocations, 0u);
+        EXPECT_EQ(Hud().pixels.size(), 2u * kStreakCount);
+    }
 }
 
 }  // namespace
