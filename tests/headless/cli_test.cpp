@@ -1,0 +1,236 @@
+// The karvex-sim program, run as a user runs it: the probe module flies a
+// scripted burn end to end, and bad invocations fail with one line and the
+// documented exit code.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) / ("cli_" + std::to_string(::getpid()) + "_" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the program with stdin closed and both outputs captured.
+    Result sim(const std::vector<std::string>& args) {
+        std::string cmd = quote(KARVEX_SIM_EXE);
+        for (const auto& a : args) cmd += " " + quote(a);
+        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+        cmd += " </dev/null >" + quote(out.string()) + " 2>" + quote(err.string());
+        int status = std::system(cmd.c_str());
+        Result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = readFile(out);
+        r.err = readFile(err);
+        return r;
+    }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::string write(const char* name, const std::string& text) const {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        return path(name);
+    }
+
+    static std::string testRoot() { return KARVEX_TEST_DATA "/root"; }
+    fs::path dir_;
+};
+
+// The number after `key` at or after the first occurrence of `anchor`.
+double numberAfter(const std::string& text, const std::string& anchor, const std::string& key) {
+    size_t a = text.find(anchor);
+    if (a == std::string::npos) return NAN;
+    size_t k = text.find(key, a);
+    if (k == std::string::npos) return NAN;
+    return std::strtod(text.c_str() + k + key.size(), nullptr);
+}
+
+// rvel of the first vessel: "rvel":[x,y,z]
+std::vector<double> vectorAfter(const std::string& text, const std::string& key) {
+    std::vector<double> v;
+    size_t k = text.find(key);
+    if (k == std::string::npos) return v;
+    const char* p = text.c_str() + k + key.size();
+    for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        v.push_back(std::strtod(p, &end));
+        p = end + 1;
+    }
+    return v;
+}
+
+constexpr double kProbeTank = 500.0;      // kg
+constexpr double kProbeFlow = 20000.0 / 3000.0;  // kg/s at full main thrust
+constexpr double kFrame = 0.05;           // s
+
+TEST_F(CliTest, ProbeFliesAScriptedBurnEndToEnd) {
+    // Full main thrust from frame 1 until frame 41 cuts it: 40 frames.
+    const std::string keys = write("burn.keys",
+                                   "# main engine burn\n"
+                                   "1 thrust main 1\n"
+                                   "41 thrust main 0\n"
+                                   "30 state " + path("mid.json") + "\n");
+    Result burn = sim({"run", "Probe", "--root", testRoot(), "--frames", "60", "--keys", keys, "--state",
+                       path("burn.json"), "--save", path("burn.scn"), "--hud", path("hud.svg")});
+    ASSERT_EQ(burn.code, 0) << burn.err;
+    EXPECT_EQ(burn.err, "");
+    Result coast = sim({"run", "Probe", "--root", testRoot(), "--frames", "60", "--state", path("coast.json")});
+    ASSERT_EQ(coast.code, 0) << coast.err;
+
+    const std::string b = readFile(path("burn.json")), c = readFile(path("coast.json"));
+    EXPECT_NE(b.find("\"frame\":60,"), std::string::npos);
+    EXPECT_NE(b.find("\"name\":\"Probe-1\",\"class\":\"KxProbe\""), std::string::npos) << b.substr(0, 300);
+    const double burnt = kProbeTank - numberAfter(b, "\"propellant\"", "\"mass\":");
+    EXPECT_NEAR(burnt, 40 * kFrame * kProbeFlow, 0.5 * kFrame * kProbeFlow);
+    EXPECT_DOUBLE_EQ(numberAfter(c, "\"propellant\"", "\"mass\":"), kProbeTank);
+    EXPECT_NE(readFile(path("mid.json")).find("\"frame\":30,"), std::string::npos);
+
+    // The engine points along the probe's +z, which is the orbit's direction of
+    // flight: the burn adds about thrust / mass * time to that velocity.
+    auto vb = vectorAfter(b, "\"rvel\":["), vc = vectorAfter(c, "\"rvel\":[");
+    ASSERT_EQ(vb.size(), 3u);
+    ASSERT_EQ(vc.size(), 3u);
+    EXPECT_NEAR(vb[2] - vc[2], 20000.0 / 1490.0 * 40 * kFrame, 1.0);
+    auto pb = vectorAfter(b, "\"rpos\":["), pc = vectorAfter(c, "\"rpos\":[");
+    EXPECT_GT(pb[2], pc[2]) << "the burning probe got further along its orbit";
+
+    const std::string saved = readFile(path("burn.scn"));
+    EXPECT_NE(saved.find("PROBE 60"), std::string::npos) << saved;
+    EXPECT_EQ(readFile(path("hud.svg")).rfind("<?xml", 0), 0u);
+    EXPECT_TRUE(fs::exists(path("hud.txt")));
+
+    // The saved scenario, loaded from its file and saved without a frame, is the same text.
+    Result again = sim({"run", path("burn.scn"), "--root", testRoot(), "--frames", "0", "--save", path("again.scn")});
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(readFile(path("again.scn")), saved);
+}
+
+TEST_F(CliTest, RunsAreRepeatableWithTheSameSeed) {
+    for (const char* out : {"a.json", "b.json"}) {
+        Result r = sim({"run", "Probe", "--root", testRoot(), "--frames", "20", "--seed", "7", "--state", path(out)});
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    EXPECT_EQ(readFile(path("a.json")), readFile(path("b.json")));
+}
+
+TEST_F(CliTest, ScenarioIsFoundByNamePathOrFile) {
+    const std::string file = write("copy.scn", readFile(testRoot() + "/Scenarios/Probe.scn"));
+    for (const std::string& name : {std::string("Probe"), std::string("Probe.scn"), std::string("scenarios/PROBE.SCN"),
+                                    std::string("Scenarios\\Probe.scn"), file}) {
+        Result r = sim({"run", name, "--root", testRoot(), "--frames", "1"});
+        EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+    }
+}
+
+TEST_F(CliTest, FramesDefaultToTheScriptsLastFrame) {
+    const std::string keys = write("k.keys", "25 state " + path("s.json") + "\n");
+    Result r = sim({"run", "Probe", "--root", testRoot(), "--keys", keys, "--save", path("s.scn")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(readFile(path("s.scn")).find("PROBE 25"), std::string::npos);
+}
+
+TEST_F(CliTest, HelpExplainsTheProgramAndTheScriptFormat) {
+    Result r = sim({"--help"});
+    ASSERT_EQ(r.code, 0);
+    for (const char* word : {"run SCENARIO", "--root", "--frames", "--step", "--seed", "--screen", "--keys", "--save",
+                             "--state", "--hud", "FRAME COMMAND ARGS", "key CHORD", "press CHORD", "release CHORD",
+                             "hold CHORD N", "code N VALUE", "input TEXT", "escape", "step SECONDS", "focus NAME",
+                             "thrust GROUP LEVEL", "camera internal|external", "place NAME REL X Y Z",
+                             "dock A PORT B PORT", "fail create", "fail open PATH", "fail mesh NAME", "hud FILE",
+                             "state FILE", "save FILE", "RShift+", "RCtrl+", "F1-F12", "Exit codes"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    EXPECT_EQ(sim({"run", "--help"}).code, 0);
+}
+
+struct BadRun {
+    std::vector<std::string> args;
+    int code;
+    const char* error;  // expected in the one line on stderr
+};
+
+TEST_F(CliTest, BadInvocationsFailWithOneLine) {
+    const std::string root = testRoot();
+    const std::string badKeys = write("bad.keys", "1 key K\n2 jump\n");
+    const std::string lateKeys = write("late.keys", "1 key K\n9 key K\n");
+    const std::string failKeys = write("fail.keys", "1 key K\n3 focus Nobody\n");
+    const std::string brokenScn = write("broken.scn", "BEGIN_SHIPS\nX:NoSuchClass\nEND\nEND_SHIPS\n");
+    const BadRun cases[] = {
+        {{}, 2, "no command"},
+        {{"fly"}, 2, "unknown command 'fly'"},
+        {{"run"}, 2, "needs a scenario"},
+        {{"run", "Probe", "Other", "--root", root}, 2, "unexpected argument 'Other'"},
+        {{"run", "Probe", "--root", root, "--bogus"}, 2, "unknown option '--bogus'"},
+        {{"run", "Probe", "--root", root, "--frames"}, 2, "--frames needs a value"},
+        {{"run", "Probe", "--root", root, "--frames="}, 2, "--frames needs a value"},
+        {{"run", "Probe", "--root", root, "--frames", "-1"}, 2, "--frames '-1'"},
+        {{"run", "Probe", "--root", root, "--frames", "ten"}, 2, "--frames 'ten'"},
+        {{"run", "Probe", "--root", root, "--step", "0"}, 2, "--step '0'"},
+        {{"run", "Probe", "--root", root, "--step=-0.1"}, 2, "--step '-0.1'"},
+        {{"run", "Probe", "--root", root, "--step", "inf"}, 2, "--step 'inf'"},
+        {{"run", "Probe", "--root", root, "--seed", "x"}, 2, "--seed 'x'"},
+        {{"run", "Probe", "--root", root, "--screen", "800"}, 2, "--screen '800'"},
+        {{"run", "Probe", "--root", root, "--screen", "8x8"}, 2, "--screen '8x8'"},
+        {{"run", "Probe", "--root", root, "--screen", "800x"}, 2, "--screen '800x'"},
+        {{"run", "Probe", "--root", "/nonexistent/root"}, 2, "root '/nonexistent/root' is not a folder"},
+        {{"run", "Probe", "--root", root, "--keys", "/nonexistent/k.keys"}, 2, "cannot read key script"},
+        {{"run", "Probe", "--root", root, "--keys", badKeys}, 2, "line 2: unknown command 'jump'"},
+        {{"run", "Probe", "--root", root, "--keys", lateKeys, "--frames", "5"}, 2, "line 2 is at frame 9"},
+        {{"run", "NoSuch", "--root", root}, 2, "no scenario 'NoSuch'"},
+        {{"run", "../Probe", "--root", root}, 2, "no scenario '../Probe'"},
+        {{"run", "Probe", "--root", root, "--state", "/nonexistent/dir/s.json"}, 2, "cannot write"},
+        {{"run", brokenScn, "--root", root}, 1, "scenario '"},
+        {{"run", "Probe", "--root", root, "--keys", failKeys}, 1, "line 2: no vessel named 'Nobody'"},
+    };
+    for (const BadRun& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        Result r = sim(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.err.rfind("karvex-sim: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "exactly one line: " << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CliTest, NoProgressWhenStderrIsNotATerminal) {
+    Result r = sim({"run", "Probe", "--root", testRoot(), "--frames", "400"});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+}  // namespace

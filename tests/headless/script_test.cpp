@@ -1,0 +1,444 @@
+// Key scripts: parsing, chords, and what each command does to a running
+// simulator, seen from a recording vessel.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/script.h"
+#include "core/simulator.h"
+
+namespace {
+
+using Op = sim::ScriptCommand::Op;
+
+// ---- parsing ----
+
+struct GoodLine {
+    const char* text;
+    uint64_t frame;
+    Op op;
+    const char* arg;  // text field, "" when unused
+};
+
+TEST(ScriptParse, GoodLinesBecomeCommands) {
+    const GoodLine cases[] = {
+        {"1 key K", 1, Op::Key, ""},
+        {"  7\tpress Shift+J", 7, Op::Press, ""},
+        {"3 release J", 3, Op::Release, ""},
+        {"4 hold F11 10", 4, Op::Hold, ""},
+        {"5 code 257 2", 5, Op::Code, ""},
+        {"6 input  Jean Luc # not a comment", 6, Op::Input, "Jean Luc # not a comment"},
+        {"6 input", 6, Op::Input, ""},
+        {"8 escape", 8, Op::Escape, ""},
+        {"9 step 0", 9, Op::Step, ""},
+        {"10 focus Karvex Base", 10, Op::Focus, "Karvex Base"},
+        {"10 focus \"Karvex Base\"", 10, Op::Focus, "Karvex Base"},
+        {"11 thrust main 0.5", 11, Op::Thrust, ""},
+        {"12 camera internal", 12, Op::Camera, ""},
+        {"13 place Crate \"Karvex Base\" 0 -3.5 1e2", 13, Op::Place, "Crate"},
+        {"14 dock \"K 1\" 0 T 0", 14, Op::Dock, "K 1"},
+        {"15 fail create", 15, Op::FailCreate, ""},
+        {"15 fail open config\\UMmutmp.cfg", 15, Op::FailOpen, "config\\UMmutmp.cfg"},
+        {"15 fail mesh Karvex", 15, Op::FailMesh, "Karvex"},
+        {"16 hud /tmp/out dir/h.svg", 16, Op::Hud, "/tmp/out dir/h.svg"},
+        {"16 state s.json  # trailing comment", 16, Op::State, "s.json"},
+        {"16 save s.scn", 16, Op::Save, "s.scn"},
+    };
+    for (const GoodLine& c : cases) {
+        SCOPED_TRACE(c.text);
+        sim::KeyScript script;
+        sim::Status st = script.parse(c.text);
+        ASSERT_TRUE(st.ok) << st.error;
+        ASSERT_EQ(script.commands().size(), 1u);
+        const sim::ScriptCommand& cmd = script.commands()[0];
+        EXPECT_EQ(cmd.frame, c.frame);
+        EXPECT_EQ(cmd.op, c.op);
+        EXPECT_EQ(cmd.line, 1);
+        if (*c.arg) {
+            EXPECT_EQ(cmd.text, c.arg);
+        }
+    }
+}
+
+TEST(ScriptParse, ArgumentsAreKept) {
+    sim::KeyScript script;
+    ASSERT_TRUE(script.parse("1 hold Ctrl+5 12\n"
+                             "1 code 258 -4\n"
+                             "1 thrust 13 0.25\n"
+                             "1 thrust HOVER 1\n"
+                             "1 place A \"B c\" 1 -2 3.5\n"
+                             "1 dock A 2 B 1\n"
+                             "1 step 0.125\n"
+                             "1 camera external\n")
+                    .ok);
+    const auto& c = script.commands();
+    ASSERT_EQ(c.size(), 8u);
+    EXPECT_EQ(c[0].chord.key, OAPI_KEY_5);
+    EXPECT_EQ(c[0].chord.modifiers, std::vector<DWORD>{OAPI_KEY_LCONTROL});
+    EXPECT_EQ(c[0].count, 12);
+    EXPECT_EQ(c[1].count, 258);
+    EXPECT_EQ(c[1].value, -4);
+    EXPECT_EQ(c[2].group, THGROUP_ATT_FORWARD);
+    EXPECT_DOUBLE_EQ(c[2].number, 0.25);
+    EXPECT_EQ(c[3].group, THGROUP_HOVER);
+    EXPECT_EQ(c[4].text, "A");
+    EXPECT_EQ(c[4].text2, "B c");
+    EXPECT_DOUBLE_EQ(c[4].point.x, 1);
+    EXPECT_DOUBLE_EQ(c[4].point.y, -2);
+    EXPECT_DOUBLE_EQ(c[4].point.z, 3.5);
+    EXPECT_EQ(c[5].count, 2);
+    EXPECT_EQ(c[5].value, 1);
+    EXPECT_DOUBLE_EQ(c[6].number, 0.125);
+    EXPECT_FALSE(c[7].internal);
+}
+
+TEST(ScriptParse, CommentsBlankLinesAndStableSortByFrame) {
+    sim::KeyScript script;
+    ASSERT_TRUE(script.parse("# a script\n"
+                             "\n"
+                             "3 key A\n"
+                             "   # indented comment\n"
+                             "1 key B\n"
+                             "3 key C\r\n"
+                             "1 key D\n")
+                    .ok);
+    const auto& c = script.commands();
+    ASSERT_EQ(c.size(), 4u);
+    const DWORD order[] = {OAPI_KEY_B, OAPI_KEY_D, OAPI_KEY_A, OAPI_KEY_C};
+    const int lines[] = {5, 7, 3, 6};
+    for (size_t i = 0; i < c.size(); ++i) {
+        EXPECT_EQ(c[i].chord.key, order[i]) << i;
+        EXPECT_EQ(c[i].line, lines[i]) << i;
+    }
+    EXPECT_EQ(script.lastFrame(), 3u);
+}
+
+struct BadLine {
+    const char* text;
+    const char* error;  // expected in the message, after "line N: "
+};
+
+TEST(ScriptParse, BadLinesNameTheLineAndTheProblem) {
+    const BadLine cases[] = {
+        {"key K", "frame 'key'"},
+        {"0 key K", "frame '0'"},
+        {"-2 key K", "frame '-2'"},
+        {"1.5 key K", "frame '1.5'"},
+        {"3", "missing command"},
+        {"3 jump", "unknown command 'jump'"},
+        {"3 KEY K", "unknown command 'KEY'"},
+        {"3 key", "missing argument"},
+        {"3 key Shift+", "bad key chord"},
+        {"3 key Alt+K", "unknown modifier 'Alt'"},
+        {"3 key F13", "unknown key 'F13'"},
+        {"3 key Shift", "has no key"},
+        {"3 key K L", "unexpected text 'L'"},
+        {"3 hold K", "frame count"},
+        {"3 hold K 0", "frame count '0'"},
+        {"3 hold K two", "frame count 'two'"},
+        {"3 code 100 1", "code '100'"},
+        {"3 code 257", "code needs"},
+        {"3 code 257 x", "value 'x'"},
+        {"3 escape now", "unexpected text"},
+        {"3 step -1", "step '-1'"},
+        {"3 step fast", "step 'fast'"},
+        {"3 step nan", "step 'nan'"},
+        {"3 focus", "missing argument"},
+        {"3 thrust main", "thrust needs"},
+        {"3 thrust warp 1", "unknown thruster group 'warp'"},
+        {"3 thrust main full", "level 'full'"},
+        {"3 camera sideways", "camera takes"},
+        {"3 place A B 1 2", "place needs"},
+        {"3 place A B 1 2 z", "coordinate 'z'"},
+        {"3 place \"A B 1 2 3", "unterminated quote"},
+        {"3 dock A 0 B", "dock needs"},
+        {"3 dock A -1 B 0", "dock ports"},
+        {"3 fail", "fail needs"},
+        {"3 fail everything", "fail takes"},
+        {"3 fail open", "missing argument"},
+        {"3 state", "missing argument"},
+    };
+    for (const BadLine& c : cases) {
+        SCOPED_TRACE(c.text);
+        sim::KeyScript script;
+        // The bad line is the third; the script stays empty after the error.
+        sim::Status st = script.parse(std::string("# header\n1 key K\n") + c.text + "\n");
+        ASSERT_FALSE(st.ok);
+        EXPECT_EQ(st.error.rfind("line 3: ", 0), 0u) << st.error;
+        EXPECT_NE(st.error.find(c.error), std::string::npos) << st.error;
+        EXPECT_TRUE(script.commands().empty());
+    }
+}
+
+TEST(ScriptParse, MissingFileIsAnError) {
+    sim::KeyScript script;
+    sim::Status st = script.loadFile("/nonexistent/dir/x.keys");
+    EXPECT_FALSE(st.ok);
+    EXPECT_NE(st.error.find("/nonexistent/dir/x.keys"), std::string::npos);
+}
+
+// ---- chords ----
+
+struct ChordCase {
+    const char* text;
+    DWORD key;
+    std::vector<DWORD> modifiers;
+};
+
+TEST(ScriptChord, PrefixesInAnyOrderAndCombination) {
+    const ChordCase cases[] = {
+        {"K", OAPI_KEY_K, {}},
+        {"k", OAPI_KEY_K, {}},
+        {"0", OAPI_KEY_0, {}},
+        {"9", OAPI_KEY_9, {}},
+        {"F1", OAPI_KEY_F1, {}},
+        {"F10", OAPI_KEY_F10, {}},
+        {"F12", OAPI_KEY_F12, {}},
+        {"Shift+K", OAPI_KEY_K, {OAPI_KEY_LSHIFT}},
+        {"Ctrl+F11", OAPI_KEY_F11, {OAPI_KEY_LCONTROL}},
+        {"RShift+5", OAPI_KEY_5, {OAPI_KEY_RSHIFT}},
+        {"RCtrl+Z", OAPI_KEY_Z, {OAPI_KEY_RCONTROL}},
+        {"Ctrl+Shift+A", OAPI_KEY_A, {OAPI_KEY_LCONTROL, OAPI_KEY_LSHIFT}},
+        {"rshift+RCTRL+Shift+ctrl+Q", OAPI_KEY_Q,
+         {OAPI_KEY_RSHIFT, OAPI_KEY_RCONTROL, OAPI_KEY_LSHIFT, OAPI_KEY_LCONTROL}},
+        {"Shift+Shift+K", OAPI_KEY_K, {OAPI_KEY_LSHIFT}},
+    };
+    for (const ChordCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string why;
+        auto chord = sim::parseChord(c.text, &why);
+        ASSERT_TRUE(chord) << why;
+        EXPECT_EQ(chord->key, c.key);
+        EXPECT_EQ(chord->modifiers, c.modifiers);
+    }
+    for (const char* bad : {"", "+", "K+", "+K", "Shift+", "Shift++K", "KK", "F0", "F13", "Alt+K", "K+Shift",
+                            "Space", "Shift+Ctrl"}) {
+        EXPECT_FALSE(sim::parseChord(bad)) << bad;
+    }
+}
+
+// ---- running ----
+
+// Records what the simulator delivers to the focus vessel, stamped with the
+// frame it came in (its post-steps so far, plus one).
+struct Event {
+    int frame;
+    DWORD key;
+    bool down;
+    bool shift, ctrl, rshift;
+};
+
+class Recorder : public VESSEL2 {
+public:
+    Recorder(OBJHANDLE h, int fmodel) : VESSEL2(h, fmodel) { last = this; }
+    ~Recorder() override {
+        if (last == this) last = nullptr;
+    }
+    void clbkSetClassCaps(FILEHANDLE) override {
+        SetSize(2);
+        SetEmptyMass(100);
+        PROPELLANT_HANDLE tank = CreatePropellantResource(10);
+        THRUSTER_HANDLE th = CreateThruster(_V(0, 0, 0), _V(0, 0, 1), 10, tank, 1000);
+        CreateThrusterGroup(&th, 1, THGROUP_MAIN);
+    }
+    void clbkPostStep(double, double, double) override { ++steps; }
+    int clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) override {
+        if (key > 255) {
+            codes.push_back({static_cast<int>(key), kstate ? *reinterpret_cast<int*>(kstate) : 0});
+            return 1;
+        }
+        events.push_back({steps + 1, key, down, KEYDOWN(kstate, OAPI_KEY_LSHIFT), KEYDOWN(kstate, OAPI_KEY_LCONTROL),
+                          KEYDOWN(kstate, OAPI_KEY_RSHIFT)});
+        if (key == OAPI_KEY_I && down) oapiOpenInputBox("Name?", &Recorder::answer, nullptr, 20, this);
+        return 1;
+    }
+    int clbkConsumeDirectKey(char* kstate) override {
+        held.push_back({steps + 1, KEYDOWN(kstate, OAPI_KEY_H), KEYDOWN(kstate, OAPI_KEY_LSHIFT)});
+        return 0;
+    }
+    static bool answer(void*, char* str, void* usr) {
+        static_cast<Recorder*>(usr)->answers.push_back(str);
+        return true;
+    }
+
+    struct Held {
+        int frame;
+        bool h, shift;
+    };
+    int steps = 0;
+    std::vector<Event> events;
+    std::vector<Held> held;
+    std::vector<std::pair<int, int>> codes;
+    std::vector<std::string> answers;
+    static Recorder* last;
+};
+Recorder* Recorder::last = nullptr;
+
+VESSEL* recorderInit(OBJHANDLE h, int fmodel) { return new Recorder(h, fmodel); }
+void recorderExit(VESSEL* v) { delete v; }
+
+constexpr char kScenario[] =
+    "BEGIN_ENVIRONMENT\n  System Sol\nEND_ENVIRONMENT\n"
+    "BEGIN_FOCUS\n  Ship R\nEND_FOCUS\n"
+    "BEGIN_SHIPS\n"
+    "R:Recorder\n  STATUS Orbiting Earth\n  RPOS 7000000 0 0\n  RVEL 0 0 7546.05\nEND\n"
+    "S:Recorder\n  STATUS Orbiting Earth\n  RPOS 7000100 0 0\n  RVEL 0 0 7546.05\nEND\n"
+    "END_SHIPS\n";
+
+class ScriptRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::Options o;
+        o.root = KARVEX_TEST_DATA "/root";
+        sim_ = std::make_unique<sim::Simulator>(o);
+        sim_->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "violation: " << rule; });
+        sim_->registerClass("Recorder", &recorderInit, &recorderExit);
+        sim::Status st = sim_->loadScenarioText(kScenario);
+        ASSERT_TRUE(st.ok) << st.error;
+        rec_ = static_cast<Recorder*>(sim_->vessel("R")->iface);
+    }
+    // Parses the script and runs `frames` frames under it.
+    sim::Status run(const std::string& text, uint64_t frames) {
+        sim::Status st = script_.parse(text);
+        if (!st) return st;
+        return sim::runFrames(*sim_, &script_, frames);
+    }
+
+    std::unique_ptr<sim::Simulator> sim_;
+    sim::KeyScript script_;
+    Recorder* rec_ = nullptr;
+};
+
+TEST_F(ScriptRun, KeyIsPressedAndReleasedInItsFrameWithItsModifiers) {
+    ASSERT_TRUE(run("2 key Shift+K\n3 key RShift+Ctrl+J\n", 3).ok);
+    ASSERT_EQ(rec_->events.size(), 4u);
+    const Event expect[] = {
+        {2, OAPI_KEY_K, true, true, false, false},
+        {2, OAPI_KEY_K, false, true, false, false},
+        {3, OAPI_KEY_J, true, false, true, true},
+        {3, OAPI_KEY_J, false, false, true, true},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        const Event& e = rec_->events[i];
+        EXPECT_EQ(e.frame, expect[i].frame) << i;
+        EXPECT_EQ(e.key, expect[i].key) << i;
+        EXPECT_EQ(e.down, expect[i].down) << i;
+        EXPECT_EQ(e.shift, expect[i].shift) << i;
+        EXPECT_EQ(e.ctrl, expect[i].ctrl) << i;
+        EXPECT_EQ(e.rshift, expect[i].rshift) << i;
+    }
+}
+
+TEST_F(ScriptRun, HoldKeepsTheChordHeldForNFrames) {
+    ASSERT_TRUE(run("2 hold Shift+H 3\n", 6).ok);
+    EXPECT_TRUE(rec_->events.empty()) << "hold sends no buffered event";
+    ASSERT_EQ(rec_->held.size(), 6u);
+    for (const auto& h : rec_->held) {
+        const bool inside = h.frame >= 2 && h.frame <= 4;
+        EXPECT_EQ(h.h, inside) << "frame " << h.frame;
+        EXPECT_EQ(h.shift, inside) << "frame " << h.frame;
+    }
+}
+
+TEST_F(ScriptRun, PressHoldsUntilRelease) {
+    ASSERT_TRUE(run("2 press Shift+H\n4 release Shift+H\n", 5).ok);
+    ASSERT_EQ(rec_->events.size(), 2u);
+    EXPECT_TRUE(rec_->events[0].down);
+    EXPECT_EQ(rec_->events[0].frame, 2);
+    EXPECT_FALSE(rec_->events[1].down);
+    EXPECT_EQ(rec_->events[1].frame, 4);
+    for (const auto& h : rec_->held) EXPECT_EQ(h.h, h.frame >= 2 && h.frame <= 3) << "frame " << h.frame;
+}
+
+TEST_F(ScriptRun, CodeCarriesItsValue) {
+    ASSERT_TRUE(run("1 code 257 3\n", 1).ok);
+    ASSERT_EQ(rec_->codes.size(), 1u);
+    EXPECT_EQ(rec_->codes[0], std::make_pair(257, 3));
+}
+
+TEST_F(ScriptRun, InputAnswersTheOpenBoxAndEscapeClosesIt) {
+    ASSERT_TRUE(run("1 key I\n2 input Jean Luc\n3 key I\n4 escape\n", 4).ok);
+    EXPECT_EQ(rec_->answers, std::vector<std::string>{"Jean Luc"});
+    EXPECT_FALSE(sim_->inputBoxOpen());
+}
+
+struct RuntimeFailure {
+    const char* script;
+    const char* error;
+};
+
+TEST_F(ScriptRun, FailingCommandsStopTheRunNamingTheirLine) {
+    const RuntimeFailure cases[] = {
+        {"1 key K\n2 input nobody asked\n", "line 2: no input box is open"},
+        {"# c\n1 escape\n", "line 2: no input box is open"},
+        {"1 focus Nobody\n", "line 1: no vessel named 'Nobody'"},
+        {"1 place Nobody R 0 0 1\n", "line 1: cannot place 'Nobody'"},
+        {"1 thrust hover 1\n", "line 1: the focus vessel has no thruster group"},
+        {"1 state /nonexistent/dir/s.json\n", "line 1: cannot write '/nonexistent/dir/s.json'"},
+    };
+    for (const RuntimeFailure& c : cases) {
+        SCOPED_TRACE(c.script);
+        sim_.reset();
+        SetUp();
+        const uint64_t before = sim_->frame();
+        sim::Status st = run(c.script, 3);
+        ASSERT_FALSE(st.ok);
+        EXPECT_NE(st.error.find(c.error), std::string::npos) << st.error;
+        EXPECT_LT(sim_->frame(), before + 3) << "the run stops at the failing command";
+    }
+}
+
+TEST_F(ScriptRun, WorldCommandsReachTheSimulator) {
+    ASSERT_TRUE(run("1 focus S\n"
+                    "2 thrust main 0.75\n"
+                    "2 step 0.2\n"
+                    "3 camera internal\n"
+                    "3 place R S 0 0 50\n",
+                    3)
+                    .ok);
+    EXPECT_EQ(sim_->focusName(), "S");
+    EXPECT_DOUBLE_EQ(sim_->vessel("S")->thrusters[0].level, 0.75);
+    EXPECT_DOUBLE_EQ(sim_->step(), 0.2);
+    EXPECT_TRUE(sim_->cameraInternal());
+    // Placed 50 m ahead of S in S's frame, moving with S (one frame of
+    // slightly different gravity since).
+    const sim::VesselView* r = sim_->vessel("R");
+    const sim::VesselView* s = sim_->vessel("S");
+    VECTOR3 d = r->rpos - s->rpos;
+    EXPECT_NEAR(length(d), 50.0, 0.01);
+}
+
+TEST_F(ScriptRun, OutputsAreWrittenAfterTheirFrame) {
+    const std::string dir = ::testing::TempDir();
+    const std::string state = dir + "script_state.json", hud = dir + "script_hud.svg", save = dir + "script_save.scn";
+    ASSERT_TRUE(run("2 state " + state + "\n2 hud " + hud + "\n2 save " + save + "\n", 3).ok);
+    auto read = [](const std::string& p) {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    EXPECT_NE(read(state).find("\"frame\":2,"), std::string::npos) << read(state).substr(0, 80);
+    EXPECT_EQ(read(hud).rfind("<?xml", 0), 0u);
+    std::ifstream txt(dir + "script_hud.txt");
+    EXPECT_TRUE(txt.good()) << "HUD text beside the picture";
+    EXPECT_NE(read(save).find("R:Recorder"), std::string::npos);
+}
+
+TEST(ScriptPaths, HudTextBesideThePicture) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"hud.svg", "hud.txt"},
+        {"out/hud.svg", "out/hud.txt"},
+        {"hud", "hud.txt"},
+        {"a.b/hud", "a.b/hud.txt"},
+        {"dir/.hidden", "dir/.hidden.txt"},
+        {"hud.txt", "hud.txt.txt"},
+    };
+    for (const auto& [svg, txt] : cases) EXPECT_EQ(sim::hudTextPathFor(svg), txt) << svg;
+}
+
+}  // namespace
