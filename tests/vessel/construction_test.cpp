@@ -1,0 +1,104 @@
+// A new Karvex before any scenario line of its own: defaults and the HUD
+// streak particles drawn from the simulation's chance.
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+#include "support/karvex_fixture.h"
+
+namespace {
+
+using testsupport::KarvexTest;
+
+using ConstructionTest = KarvexTest;
+
+TEST_F(ConstructionTest, DefaultsOfANewShip) {
+    load(testsupport::karvexScenario());
+    Karvex* k = karvex();
+    ASSERT_NE(k, nullptr);
+
+    struct Field {
+        const char* name;
+        double value, expected;
+    };
+    const Field fields[] = {
+        {"door_status", double(k->door_status), 0},   {"door_proc", k->door_proc, 0},
+        {"panel_status", double(k->panel_status), 1}, {"panel_proc", k->panel_proc, 1},
+        {"ftl_status", double(k->ftl_status), 0},     {"ftl_proc", k->ftl_proc, 0},
+        {"ftl_engaged", double(k->ftl_engaged), 0},   {"jump_status", double(k->jump_status), 0},
+        {"ftl_factor", double(k->ftl_factor), 1},     {"warp_mode", double(k->warp_mode), 1},
+        {"ftl_fx", double(k->ftl_fx), 1},             {"bay_sel", double(k->bay_sel), 1},
+        {"strobes_off", double(k->strobes_off), 0},   {"capture_mode", double(k->capture_mode), 0},
+        {"pad_mode", double(k->pad_mode), 0},         {"step_mode", double(k->step_mode), 0},
+        {"low_fuel", double(k->low_fuel), 0},         {"view_index", double(k->view_index), 0},
+        {"inside_view", double(k->inside_view), 0},   {"flash_count", double(k->flash_count), 0},
+        {"spin_proc", k->spin_proc, 0},               {"jump_proc", k->jump_proc, 0},
+        {"jump_dist", k->jump_dist, 0},               {"step_size", k->step_size, 0},
+        {"spool_pct", k->spool_pct, 0},               {"saved_aperture", k->saved_aperture, 0},
+        {"flash_fade", k->flash_fade, 0},
+    };
+    for (const Field& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
+
+    for (const VECTOR3& p : k->flash_pos) {
+        EXPECT_EQ(p.x, 0.0);
+        EXPECT_EQ(p.y, 0.0);
+        EXPECT_EQ(p.z, 0.0);
+    }
+    for (const BEACONLIGHTSPEC& s : k->nav_strobe) EXPECT_TRUE(s.active) << "strobes start lit";
+}
+
+// Each particle takes four draws: sign x, magnitude x, sign y, magnitude y.
+// A sign draw is positive only above 0.5; a magnitude m gives 1 + 3 m.
+TEST_F(ConstructionTest, StreakParticlesFollowTheDrawsInOrder) {
+    struct Particle {
+        double signX, magX, signY, magY;
+        double vx, vy;
+    };
+    const Particle pattern[] = {
+        {0.5, 0.0, 0.5000001, 1.0, -1.0, 4.0},
+        {0.0, 0.5, 1.0, 0.25, -2.5, 1.75},
+        {0.9, 1.0 / 3.0, 0.4999999, 0.75, 2.0, -3.25},
+        {0.75, 0.0, 0.25, 0.5, 1.0, -2.5},
+    };
+    constexpr int kPattern = int(std::size(pattern));
+    constexpr double kAfterParticles = 0.123;  // first draw after construction
+
+    std::vector<double> draws;
+    for (int i = 0; i < kStreakCount; ++i) {
+        const Particle& p = pattern[i % kPattern];
+        draws.insert(draws.end(), {p.signX, p.magX, p.signY, p.magY});
+    }
+    draws.push_back(kAfterParticles);
+    sim_->scriptRandom(draws);
+    load(testsupport::karvexScenario());
+    Karvex* k = karvex();
+    ASSERT_NE(k, nullptr);
+
+    for (int i = 0; i < kStreakCount; ++i) {
+        const Particle& p = pattern[i % kPattern];
+        EXPECT_EQ(k->star_x[i], 0.0) << "particle " << i;
+        EXPECT_EQ(k->star_y[i], 0.0) << "particle " << i;
+        EXPECT_DOUBLE_EQ(k->star_vx[i], p.vx) << "particle " << i;
+        EXPECT_DOUBLE_EQ(k->star_vy[i], p.vy) << "particle " << i;
+    }
+    // Exactly four draws per particle, and none elsewhere in construction and
+    // class set-up.
+    EXPECT_EQ(oapiRand(), kAfterParticles);
+}
+
+// Unscripted chance still gives every component a magnitude of 1 to 4.
+TEST_F(ConstructionTest, StreakSpeedsStayWithinOneToFour) {
+    load(testsupport::karvexScenario());
+    Karvex* k = karvex();
+    ASSERT_NE(k, nullptr);
+    for (int i = 0; i < kStreakCount; ++i) {
+        for (double v : {k->star_vx[i], k->star_vy[i]}) {
+            EXPECT_GE(std::abs(v), 1.0) << "particle " << i;
+            EXPECT_LE(std::abs(v), 4.0) << "particle " << i;
+        }
+    }
+}
+
+TEST(ModuleEntry, ExitWithNullDoesNothing) { ovcExit(nullptr); }
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The 132 lights as handed to the simulator, the strobe switch and the bay
+// indicator selection.
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/karvex_fixture.h"
+
+namespace {
+
+using testsupport::KarvexTest;
+
+void ExpectVec(const VECTOR3& got, const VECTOR3& want, const std::string& what) {
+    EXPECT_DOUBLE_EQ(got.x, want.x) << what << " x";
+    EXPECT_DOUBLE_EQ(got.y, want.y) << what << " y";
+    EXPECT_DOUBLE_EQ(got.z, want.z) << what << " z";
+}
+
+class LightsTest : public KarvexTest {
+protected:
+    void SetUp() override {
+        KarvexTest::SetUp();
+        load(testsupport::karvexScenario());
+        k_ = karvex();
+        ASSERT_NE(k_, nullptr);
+        view_ = sim_->vessel("K1");
+        ASSERT_NE(view_, nullptr);
+    }
+    Karvex* k_ = nullptr;
+    const sim::VesselView* view_ = nullptr;
+};
+
+// The simulator holds the vessel's own records, group by group in the order
+// they were handed over.
+TEST_F(LightsTest, RecordsHandedOverInOrder) {
+    std::vector<const BEACONLIGHTSPEC*> order;
+    for (const BEACONLIGHTSPEC& b : k_->hull_light) order.push_back(&b);
+    for (const BEACONLIGHTSPEC& b : k_->bay_light) order.push_back(&b);
+    for (const BEACONLIGHTSPEC& b : k_->nav_strobe) order.push_back(&b);
+    for (const auto& row : k_->approach_light)
+        for (const BEACONLIGHTSPEC& b : row) order.push_back(&b);
+    for (const BEACONLIGHTSPEC& b : k_->jump_flash) order.push_back(&b);
+    ASSERT_EQ(order.size(), 132u);
+    ASSERT_EQ(view_->beacons.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(view_->beacons[i].spec, order[i]) << "beacon " << i;
+}
+
+struct Group {
+    const char* name;
+    std::vector<const BEACONLIGHTSPEC*> records;
+    DWORD shape;
+    std::function<double(int)> size;
+    double falloff, period, duration;
+    std::function<double(int)> tofs;
+    std::function<VECTOR3(int)> colour;
+    std::function<bool(int)> lit;
+};
+
+template <size_t N>
+std::vector<const BEACONLIGHTSPEC*> Records(const BEACONLIGHTSPEC (&a)[N]) {
+    std::vector<const BEACONLIGHTSPEC*> v;
+    for (const BEACONLIGHTSPEC& b : a) v.push_back(&b);
+    return v;
+}
+
+TEST_F(LightsTest, GroupValues) {
+    const VECTOR3 white{1, 1, 1}, blue{0, 0, 1};
+    auto constant = [](double x) { return [x](int) { return x; }; };
+    auto colour = [](VECTOR3 c) { return [c](int) { return c; }; };
+    auto all = [](bool on) { return [on](int) { return on; }; };
+    const int bay = k_->bay_sel;
+    const std::vector<Group> groups = {
+        {"nav_strobe", Records(k_->nav_strobe), BEACONSHAPE_STAR, constant(0.6), 0.5, 0.8, 0.4,
+         [](int i) { return (6 - i) * 0.2; },
+         [&](int i) { return (i <= 3 || i == 10 || i == 11) ? blue : white; }, all(true)},
+        {"jump_flash", Records(k_->jump_flash), BEACONSHAPE_STAR, [](int i) { return i == 0 ? 10.0 : 3.0; }, 0.3,
+         0, 0.3, [](int i) { return 1.2 - 0.2 * i; }, colour(white), all(false)},
+        {"bay_light", Records(k_->bay_light), BEACONSHAPE_DIFFUSE, [](int i) { return i == 0 ? 0.05 : 0.5; }, 0.5,
+         0, 0, [](int i) { return 1.2 - 0.2 * i; }, colour(white), [bay](int i) { return i == 0 || i == bay; }},
+        {"hull_light", Records(k_->hull_light), BEACONSHAPE_DIFFUSE, constant(0.5), 0.3, 0, 0, constant(0),
+         colour(white), all(true)},
+        {"approach_light row 1", Records(k_->approach_light[0]), BEACONSHAPE_DIFFUSE, constant(0.7), 0.5, 0, 0,
+         constant(0), colour({0.471, 0.247, 0.89}), all(false)},
+        {"approach_light row 2", Records(k_->approach_light[1]), BEACONSHAPE_DIFFUSE, constant(0.7), 0.5, 0, 0,
+         constant(0), colour({0.812, 0.89, 0.247}), all(false)},
+        {"approach_light row 3", Records(k_->approach_light[2]), BEACONSHAPE_DIFFUSE, constant(0.7), 0.5, 0, 0,
+         constant(0), colour({0.89, 0.086, 0.729}), all(false)},
+    };
+    ASSERT_EQ(bay, 1);
+    for (const Group& g : groups) {
+        for (int i = 0; i < int(g.records.size()); ++i) {
+            const BEACONLIGHTSPEC& b = *g.records[i];
+            const std::string what = std::string(g.name) + " " + std::to_string(i);
+            EXPECT_EQ(b.shape, g.shape) << what;
+            EXPECT_DOUBLE_EQ(b.size, g.size(i)) << what;
+            EXPECT_EQ(b.falloff, g.falloff) << what;
+            EXPECT_EQ(b.period, g.period) << what;
+            EXPECT_EQ(b.duration, g.duration) << what;
+            EXPECT_DOUBLE_EQ(b.tofs, g.tofs(i)) << what;
+            ASSERT_NE(b.col, nullptr) << what;
+            ExpectVec(*b.col, g.colour(i), what + " colour");
+            EXPECT_EQ(b.active, g.lit(i)) << what;
+        }
+    }
+}
+
+TEST_F(LightsTest, StrobeAndBayPositions) {
+    const VECTOR3 strobes[16] = {
+        {5.6387, -23.817, 115.15},  {-5.6387, -23.817, 115.15},  {35.566, -36.135, -154.2},
+        {-35.566, -36.135, -154.2}, {4.9928, -6.5048, 140.05},   {-4.9928, -6.5048, 140.05},
+        {13.5, 9.1116, -188.87},    {-13.5, 9.1116, -188.87},    {-15.755, 8.864, -69.557},
+        {0, 9.9365, 0.884},         {157.18, -16.976, -146.94},  {-157.18, -16.976, -146.94},
+        {-157.18, -10.617, -146.94}, {157.18, -10.617, -146.94}, {3.0209, 35.379, -177.75},
+        {-3.0209, 35.379, -177.75},
+    };
+    for (int i = 0; i < 16; ++i) ExpectVec(*k_->nav_strobe[i].pos, strobes[i], "strobe " + std::to_string(i));
+    const VECTOR3 bays[4] = {
+        {0, 11.212, -189.5}, {0, 0.05, 32.542}, {-16.52, 3.907, -40.752}, {-16.52, 3.907, -98.449}};
+    for (int i = 0; i < 4; ++i) ExpectVec(*k_->bay_light[i].pos, bays[i], "bay light " + std::to_string(i));
+}
+
+TEST_F(LightsTest, HullLightsAreMirroredPairsAndOneSingle) {
+    // x of the pair's first record, y, z; the second record stands at -x.
+    const double pairs[27][3] = {
+        {-5.6814, -0.741, 64.411},   {-7.1161, -0.741, 47.194},   {-9.0238, -0.741, 26.686},
+        {-10.137, -0.741, 15.24},    {30.701, -0.741, -89.786},   {-64.83, -0.741, -134.08},
+        {-69.322, -19.63, -119.8},   {-34.617, -19.63, -67.493},  {-29.8, -19.63, -46.06},
+        {-22.328, -19.63, -12.043},  {-10.255, -6.7694, 55.543},  {-10.785, -6.7694, 49.709},
+        {-14.41, -6.7694, 15.851},   {-15.205, -6.7694, 10.193},  {-45.213, 2.2011, -124.95},
+        {-48.776, 2.2011, -129.51},  {-8.7824, 9.8166, -117.4},   {-11.585, -22.607, 32.376},
+        {-11.585, -22.607, 26.675},  {-18.012, -22.607, -35.626}, {-18.012, -22.607, -41.333},
+        {-41.248, -22.607, -94.85},  {-41.248, -22.607, -100.54}, {-77.495, -22.607, -143.25},
+        {-77.495, -22.607, -148.93}, {-43.004, -22.607, -174.7},  {-43.004, -22.607, -180.46},
+    };
+    for (int p = 0; p < 27; ++p) {
+        ExpectVec(*k_->hull_light[2 * p].pos, {pairs[p][0], pairs[p][1], pairs[p][2]},
+                  "hull " + std::to_string(2 * p));
+        ExpectVec(*k_->hull_light[2 * p + 1].pos, {-pairs[p][0], pairs[p][1], pairs[p][2]},
+                  "hull " + std::to_string(2 * p + 1));
+    }
+    ExpectVec(*k_->hull_light[54].pos, {-38.975, -0.741, -103.92}, "hull 54");
+}
+
+TEST_F(LightsTest, ApproachRowsClimbAwayFromTheirBays) {
+    for (int k = 0; k < 18; ++k) {
+        const double j = k <= 8 ? k : k - 9;
+        const bool first = k <= 8;
+        const VECTOR3 want[3] = {
+            {first ? 6.8 : -6.8, 2.5 + 2.5 * j, 18.6 + 20 * j},
+            {(first ? -10.0 : -23.0) - 5 * j, 5 + 2.5 * j, -50 + 20 * j},
+            {-21.5 - 20 * j, 5 + 2.5 * j, first ? -82.0 : -96.0},
+        };
+        for (int r = 0; r < 3; ++r)
+            ExpectVec(*k_->approach_light[r][k].pos, want[r],
+                      "row " + std::to_string(r + 1) + " light " + std::to_string(k));
+    }
+}
+
+// The signal light stays at the origin; the two streak lights are placed
+// through the vessel's own flash positions, which the simulator reads live.
+TEST_F(LightsTest, StreakFlashesFollowTheVesselsFlashPositions) {
+    ExpectVec(*k_->jump_flash[0].pos, {0, 0, 0}, "signal flash");
+    EXPECT_EQ(k_->jump_flash[1].pos, &k_->flash_pos[0]);
+    EXPECT_EQ(k_->jump_flash[2].pos, &k_->flash_pos[1]);
+    k_->flash_pos[1].z = -250.0;
+    EXPECT_EQ(view_->beacons[131].spec->pos->z, -250.0);
+}
+
+// Position and colour tables are shared by all ships of the class; only the
+// streak flash positions are each ship's own.
+TEST_F(LightsTest, TablesAreSharedBetweenShips) {
+    load(testsupport::karvexScenario(
+        "", "K2:Karvex\n  STATUS Orbiting Earth\n  RPOS 7100000.00 0.00 0.00\n  RVEL 0.00 0.00 7490.0\nEND\n"));
+    Karvex* a = karvex("K1");
+    Karvex* b = karvex("K2");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->hull_light[7].pos, b->hull_light[7].pos);
+    EXPECT_EQ(a->nav_strobe[3].col, b->nav_strobe[3].col);
+    EXPECT_EQ(a->approach_light[2][17].pos, b->approach_light[2][17].pos);
+    EXPECT_EQ(a->jump_flash[0].pos, b->jump_flash[0].pos);
+    EXPECT_NE(a->jump_flash[1].pos, b->jump_flash[1].pos);
+    EXPECT_NE(a->jump_flash[2].pos, b->jump_flash[2].pos);
+}
+
+TEST_F(LightsTest, ApplyStrobesLightsThemUnlessSwitchedOff) {
+    struct Case {
+        int strobes_off;
+        bool lit;
+    };
+    const Case cases[] = {{1, false}, {0, true}, {2, true}, {1, false}, {-1, true}};
+    for (const Case& c : cases) {
+        k_->strobes_off = c.strobes_off;
+        k_->ApplyStrobes();
+        for (int i = 0; i < kNavStrobeCount; ++i)
+            EXPECT_EQ(k_->nav_strobe[i].active, c.lit) << "strobes_off " << c.strobes_off << " strobe " << i;
+    }
+}
+
+TEST_F(LightsTest, SelectBayIndicatorLightsOnlyTheSelectedBay) {
+    struct Case {
+        int bay_sel;
+        bool lit[3];
+    };
+    // Out-of-range selections light no indicator.
+    const Case cases[] = {
+        {2, {false, true, false}}, {3, {false, false, true}}, {1, {true, false, false}},
+        {0, {false, false, false}}, {4, {false, false, false}},
+    };
+    k_->bay_light[0].active = false;  // left alone by the selection
+    for (const Case& c : cases) {
+        for (int b = 1; b <= 3; ++b) k_->bay_light[b].active = true;
+        k_->bay_sel = c.bay_sel;
+        k_->SelectBayIndicator();
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(k_->bay_light[b + 1].active, c.lit[b]) << "bay_sel " << c.bay_sel << " indicator " << b + 1;
+        EXPECT_FALSE(k_->bay_light[0].active) << "airlock light untouched";
+    }
+}
+
+}  // namespace
