@@ -62,6 +62,8 @@ Options:
   -h, --help        show this text
 
 Options take their value as the next argument or after '=' (--frames=20).
+Output and script file names are paths on this computer; relative ones start
+from the current folder.
 
 Key scripts: one command a line, "FRAME COMMAND ARGS". FRAME is the frame
 number, counting from 1, at whose start the command applies; lines may come in
