@@ -101,10 +101,11 @@ bool parseNumbers(const char* text, double* out, int n) {
     return *p == '\0';
 }
 
-// "<index>:<level>" pairs.
+// "<index>:<level>" pairs, merged into out: a later entry for an index
+// replaces the earlier one. Nothing changes when the text is malformed.
 template <typename Spec>
-bool parseLevels(const char* text, std::vector<Spec>& out) {
-    out.clear();
+bool parseLevels(const char* text, std::vector<Spec>& merged) {
+    std::vector<Spec> out;
     const char* p = text;
     while (*p) {
         while (*p == ' ' || *p == '\t') ++p;
@@ -119,7 +120,13 @@ bool parseLevels(const char* text, std::vector<Spec>& out) {
         p = end;
         out.push_back(Spec{static_cast<DWORD>(idx), level});
     }
-    return !out.empty();
+    if (out.empty()) return false;
+    for (const Spec& e : out) {
+        auto same = std::find_if(merged.begin(), merged.end(), [&](const Spec& m) { return m.idx == e.idx; });
+        if (same != merged.end()) *same = e;
+        else merged.push_back(e);
+    }
+    return true;
 }
 
 // "<a>:<b>,<name>" with the name running to the end of the line.

@@ -90,6 +90,17 @@ VECTOR3 World::globalPos(const VesselRec& v) const {
 
 VECTOR3 World::globalVel(const VesselRec& v) const { return v.view.rvel; }  // bodies are fixed
 
+bool World::closePose(const VesselRec& v, const MATRIX3& rot, const VECTOR3& gpos) const {
+    constexpr double kPosTolerance = 1e-3;  // m
+    constexpr double kRotTolerance = 1e-6;  // per matrix element
+    if (length(globalPos(v) - gpos) > kPosTolerance) return false;
+    const double* a = &v.view.rot.m11;
+    const double* b = &rot.m11;
+    for (int i = 0; i < 9; ++i)
+        if (std::fabs(a[i] - b[i]) > kRotTolerance) return false;
+    return true;
+}
+
 double World::cogElevation(const VesselRec& v) const {
     const VECTOR3* t = v.view.touchdown;
     const VECTOR3 n = crossp(t[1] - t[0], t[2] - t[0]);
@@ -301,6 +312,8 @@ void World::moveVessels(double dt) {
 
 void World::followParents() {
     // Parents first: walk up to the top of each chain, then place downwards.
+    // While a scenario loads, a child already where its parent puts it keeps
+    // its loaded values to the bit, so that saving again writes the same text.
     for (VesselRec* v : list) {
         if (v->parent == nullptr) continue;
         VesselRec* chain[kMaxChainDepth];
@@ -315,6 +328,7 @@ void World::followParents() {
             MATRIX3 rot;
             VECTOR3 gpos;
             alignTo(parent->view.rot, globalPos(*parent), pp.pos, pp.dir, pp.rot, cp.pos, cp.dir, cp.rot, rot, gpos);
+            if (loading && !child->view.landed && closePose(*child, rot, gpos)) continue;
             child->view.landed = false;
             child->view.refBody = parent->view.refBody;
             const Body* b = bodyOf(parent->view.refBody);
@@ -389,6 +403,7 @@ int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
     MATRIX3 rot;
     VECTOR3 gpos;
     alignTo(b.view.rot, globalPos(b), pb.pos, pb.dir, pb.rot, pa.pos, pa.dir, pa.rot, rot, gpos);
+    if (loading && !a.view.landed && closePose(a, rot, gpos)) return 0;
     a.view.landed = false;
     a.view.refBody = b.view.refBody;
     const Body* body = bodyOf(b.view.refBody);

@@ -1,0 +1,183 @@
+// Attachments (both sides, refusals, status, detaching with a push, children
+// following their parent) and docking ports.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/simulator.h"
+
+namespace {
+
+// A carrier with two child-side points and one parent-side point, and one
+// docking port; the same class serves as carrier, payload and mate.
+class Craft : public VESSEL2 {
+public:
+    Craft(OBJHANDLE h, int f) : VESSEL2(h, f) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        bay[0] = CreateAttachment(false, _V(0, 0, 10), _V(0, 1, 0), _V(0, 0, 1), "BAY1");
+        bay[1] = CreateAttachment(false, _V(0, 0, -10), _V(0, -1, 0), _V(0, 0, 1), "BAY2");
+        hook = CreateAttachment(true, _V(0, -2, 0), _V(0, -1, 0), _V(0, 0, 1), "HOOK");
+        port = CreateDock(_V(0, 0, 5), _V(0, 0, 1), _V(0, 1, 0));
+    }
+    ATTACHMENTHANDLE bay[2]{};
+    ATTACHMENTHANDLE hook{};
+    DOCKHANDLE port{};
+};
+
+VESSEL* initCraft(OBJHANDLE h, int f) { return new Craft(h, f); }
+void exitCraft(VESSEL* v) { delete static_cast<Craft*>(v); }
+
+class CoreAttach : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::Options o;
+        o.root = KARVEX_SOURCE_ROOT;
+        sim_ = std::make_unique<sim::Simulator>(o);
+        sim_->setViolationHandler([this](const std::string& rule) { violations_.push_back(rule); });
+        sim_->registerClass("Craft", &initCraft, &exitCraft);
+        for (const char* n : {"P", "C", "D"}) {
+            VESSELSTATUS vs{};
+            vs.rbody = oapiGetGbodyByIndex(1);
+            vs.rpos = _V(7.0e6, 0, 0);
+            vs.rvel = _V(0, 0, 7546);
+            ASSERT_NE(oapiCreateVessel(n, "Craft", vs), nullptr);
+        }
+        p_ = craft("P");
+        c_ = craft("C");
+        d_ = craft("D");
+    }
+    Craft* craft(const char* name) { return static_cast<Craft*>(sim_->vessel(name)->iface); }
+
+    std::unique_ptr<sim::Simulator> sim_;
+    std::vector<std::string> violations_;
+    Craft *p_ = nullptr, *c_ = nullptr, *d_ = nullptr;
+};
+
+TEST_F(CoreAttach, PointsAreCountedAndIndexedPerSide) {
+    EXPECT_EQ(p_->AttachmentCount(false), 2u);
+    EXPECT_EQ(p_->AttachmentCount(true), 1u);
+    EXPECT_EQ(p_->GetAttachmentHandle(false, 1), p_->bay[1]);
+    EXPECT_EQ(p_->GetAttachmentHandle(true, 0), p_->hook);
+    EXPECT_EQ(p_->GetAttachmentHandle(true, 1), nullptr);
+    EXPECT_EQ(p_->GetAttachmentIndex(p_->bay[1]), 1u);
+    EXPECT_EQ(p_->GetAttachmentIndex(p_->hook), 0u);
+    EXPECT_STREQ(p_->GetAttachmentId(p_->hook), "HOOK");
+    p_->SetAttachmentParams(p_->bay[0], _V(1, 2, 3), _V(1, 0, 0), _V(0, 1, 0));
+    VECTOR3 pos, dir, rot;
+    p_->GetAttachmentParams(p_->bay[0], pos, dir, rot);
+    EXPECT_DOUBLE_EQ(pos.z, 3);
+    EXPECT_DOUBLE_EQ(dir.x, 1);
+    EXPECT_DOUBLE_EQ(rot.y, 1);
+}
+
+TEST_F(CoreAttach, AttachRefusals) {
+    ASSERT_TRUE(p_->AttachChild(c_->GetHandle(), p_->bay[0], c_->hook));
+    struct Case {
+        const char* what;
+        Craft* parent;
+        ATTACHMENTHANDLE point;
+        Craft* child;
+        ATTACHMENTHANDLE childPoint;
+    };
+    const Case cases[] = {
+        {"parent point in use", p_, p_->bay[0], d_, d_->hook},
+        {"child already has a parent", d_, d_->bay[0], c_, c_->hook},
+        {"child-side point given as the child's", p_, p_->bay[1], d_, d_->bay[0]},
+        {"parent-side point given as the parent's", p_, p_->hook, d_, d_->hook},
+        {"vessel onto itself", d_, d_->bay[0], d_, d_->hook},
+        {"loop: parent onto its own child", c_, c_->bay[0], p_, p_->hook},
+    };
+    for (const Case& k : cases) EXPECT_FALSE(k.parent->AttachChild(k.child->GetHandle(), k.point, k.childPoint)) << k.what;
+    EXPECT_TRUE(violations_.empty());
+    // A point of another vessel is a contract violation, not a refusal.
+    EXPECT_FALSE(p_->AttachChild(d_->GetHandle(), c_->bay[1], d_->hook));
+    EXPECT_EQ(violations_.size(), 1u);
+}
+
+TEST_F(CoreAttach, StatusFromEitherSideAndDetachWithPush) {
+    EXPECT_EQ(p_->GetAttachmentStatus(p_->bay[1]), nullptr);
+    ASSERT_TRUE(p_->AttachChild(c_->GetHandle(), p_->bay[1], c_->hook));
+    EXPECT_EQ(p_->GetAttachmentStatus(p_->bay[1]), c_->GetHandle());
+    EXPECT_EQ(c_->GetAttachmentStatus(c_->hook), p_->GetHandle());
+    EXPECT_EQ(sim_->vessel("P")->attachments[1].attached, "C");
+    EXPECT_EQ(sim_->vessel("C")->attachments[2].attached, "P");
+
+    VECTOR3 pv, cv;
+    EXPECT_FALSE(p_->DetachChild(p_->bay[0], 3)) << "nothing there";
+    ASSERT_TRUE(p_->DetachChild(p_->bay[1], 2.0));
+    EXPECT_EQ(p_->GetAttachmentStatus(p_->bay[1]), nullptr);
+    EXPECT_EQ(c_->GetAttachmentStatus(c_->hook), nullptr);
+    p_->GetGlobalVel(pv);
+    c_->GetGlobalVel(cv);
+    // Bay 2 points along the parent's -y; the parent is not rotated.
+    EXPECT_NEAR(cv.y - pv.y, -2.0, 1e-9);
+    EXPECT_NEAR(cv.x - pv.x, 0, 1e-9);
+    EXPECT_FALSE(p_->DetachChild(p_->bay[1], 0));
+}
+
+TEST_F(CoreAttach, ChildFollowsParentPointOnPoint) {
+    MATRIX3 r = _M(0, -1, 0, 1, 0, 0, 0, 0, 1);  // parent turned 90 degrees about z
+    p_->SetRotationMatrix(r);
+    ASSERT_TRUE(p_->AttachChild(c_->GetHandle(), p_->bay[0], c_->hook));
+    for (int frame = 0; frame < 3; ++frame) {
+        // The two points coincide in space and their directions oppose.
+        VECTOR3 bay, hook;
+        p_->Local2Global(_V(0, 0, 10), bay);
+        c_->Local2Global(_V(0, -2, 0), hook);
+        EXPECT_NEAR(length(bay - hook), 0, 1e-6) << "frame " << frame;
+        VECTOR3 bayDir, hookDir;
+        p_->GlobalRot(_V(0, 1, 0), bayDir);
+        c_->GlobalRot(_V(0, -1, 0), hookDir);
+        EXPECT_NEAR(dotp(bayDir, hookDir), -1, 1e-9);
+        VECTOR3 pv, cv;
+        p_->GetGlobalVel(pv);
+        c_->GetGlobalVel(cv);
+        EXPECT_NEAR(length(pv - cv), 0, 1e-9);
+        sim_->runFrame();
+    }
+}
+
+TEST_F(CoreAttach, DeletingParentOrChildReleasesTheLink) {
+    ASSERT_TRUE(p_->AttachChild(c_->GetHandle(), p_->bay[0], c_->hook));
+    ASSERT_TRUE(c_->AttachChild(d_->GetHandle(), c_->bay[0], d_->hook));
+    oapiDeleteVessel(c_->GetHandle());
+    EXPECT_EQ(p_->GetAttachmentStatus(p_->bay[0]), nullptr);
+    EXPECT_EQ(d_->GetAttachmentStatus(d_->hook), nullptr);
+    EXPECT_TRUE(sim_->vessel("P")->attachments[0].attached.empty());
+    sim_->runFrame();
+    EXPECT_TRUE(violations_.empty());
+}
+
+TEST_F(CoreAttach, DockingLinksBothPortsAndMovesTogether) {
+    EXPECT_EQ(p_->DockCount(), 1u);
+    EXPECT_EQ(p_->GetDockHandle(0), p_->port);
+    EXPECT_EQ(p_->GetDockHandle(1), nullptr);
+    EXPECT_EQ(p_->GetDockStatus(p_->port), nullptr);
+    ASSERT_TRUE(sim_->dock("C", 0, "P", 0));
+    EXPECT_EQ(p_->GetDockStatus(p_->port), c_->GetHandle());
+    EXPECT_EQ(c_->GetDockStatus(c_->port), p_->GetHandle());
+    EXPECT_EQ(sim_->vessel("P")->docks[0].mate, "C");
+    EXPECT_EQ(d_->Dock(p_->GetHandle(), 0, 0), 2) << "target port taken";
+    EXPECT_EQ(p_->Dock(d_->GetHandle(), 0, 0), 1) << "own port taken";
+    EXPECT_EQ(d_->Dock(p_->GetHandle(), 3, 0), 3) << "no such port";
+
+    for (int frame = 0; frame < 5; ++frame) sim_->runFrame();
+    VECTOR3 pp, cp;
+    p_->Local2Global(_V(0, 0, 5), pp);
+    c_->Local2Global(_V(0, 0, 5), cp);
+    EXPECT_NEAR(length(pp - cp), 0, 1e-6) << "ports stay together";
+    VECTOR3 pv, cv;
+    p_->GetGlobalVel(pv);
+    c_->GetGlobalVel(cv);
+    EXPECT_NEAR(length(pv - cv), 0, 1e-9) << "one velocity for the pair";
+
+    EXPECT_TRUE(c_->Undock(0));
+    EXPECT_FALSE(c_->Undock(0));
+    EXPECT_EQ(p_->GetDockStatus(p_->port), nullptr);
+    EXPECT_TRUE(sim_->vessel("C")->docks[0].mate.empty());
+    EXPECT_TRUE(violations_.empty());
+}
+
+}  // namespace

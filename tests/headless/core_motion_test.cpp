@@ -1,0 +1,245 @@
+// State and motion: attitude conventions and frame conversions, status
+// records, gravity, thrust and propellant use, one-step forces, the clock and
+// seeded chance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/simulator.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kEarthGM = 3.986004418e14;
+
+// 900 kg dry, a 100 kg tank and a 1 kN engine along +z.
+class Thruster : public VESSEL2 {
+public:
+    Thruster(OBJHANDLE h, int f) : VESSEL2(h, f) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        SetEmptyMass(900);
+        tank = CreatePropellantResource(100);
+        engine = CreateThruster(_V(0, 0, -1), _V(0, 0, 1), 1000, tank, 2000);
+    }
+    PROPELLANT_HANDLE tank{};
+    THRUSTER_HANDLE engine{};
+};
+
+VESSEL* initThruster(OBJHANDLE h, int f) { return new Thruster(h, f); }
+void exitThruster(VESSEL* v) { delete static_cast<Thruster*>(v); }
+
+class CoreMotion : public ::testing::Test {
+protected:
+    void SetUp() override { make(1); }
+    void make(uint64_t seed) {
+        sim_.reset();
+        sim::Options o;
+        o.root = KARVEX_SOURCE_ROOT;
+        o.seed = seed;
+        sim_ = std::make_unique<sim::Simulator>(o);
+        sim_->setViolationHandler([this](const std::string& rule) { violations_.push_back(rule); });
+        sim_->registerClass("Thruster", &initThruster, &exitThruster);
+    }
+    Thruster* orbiting(const char* name, double radius, const VECTOR3& arot = {0, 0, 0}) {
+        VESSELSTATUS2 vs{};
+        vs.version = 2;
+        vs.rbody = oapiGetGbodyByIndex(1);
+        vs.rpos = _V(radius, 0, 0);
+        vs.rvel = _V(0, 0, std::sqrt(kEarthGM / radius));
+        vs.arot = arot;
+        OBJHANDLE h = oapiCreateVesselEx(name, "Thruster", &vs);
+        return h ? static_cast<Thruster*>(oapiGetVesselInterface(h)) : nullptr;
+    }
+    std::vector<double> draws(int n) {
+        std::vector<double> d;
+        for (int i = 0; i < n; ++i) d.push_back(oapiRand());
+        return d;
+    }
+
+    std::unique_ptr<sim::Simulator> sim_;
+    std::vector<std::string> violations_;
+};
+
+TEST_F(CoreMotion, EulerAnglesRoundTripThroughTheMatrix) {
+    const VECTOR3 cases[] = {{0, 0, 0}, {0.3, -0.7, 2.9}, {-3.1, 1.2, -0.4}, {1, kPi / 2, 0}, {0.5, -kPi / 2, 0}};
+    Thruster* t = orbiting("T", 7e6);
+    for (const VECTOR3& a : cases) {
+        VESSELSTATUS2 vs{};
+        vs.version = 2;
+        t->GetStatusEx(&vs);
+        vs.arot = a;
+        t->DefSetStateEx(&vs);
+        MATRIX3 r1;
+        t->GetRotationMatrix(r1);
+        t->GetStatusEx(&vs);
+        t->DefSetStateEx(&vs);
+        MATRIX3 r2;
+        t->GetRotationMatrix(r2);
+        const double* p = &r1.m11;
+        const double* q = &r2.m11;
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(p[i], q[i], 1e-12) << a.x << " " << a.y << " " << a.z;
+    }
+    // arot (0, 0, 90 degrees): a turn about z takes the vessel's x onto global y.
+    VESSELSTATUS2 vs{};
+    vs.version = 2;
+    t->GetStatusEx(&vs);
+    vs.arot = _V(0, 0, kPi / 2);
+    t->DefSetStateEx(&vs);
+    VECTOR3 g;
+    t->GlobalRot(_V(1, 0, 0), g);
+    EXPECT_NEAR(g.y, 1, 1e-12);
+}
+
+TEST_F(CoreMotion, FrameConversionsAgree) {
+    Thruster* t = orbiting("T", 7e6, _V(0.2, -0.4, 1.1));
+    const VECTOR3 local = _V(3, -4, 12);
+    VECTOR3 global, back, rel, pos, dir;
+    t->Local2Global(local, global);
+    t->Global2Local(global, back);
+    EXPECT_NEAR(length(back - local), 0, 1e-4);  // global positions near 1.5e11 m carry ~3e-5 m steps
+    t->Local2Rel(local, rel);
+    t->GetRelativePos(oapiGetGbodyByIndex(1), pos);
+    t->GlobalRot(local, dir);
+    EXPECT_NEAR(length(rel - (pos + dir)), 0, 1e-6);
+    VECTOR3 earth;
+    oapiGetGlobalPos(oapiGetGbodyByIndex(1), &earth);
+    EXPECT_NEAR(length(global - (earth + rel)), 0, 1e-3);
+    EXPECT_DOUBLE_EQ(earth.x, 1.495978707e11);
+    EXPECT_NEAR(t->GetAltitude(), 7e6 - 6.371e6, 1e-6);
+    MATRIX3 m;
+    oapiGetRotationMatrix(oapiGetGbodyByIndex(1), &m);
+    EXPECT_NEAR(m.m22, std::cos(23.44 * kPi / 180), 1e-15) << "Earth is tilted about x";
+}
+
+TEST_F(CoreMotion, StatusRecordsAreAppliedAndVersionIsChecked) {
+    Thruster* t = orbiting("T", 7e6);
+    VESSELSTATUS2 vs{};
+    vs.version = 2;
+    t->GetStatusEx(&vs);
+    EXPECT_EQ(vs.rbody, oapiGetGbodyByIndex(1));
+    vs.rbody = oapiGetGbodyByIndex(0);
+    vs.rpos = _V(2e11, 0, 0);
+    vs.rvel = _V(0, 0, 3e4);
+    t->DefSetStateEx(&vs);
+    VECTOR3 p;
+    t->GetRelativePos(oapiGetGbodyByIndex(0), p);
+    EXPECT_EQ(p.x, 2e11);
+    EXPECT_EQ(t->GetSurfaceRef(), oapiGetGbodyByIndex(0));
+    VESSELSTATUS v1;
+    t->GetStatus(v1);
+    EXPECT_EQ(v1.rbody, oapiGetGbodyByIndex(0));
+    EXPECT_DOUBLE_EQ(v1.fuel, 1);
+    EXPECT_TRUE(violations_.empty());
+
+    VESSELSTATUS2 wrong{};
+    wrong.version = 1;
+    t->GetStatusEx(&wrong);
+    t->DefSetStateEx(&wrong);
+    EXPECT_EQ(oapiCreateVesselEx("U", "Thruster", &wrong), nullptr);
+    EXPECT_EQ(violations_.size(), 3u);
+    t->GetRelativePos(oapiGetGbodyByIndex(0), p);
+    EXPECT_EQ(p.x, 2e11) << "a refused record changes nothing";
+}
+
+TEST_F(CoreMotion, CircularOrbitKeepsItsRadius) {
+    const double r0 = 7.0e6;
+    Thruster* t = orbiting("T", r0);
+    sim_->setStep(1.0);
+    const double period = 2 * kPi * std::sqrt(r0 * r0 * r0 / kEarthGM);
+    double minR = r0, maxR = r0, angle = 0;
+    VECTOR3 last = _V(r0, 0, 0);
+    for (int i = 0; i < static_cast<int>(period); ++i) {
+        sim_->runFrame();
+        VECTOR3 p;
+        t->GetRelativePos(oapiGetGbodyByIndex(1), p);
+        minR = std::min(minR, length(p));
+        maxR = std::max(maxR, length(p));
+        angle += std::acos(std::clamp(dotp(unit(p), unit(last)), -1.0, 1.0));
+        last = p;
+    }
+    EXPECT_GT(minR, r0 * 0.995);
+    EXPECT_LT(maxR, r0 * 1.005);
+    EXPECT_NEAR(angle, 2 * kPi, 0.05) << "one revolution in one period";
+}
+
+TEST_F(CoreMotion, ThrustAcceleratesAndBurnsPropellant) {
+    Thruster* burner = orbiting("B", 7e6, _V(0, kPi / 2, 0));  // nose along global +x... turned about y
+    Thruster* coaster = orbiting("C", 7e6, _V(0, kPi / 2, 0));
+    burner->SetThrusterLevel(burner->engine, 1);
+    const double dt = sim_->step();
+    sim_->runFrame();
+    VECTOR3 vb, vc, nose;
+    burner->GetGlobalVel(vb);
+    coaster->GetGlobalVel(vc);
+    burner->GlobalRot(_V(0, 0, 1), nose);
+    const double used = 1000.0 / 2000.0 * dt;
+    EXPECT_NEAR(burner->GetPropellantMass(burner->tank), 100 - used, 1e-9);
+    const double mass = 1000 - used;
+    EXPECT_NEAR(dotp(vb - vc, nose), 1000.0 / mass * dt, 1e-4);
+    EXPECT_NEAR(length(vb - vc), 1000.0 / mass * dt, 1e-4);
+
+    // Dry tank: no more thrust.
+    burner->SetPropellantMass(burner->tank, 0);
+    burner->GetGlobalVel(vb);
+    coaster->GetGlobalVel(vc);
+    const VECTOR3 before = vb - vc;
+    sim_->runFrame();
+    burner->GetGlobalVel(vb);
+    coaster->GetGlobalVel(vc);
+    EXPECT_NEAR(length((vb - vc) - before), 0, 1e-6);
+}
+
+TEST_F(CoreMotion, AddedForceActsForOneStepOnly) {
+    Thruster* pushed = orbiting("P", 7e6);
+    Thruster* free = orbiting("F", 7e6);
+    pushed->AddForce(_V(0, 2000, 0), _V(0, 0, 0));  // 2 m/s^2 on 1000 kg
+    const double dt = sim_->step();
+    sim_->runFrame();
+    VECTOR3 vp, vf;
+    pushed->GetGlobalVel(vp);
+    free->GetGlobalVel(vf);
+    EXPECT_NEAR(vp.y - vf.y, 2 * dt, 1e-9);
+    sim_->runFrame();
+    pushed->GetGlobalVel(vp);
+    free->GetGlobalVel(vf);
+    EXPECT_NEAR(vp.y - vf.y, 2 * dt, 1e-6) << "gone after one step";
+}
+
+TEST_F(CoreMotion, ClockAdvancesBySimAndRealStep) {
+    EXPECT_EQ(oapiGetSimStep(), 0) << "before the first frame";
+    const double mjd0 = oapiGetSimMJD();
+    sim_->runFrame();
+    EXPECT_DOUBLE_EQ(oapiGetSimStep(), 0.05);
+    sim_->setStep(2.0);
+    sim_->runFrame();
+    EXPECT_DOUBLE_EQ(oapiGetSimStep(), 2.0);
+    EXPECT_DOUBLE_EQ(oapiGetSimTime(), 2.05);
+    EXPECT_DOUBLE_EQ(oapiGetSysTime(), 0.1) << "real time runs at the initial step whatever the sim step";
+    EXPECT_NEAR(oapiGetSimMJD() - mjd0, 2.05 / 86400, 1e-10);
+    EXPECT_EQ(sim_->frame(), 2u);
+}
+
+TEST_F(CoreMotion, SeededChanceRepeatsAndScriptedDrawsComeFirst) {
+    const std::vector<double> a = draws(50);
+    for (double d : a) {
+        EXPECT_GE(d, 0);
+        EXPECT_LT(d, 1);
+    }
+    make(1);
+    EXPECT_EQ(draws(50), a) << "same seed, same sequence";
+    make(2);
+    EXPECT_NE(draws(50), a);
+    make(1);
+    sim_->scriptRandom({0.5, 0.0, 0.999});
+    const std::vector<double> scripted = draws(53);
+    EXPECT_EQ(scripted[0], 0.5);
+    EXPECT_EQ(scripted[1], 0.0);
+    EXPECT_EQ(scripted[2], 0.999);
+    EXPECT_EQ(std::vector<double>(scripted.begin() + 3, scripted.end()), a) << "the seeded sequence goes on unchanged";
+}
+
+}  // namespace

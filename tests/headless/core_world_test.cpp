@@ -1,0 +1,265 @@
+// The simulator's world: frame order, vessel creation and deferred deletion,
+// stale handles, focus, class lookup (in-process, built-in prefix, module
+// through a class file) and the creation fault.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/simulator.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+
+// A vessel that logs every callback as "<name>.<callback>" and runs hooks.
+class Recorder : public VESSEL2 {
+public:
+    static inline std::function<void(Recorder&)> onPostStep;
+    static inline int destroyed = 0;
+
+    Recorder(OBJHANDLE h, int f) : VESSEL2(h, f) {}
+    ~Recorder() override { ++destroyed; }
+    void clbkSetClassCaps(FILEHANDLE) override { log("caps"); }
+    void clbkLoadStateEx(FILEHANDLE scn, void* status) override {
+        log("load");
+        VESSEL2::clbkLoadStateEx(scn, status);
+    }
+    void clbkPostStep(double simt, double, double) override {
+        log("post");
+        lastSimt = simt;
+        if (onPostStep) onPostStep(*this);
+    }
+    void clbkVisualCreated(VISHANDLE, int refcount) override { log("visual" + std::to_string(refcount)); }
+    void clbkVisualDestroyed(VISHANDLE, int) override { log("unvisual"); }
+    void clbkDrawHUD(int, const HUDPAINTSPEC*, HDC) override { log("hud"); }
+    int clbkConsumeDirectKey(char*) override {
+        log("direct");
+        return 0;
+    }
+    int clbkConsumeBufferedKey(DWORD, bool, char*) override {
+        log("key");
+        return 1;
+    }
+    double lastSimt = -1;
+
+private:
+    void log(const std::string& what) { g_log.push_back(std::string(GetName()) + "." + what); }
+};
+
+VESSEL* initRecorder(OBJHANDLE h, int f) { return new Recorder(h, f); }
+void exitRecorder(VESSEL* v) { delete static_cast<Recorder*>(v); }
+VESSEL* initRefuse(OBJHANDLE, int) { return nullptr; }
+
+class CoreWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_log.clear();
+        Recorder::onPostStep = nullptr;
+        Recorder::destroyed = 0;
+        sim::Options o;
+        o.root = KARVEX_SOURCE_ROOT;
+        sim_ = std::make_unique<sim::Simulator>(o);
+        sim_->setViolationHandler([this](const std::string& rule) { violations_.push_back(rule); });
+        sim_->registerClass("Rec", &initRecorder, &exitRecorder);
+    }
+    void TearDown() override { Recorder::onPostStep = nullptr; }
+
+    OBJHANDLE create(const std::string& name) {
+        VESSELSTATUS2 vs{};
+        vs.version = 2;
+        vs.rbody = oapiGetGbodyByIndex(1);
+        vs.rpos = _V(7.0e6, 0, 0);
+        return oapiCreateVesselEx(name.c_str(), "Rec", &vs);
+    }
+    Recorder* rec(const std::string& name) {
+        const sim::VesselView* v = sim_->vessel(name);
+        return v ? static_cast<Recorder*>(v->iface) : nullptr;
+    }
+
+    std::unique_ptr<sim::Simulator> sim_;
+    std::vector<std::string> violations_;
+};
+
+TEST_F(CoreWorld, OneFrameRunsKeysMotionPostStepsVisualsThenHud) {
+    ASSERT_TRUE(create("A"));
+    ASSERT_TRUE(create("B"));
+    EXPECT_EQ(sim_->focusName(), "A");  // the first vessel takes the focus
+    sim_->queueKey(OAPI_KEY_K, true);
+    g_log.clear();
+    sim_->runFrame();
+    const std::vector<std::string> expected = {"A.key",  "A.direct",  "A.post", "B.post",
+                                               "A.visual1", "B.visual1", "A.hud"};
+    EXPECT_EQ(g_log, expected);
+    EXPECT_DOUBLE_EQ(rec("A")->lastSimt, sim_->step());  // time advanced before the post-steps
+
+    g_log.clear();
+    sim_->runFrame();  // visuals exist: no second clbkVisualCreated
+    EXPECT_EQ(g_log, (std::vector<std::string>{"A.direct", "A.post", "B.post", "A.hud"}));
+}
+
+TEST_F(CoreWorld, ClassSetUpPrecedesStateLoading) {
+    ASSERT_TRUE(sim_->loadScenarioText("BEGIN_SHIPS\nX:Rec\n  STATUS Orbiting Earth\nEND\nEND_SHIPS\n").ok);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"X.caps", "X.load"}));
+}
+
+TEST_F(CoreWorld, VesselCreatedDuringFrameWaitsForNextPostStep) {
+    ASSERT_TRUE(create("A"));
+    Recorder::onPostStep = [this](Recorder& r) {
+        if (std::string(r.GetName()) == "A" && !sim_->vessel("New")) create("New");
+    };
+    g_log.clear();
+    sim_->runFrame();
+    ASSERT_NE(sim_->vessel("New"), nullptr);
+    EXPECT_EQ(oapiGetVesselByIndex(1), sim_->vessel("New")->handle);  // appended to the list
+    EXPECT_EQ(g_log, (std::vector<std::string>{"A.direct", "A.post", "New.caps", "A.visual1", "New.visual1", "A.hud"}));
+    g_log.clear();
+    sim_->runFrame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"A.direct", "A.post", "New.post", "A.hud"}));
+}
+
+TEST_F(CoreWorld, DeletionDuringWalkWaitsUntilPostStepsEnd) {
+    ASSERT_TRUE(create("A"));
+    ASSERT_TRUE(create("B"));
+    ASSERT_TRUE(create("C"));
+    sim_->runFrame();
+    // A deletes B during the walk; B is still reachable and still stepped.
+    Recorder::onPostStep = [](Recorder& r) {
+        if (std::string(r.GetName()) != "A") return;
+        OBJHANDLE b = oapiGetVesselByName("B");
+        if (b) {
+            EXPECT_TRUE(oapiDeleteVessel(b));
+        }
+        for (DWORD i = 0; i < oapiGetVesselCount(); ++i) EXPECT_NE(oapiGetVesselInterface(oapiGetVesselByIndex(int(i))), nullptr);
+    };
+    g_log.clear();
+    sim_->runFrame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"A.direct", "A.post", "B.post", "C.post", "B.unvisual", "A.hud"}));
+    EXPECT_EQ(sim_->vessel("B"), nullptr);
+    EXPECT_EQ(oapiGetVesselCount(), 2u);
+    EXPECT_EQ(Recorder::destroyed, 1);
+    EXPECT_TRUE(violations_.empty());
+}
+
+TEST_F(CoreWorld, DeletionOutsideFrameIsImmediateAndMovesFocus) {
+    OBJHANDLE a = create("A"), b = create("B"), c = create("C");
+    ASSERT_EQ(oapiSetFocusObject(a), a);
+    oapiDeleteVessel(a, c);  // the alternative takes the focus
+    EXPECT_EQ(sim_->vessel("A"), nullptr);
+    EXPECT_EQ(oapiGetFocusObject(), c);
+    oapiDeleteVessel(c);  // no alternative: the first remaining vessel
+    EXPECT_EQ(oapiGetFocusObject(), b);
+    EXPECT_EQ(oapiSetFocusObject(b), b);
+}
+
+TEST_F(CoreWorld, StaleHandleIsCaughtEvenWhenSlotIsReused) {
+    OBJHANDLE a = create("A");
+    VESSEL* iface = oapiGetVesselInterface(a);
+    ASSERT_NE(iface, nullptr);
+    PROPELLANT_HANDLE tank = iface->CreatePropellantResource(10);
+    oapiDeleteVessel(a);
+    OBJHANDLE again = create("A2");  // takes the freed slot
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, a);
+    EXPECT_TRUE(violations_.empty());
+
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* rule;
+    };
+    const Case cases[] = {
+        {"interface", [&] { EXPECT_EQ(oapiGetVesselInterface(a), nullptr); }, "stale vessel handle"},
+        {"position", [&] { VECTOR3 p; oapiGetGlobalPos(a, &p); }, "stale vessel handle"},
+        {"focus", [&] { oapiSetFocusObject(a); }, "stale vessel handle"},
+        {"delete", [&] { EXPECT_FALSE(oapiDeleteVessel(a)); }, "stale vessel handle"},
+        {"propellant", [&] { oapiGetPropellantMass(tank); }, "stale propellant handle"},
+        {"foreign pointer", [&] { oapiGetSize(reinterpret_cast<OBJHANDLE>(&violations_)); }, "not a vessel handle"},
+    };
+    for (const Case& c : cases) {
+        violations_.clear();
+        c.call();
+        ASSERT_EQ(violations_.size(), 1u) << c.what;
+        EXPECT_NE(violations_[0].find(c.rule), std::string::npos) << c.what << ": " << violations_[0];
+    }
+    EXPECT_EQ(sim_->vessel(again)->name, "A2");
+}
+
+TEST_F(CoreWorld, CreationRefusals) {
+    ASSERT_TRUE(create("A"));
+    VESSELSTATUS vs{};
+    vs.rbody = oapiGetGbodyByIndex(1);
+    EXPECT_EQ(oapiCreateVessel("A", "Rec", vs), nullptr) << "name taken";
+    EXPECT_EQ(oapiCreateVessel("Earth", "Rec", vs), nullptr) << "name of a body";
+    EXPECT_EQ(oapiCreateVessel("Z", "NoSuchClass", vs), nullptr);
+    EXPECT_EQ(oapiCreateVessel("Z", "..\\Config\\Karvex", vs), nullptr);
+    sim_->registerClass("Refuse", &initRefuse, nullptr);
+    EXPECT_EQ(oapiCreateVessel("Z", "Refuse", vs), nullptr);
+    sim_->failNextCreate();
+    EXPECT_EQ(oapiCreateVessel("Z", "Rec", vs), nullptr);
+    EXPECT_NE(oapiCreateVessel("Z", "Rec", vs), nullptr) << "the fault is for one creation only";
+    EXPECT_EQ(oapiGetVesselCount(), 2u);
+    EXPECT_TRUE(violations_.empty());
+}
+
+TEST_F(CoreWorld, LookupsByIndexNameAndBody) {
+    OBJHANDLE a = create("A");
+    EXPECT_EQ(oapiGetVesselByIndex(0), a);
+    EXPECT_EQ(oapiGetVesselByIndex(1), nullptr);
+    EXPECT_EQ(oapiGetVesselByIndex(-1), nullptr);
+    EXPECT_EQ(oapiGetVesselByName("A"), a);
+    EXPECT_EQ(oapiGetVesselByName("Earth"), nullptr);
+    EXPECT_EQ(oapiGetObjectByName("Earth"), oapiGetGbodyByIndex(1));
+    EXPECT_EQ(oapiGetObjectByName("Sun"), oapiGetGbodyByIndex(0));
+    EXPECT_EQ(oapiGetGbodyCount(), 2u);
+    EXPECT_DOUBLE_EQ(oapiGetSize(oapiGetGbodyByIndex(0)), 6.957e8);
+    char name[4];
+    oapiGetObjectName(oapiGetGbodyByIndex(1), name, sizeof name);
+    EXPECT_STREQ(name, "Ear");  // cut to the buffer
+    EXPECT_STREQ(oapiGetVesselInterface(a)->GetClassNameA(), "Rec");
+}
+
+VESSEL* initPlain(OBJHANDLE h, int f) { return new VESSEL2(h, f); }
+void exitPlain(VESSEL* v) { delete v; }
+
+TEST_F(CoreWorld, BuiltinPrefixKeepsClassNameAsGiven) {
+    sim_->registerBuiltin("Cargo\\", true, &initPlain, &exitPlain);
+    VESSELSTATUS vs{};
+    OBJHANDLE h = oapiCreateVessel("Box", "cargo\\Crate", vs);
+    ASSERT_NE(h, nullptr);
+    EXPECT_STREQ(oapiGetVesselInterface(h)->GetClassNameA(), "cargo\\Crate");
+}
+
+TEST_F(CoreWorld, ModuleIsLoadedFromClassFileOnceAndUnloadedWithSimulator) {
+    sim::Options o;
+    o.root = KARVEX_TEST_DATA "/root";
+    const std::string module = KARVEX_MODULE_FILE;
+    o.modulePaths = {module.substr(0, module.rfind('/'))};
+    sim_.reset();
+    sim::Simulator s(o);
+    s.setViolationHandler([this](const std::string& rule) { violations_.push_back(rule); });
+    VESSELSTATUS vs{};
+    vs.rbody = oapiGetGbodyByIndex(1);
+    vs.rpos = _V(7e6, 0, 0);
+    ASSERT_NE(oapiCreateVessel("P1", "KxProbe", vs), nullptr);
+    ASSERT_NE(oapiCreateVessel("P2", "kxprobe", vs), nullptr);
+    EXPECT_EQ(s.vessel("P1")->thrusters.size(), 1u);
+    EXPECT_EQ(s.vessel("P2")->className, "kxprobe");
+    s.runFrame();
+    EXPECT_TRUE(violations_.empty());
+}
+
+TEST_F(CoreWorld, NoCurrentSimulatorIsFatal) {
+    sim_.reset();
+    EXPECT_DEATH(oapiGetVesselCount(), "host contract violation: oapiGetVesselCount called with no current simulator");
+}
+
+TEST_F(CoreWorld, DefaultHandlerAbortsNamingTheRule) {
+    sim_->setViolationHandler(nullptr);
+    EXPECT_DEATH(oapiGetVesselInterface(reinterpret_cast<OBJHANDLE>(&violations_)),
+                 "host contract violation: oapiGetVesselInterface: not a vessel handle");
+}
+
+}  // namespace
