@@ -183,10 +183,12 @@ const PanelCase kPanelCases[] = {
                           {19, 1, kGreen, "FTL DRIVE: DISENGAGED"}},
                          1);
      }},
-    {"on-line, continuous warp",
+    {"on-line, continuous warp; SS panels just short of 0 hide the scoop lines",
      [](Karvex& k) {
          k.ftl_status = kMechOpen;
          k.ftl_proc = 1.0;
+         k.panel_status = kMechClosed;
+         k.panel_proc = 0.0001;
      },
      [](const Karvex&) {
          return WarpBays({{14, 1, kAnyColour, "FTL DRIVE STATUS"},
@@ -316,13 +318,14 @@ TEST_F(KarvexHud, NotificationLinePositions) {
     }
 }
 
-// The greetings of class set-up show for 15 s of drawn frames: with 0.5 s
-// steps, in frames 1 to 30 and not in frame 31.
+// The greetings of class set-up show for 15 s of drawn frames: with 0.4 s
+// steps, in frames 1 to 38 (0.2 s left at the start of frame 38) and not in
+// frame 39; the timers stop at 0.
 TEST_F(KarvexHud, GreetingsShowForFifteenSeconds) {
-    sim_->setStep(0.5);
-    for (int frame = 1; frame <= 31; ++frame) {
+    sim_->setStep(0.4);
+    for (int frame = 1; frame <= 39; ++frame) {
         sim_->runFrame();
-        const bool shown = frame <= 30;
+        const bool shown = frame <= 38;
         EXPECT_EQ(Message(12) != nullptr, shown) << "cargo line, frame " << frame;
         EXPECT_EQ(Message(15) != nullptr, shown) << "crew line, frame " << frame;
     }

@@ -162,6 +162,21 @@ TEST_F(KarvexScenarioState, OtherLinesGoToTheSimulator) {
     EXPECT_EQ(karvex()->warp_mode, 0);
 }
 
+// A factor outside the table loads as written: the engaged, on-line drive
+// makes no displacement with it, and the next factor-up key brings it to 10.
+TEST_F(KarvexScenarioState, OutOfTableFactorLoadsAsWritten) {
+    load(testsupport::karvexScenario("FTL 1 1.0000\nWFX 1 12 0 0\n"));
+    const VECTOR3 p0 = sim_->vessel("K1")->rpos;
+    const VECTOR3 v0 = sim_->vessel("K1")->rvel;
+    sim_->runFrame();
+    const VECTOR3 moved = sim_->vessel("K1")->rpos - p0;
+    EXPECT_LT(length(moved - v0 * sim_->step()), 1.0) << "no warp displacement at factor 12";
+    EXPECT_EQ(karvex()->ftl_engaged, 1);
+    sim_->queueKey(OAPI_KEY_4, true);
+    sim_->runFrame();
+    EXPECT_EQ(karvex()->ftl_factor, 10);
+}
+
 // Door and panels show where they were saved from the start, whether or not
 // the scenario had their lines.
 TEST_F(KarvexScenarioState, LoadSetsDoorAndPanelAnimations) {
