@@ -378,6 +378,7 @@ TEST_F(ScriptRun, FailingCommandsStopTheRunNamingTheirLine) {
         {"1 focus Nobody\n", "line 1: no vessel named 'Nobody'"},
         {"1 place Nobody R 0 0 1\n", "line 1: cannot place 'Nobody'"},
         {"1 thrust hover 1\n", "line 1: the focus vessel has no thruster group"},
+        {"1 dock R 0 S 0\n", "line 1: cannot dock 'R' to 'S'"},
         {"1 state /nonexistent/dir/s.json\n", "line 1: cannot write '/nonexistent/dir/s.json'"},
     };
     for (const RuntimeFailure& c : cases) {
@@ -410,6 +411,16 @@ TEST_F(ScriptRun, WorldCommandsReachTheSimulator) {
     const sim::VesselView* s = sim_->vessel("S");
     VECTOR3 d = r->rpos - s->rpos;
     EXPECT_NEAR(length(d), 50.0, 0.01);
+}
+
+TEST_F(ScriptRun, FaultInjectionReachesTheSimulator) {
+    ASSERT_TRUE(run("1 fail create\n1 fail open Config\\x.cfg\n1 fail mesh KxProbe\n", 1).ok);
+    VESSELSTATUS vs{};
+    rec_->GetStatus(vs);
+    EXPECT_EQ(oapiCreateVessel("N1", "Recorder", vs), nullptr);
+    EXPECT_NE(oapiCreateVessel("N2", "Recorder", vs), nullptr) << "only the next creation fails";
+    EXPECT_TRUE(sim_->openWillFail("config\\X.cfg"));
+    EXPECT_EQ(oapiLoadMesh("KxProbe"), nullptr);
 }
 
 TEST_F(ScriptRun, OutputsAreWrittenAfterTheirFrame) {
