@@ -185,7 +185,7 @@ void Karvex::DefineLights() {
     }
     bay_light[kAirlockLight].size = kAirlockLightSize;
     bay_light[kAirlockLight].active = true;
-    if (bay_sel >= 1 && bay_sel <= kBayCount) bay_light[kFirstBayIndicator + bay_sel - 1].active = true;
+    SelectBayIndicator();
 
     for (int i = 0; i < kNavStrobeCount; ++i) {
         FillLight(nav_strobe[i], kNavStrobes, HostVector(kNavStrobePos[i]), kNavStrobeCol[i], StrobeTofs(i));
