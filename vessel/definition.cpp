@@ -39,7 +39,7 @@ struct AttachmentRow {
     VECTOR3 rot;
 };
 constexpr AttachmentRow kAttachments[] = {
-    //  id       position                     direction    rotation
+    // id    position                      direction   rotation
     {"APS1", {0, -0.137, 22.898},         {0, 0, 1},  {0, 1, 0}},
     {"APS2", {-16.52, 3.7355, -50.29},    {0, 0, 1},  {0, 1, 0}},
     {"APS3", {-16.52, 3.7355, -88.849},   {0, 0, -1}, {0, 1, 0}},
@@ -77,7 +77,7 @@ struct ThrusterRow {
     double isp;        // m/s
 };
 constexpr ThrusterRow kThrusters[] = {
-    //  position                 thrust direction   max thrust     Isp          no.
+    // position              direction    max thrust (N) Isp (m/s)       no.
     {{0, 0, 0},              {0, 0, 1},   kEffectThrust, kEffectIsp},  //  0 warp glow
     {{0, -2.3522, 0},        {0, 0, 1},   kEffectThrust, kEffectIsp},  //  1 warp aux
     {{0, 0, 0},              {0, 0, 1},   kEffectThrust, kEffectIsp},  //  2 warp flash
