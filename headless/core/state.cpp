@@ -269,7 +269,9 @@ void World::moveVessels(double dt) {
                 if (pmi.x > 0) a->view.vrot.x += tq.x / (m * pmi.x) * dt;
                 if (pmi.y > 0) a->view.vrot.y += tq.y / (m * pmi.y) * dt;
                 if (pmi.z > 0) a->view.vrot.z += tq.z / (m * pmi.z) * dt;
-                a->view.rot = orthonormal(mul(a->view.rot, axisRotation(a->view.vrot, dt)));
+                const VECTOR3& w = a->view.vrot;
+                if (w.x != 0 || w.y != 0 || w.z != 0)
+                    a->view.rot = orthonormal(mul(a->view.rot, axisRotation(w, dt)));
             }
             a->force = a->torque = VECTOR3{0, 0, 0};
         }
