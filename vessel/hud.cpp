@@ -163,8 +163,8 @@ void Karvex::clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, HDC hDC) {
     VESSEL2::clbkDrawHUD(mode, hps, hDC);
     if (hps == nullptr) return;
 
-    if (pad_mode == 0) {
-        GetTextMetricsA(hDC, &hud_tm);
+    // Without the font's metrics there is nowhere to put the panel's lines.
+    if (pad_mode == 0 && GetTextMetricsA(hDC, &hud_tm)) {
         const int h = hud_tm.tmHeight;
         const int w = hud_tm.tmAveCharWidth;
         if (ftl_engaged > 0 && inside_view == 1) DrawStreakField(*this, hDC, hps->W, hps->H);
