@@ -229,8 +229,7 @@ bool World::resolveClass(const std::string& className, OVC_INIT& init, OVC_EXIT&
         }
     }
     std::vector<std::string> folders;
-    folders.push_back(options.root + "/Modules");
-    folders.push_back(options.root + "/modules");
+    if (std::optional<std::string> own = resolveRootPath(options.root, "Modules")) folders.push_back(*own);
     for (const std::string& p : options.modulePaths) folders.push_back(p);
     std::string file;
     for (const std::string& folder : folders) {
@@ -444,8 +443,10 @@ void World::createVisuals() {
     for (size_t i = 0; i < n && i < list.size(); ++i) {
         VesselRec* v = list[i];
         if (v->visual) continue;
-        v->visual = makeHandle<VISHANDLE>(Kind::Visual, 1, static_cast<uint32_t>(nextVisual >> 16) & kSlotMask,
-                                          static_cast<uint32_t>(nextVisual & 0xFFFF) % (kMaxIndex + 1));
+        // A fresh number for every visual: index and slot fields together count them.
+        constexpr uint64_t kPerSlot = uint64_t(kMaxIndex) + 1;
+        v->visual = makeHandle<VISHANDLE>(Kind::Visual, 1, static_cast<uint32_t>((nextVisual / kPerSlot) & kSlotMask),
+                                          static_cast<uint32_t>(nextVisual % kPerSlot));
         ++nextVisual;
         v->view.hasVisual = true;
         if (v->callbacks) v->callbacks->clbkVisualCreated(v->visual, 1);

@@ -237,7 +237,11 @@ double totalMass(const VesselRec& v) {
 void World::moveVessels(double dt) {
     const uint64_t stamp = ++walkStamp;
     for (VesselRec* v : list) {
-        if (v->visitStamp == stamp || v->parent) continue;
+        if (v->parent) {
+            v->force = v->torque = VECTOR3{0, 0, 0};  // a child moves with its parent only
+            continue;
+        }
+        if (v->visitStamp == stamp) continue;
         // The vessel and everything docked to it move as one; the first of the
         // assembly in list order carries it.
         assembly.clear();
@@ -275,9 +279,16 @@ void World::moveVessels(double dt) {
             }
             a->force = a->torque = VECTOR3{0, 0, 0};
         }
+        const Body* b = bodyOf(v->view.refBody);
+        if (landed && v->view.landed && b && mass > 0) {
+            // Lift-off once the thrust along the local vertical beats gravity.
+            const VECTOR3 up = unit(v->view.rpos);
+            const double r = length(v->view.rpos);
+            if (dotp(globalForce, up) / mass > b->gm / (r * r)) v->view.landed = false;
+        }
         if (landed && v->view.landed) {
             placeLanded(*v);
-        } else if (const Body* b = bodyOf(v->view.refBody)) {
+        } else if (b) {
             const double r = length(v->view.rpos);
             VECTOR3 acc = r > 0 ? v->view.rpos * (-b->gm / (r * r * r)) : VECTOR3{0, 0, 0};
             if (mass > 0) acc += globalForce / mass;

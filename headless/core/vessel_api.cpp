@@ -611,6 +611,11 @@ void VESSEL::GetRelativePos(OBJHANDLE hRef, VECTOR3& pos) const {
     pos = VECTOR3{0, 0, 0};
     VesselRec* me = self(hObj_, "VESSEL::GetRelativePos");
     if (me == nullptr) return;
+    // Relative to the own body the state is exact; global sums near 1.5e11 m are not.
+    if (hRef == me->view.refBody) {
+        pos = me->view.rpos;
+        return;
+    }
     VECTOR3 ref;
     oapiGetGlobalPos(hRef, &ref);
     pos = hostImpl("VESSEL::GetRelativePos").globalPos(*me) - ref;
@@ -619,6 +624,10 @@ void VESSEL::GetRelativeVel(OBJHANDLE hRef, VECTOR3& vel) const {
     vel = VECTOR3{0, 0, 0};
     VesselRec* me = self(hObj_, "VESSEL::GetRelativeVel");
     if (me == nullptr) return;
+    if (hRef == me->view.refBody) {
+        vel = me->view.rvel;
+        return;
+    }
     VECTOR3 ref;
     oapiGetGlobalVel(hRef, &ref);
     vel = hostImpl("VESSEL::GetRelativeVel").globalVel(*me) - ref;
@@ -669,7 +678,7 @@ double VESSEL::GetAltitude() const {
     if (me == nullptr) return 0;
     World& w = hostImpl("VESSEL::GetAltitude");
     const Body* b = w.bodyOf(me->view.refBody);
-    return b ? length(w.globalPos(*me) - b->pos) - b->radius : 0;
+    return b ? length(me->view.rpos) - b->radius : 0;
 }
 double VESSEL::GetCOG_elev() const {
     VesselRec* me = self(hObj_, "VESSEL::GetCOG_elev");

@@ -16,7 +16,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kEarthGM = 3.986004418e14;
 
-// 900 kg dry, a 100 kg tank and a 1 kN engine along +z.
+// 900 kg dry, a 100 kg tank, a 1 kN engine along +z and a 20 kN hover
+// engine along +y.
 class Thruster : public VESSEL2 {
 public:
     Thruster(OBJHANDLE h, int f) : VESSEL2(h, f) {}
@@ -24,9 +25,11 @@ public:
         SetEmptyMass(900);
         tank = CreatePropellantResource(100);
         engine = CreateThruster(_V(0, 0, -1), _V(0, 0, 1), 1000, tank, 2000);
+        hover = CreateThruster(_V(0, -1, 0), _V(0, 1, 0), 20000, tank, 2000);
     }
     PROPELLANT_HANDLE tank{};
     THRUSTER_HANDLE engine{};
+    THRUSTER_HANDLE hover{};
 };
 
 VESSEL* initThruster(OBJHANDLE h, int f) { return new Thruster(h, f); }
@@ -191,6 +194,25 @@ TEST_F(CoreMotion, ThrustAcceleratesAndBurnsPropellant) {
     burner->GetGlobalVel(vb);
     coaster->GetGlobalVel(vc);
     EXPECT_NEAR(length((vb - vc) - before), 0, 1e-6);
+}
+
+TEST_F(CoreMotion, LandedVesselLiftsOffOnlyWhenThrustBeatsGravity) {
+    VESSELSTATUS2 vs{};
+    vs.version = 2;
+    vs.rbody = oapiGetGbodyByIndex(1);
+    vs.status = 1;
+    vs.surf_lng = 0.4;
+    vs.surf_lat = -0.2;
+    auto* t = static_cast<Thruster*>(oapiGetVesselInterface(oapiCreateVesselEx("L", "Thruster", &vs)));
+    ASSERT_NE(t, nullptr);
+    t->SetThrusterLevel(t->hover, 0.3);  // 6 kN on 1000 kg: below weight
+    for (int i = 0; i < 5; ++i) sim_->runFrame();
+    EXPECT_TRUE(sim_->vessel("L")->landed);
+    EXPECT_NEAR(t->GetAltitude(), 1.0, 1e-6);
+    t->SetThrusterLevel(t->hover, 1.0);  // 20 kN: about 2 g
+    for (int i = 0; i < 20; ++i) sim_->runFrame();
+    EXPECT_FALSE(sim_->vessel("L")->landed);
+    EXPECT_GT(t->GetAltitude(), 2.0);
 }
 
 TEST_F(CoreMotion, AddedForceActsForOneStepOnly) {
