@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/alloc_counter.h"
 #include "support/karvex_fixture.h"
 
 namespace {
@@ -155,6 +156,25 @@ TEST_F(KarvexKeys, PadModeLocksFactorKeysButStillConsumesThem) {
     EXPECT_EQ(k_->pad_mode, 0);
     EXPECT_EQ(Press(OAPI_KEY_4), 1);
     EXPECT_EQ(k_->ftl_factor, 6);
+}
+
+// Every chord of the table, pressed and released, and the held distance keys:
+// the key callbacks allocate nothing.
+TEST_F(KarvexKeys, KeyCallbacksAllocateNothing) {
+    k_->ftl_status = kMechOpen;
+    const uint64_t before = testsupport::allocationCount();
+    for (int round = 0; round < 3; ++round) {
+        for (const ChordCase& tc : kChordCases) {
+            Press(tc.key, tc.held);
+            Press(tc.key, tc.held, false);
+        }
+        int bay = 2;
+        k_->clbkConsumeBufferedKey(257, true, reinterpret_cast<char*>(&bay));
+        k_->clbkConsumeBufferedKey(258, true, nullptr);
+        KeyState ks = Held({kLS, OAPI_KEY_1, OAPI_KEY_2});
+        k_->clbkConsumeDirectKey(ks.data());
+    }
+    EXPECT_EQ(testsupport::allocationCount() - before, 0u);
 }
 
 // ---- Codes from other modules ---------------------------------------------
