@@ -304,6 +304,10 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
         return fail("vessel creation refused");
     }
     if (name.empty()) return fail("empty vessel name");
+    // A scenario block opens with "name:class" on one line: such a name could
+    // not be saved and loaded back.
+    for (char c : name)
+        if (c == ':' || static_cast<unsigned char>(c) < 0x20) return fail("vessel name \"" + name + "\" cannot be saved");
     if (findByName(name)) return fail("vessel name \"" + name + "\" is taken");
     for (const Body& b : bodies)
         if (b.name == name) return fail("vessel name \"" + name + "\" is taken");

@@ -193,6 +193,9 @@ TEST_F(CoreWorld, CreationRefusals) {
     vs.rbody = oapiGetGbodyByIndex(1);
     EXPECT_EQ(oapiCreateVessel("A", "Rec", vs), nullptr) << "name taken";
     EXPECT_EQ(oapiCreateVessel("Earth", "Rec", vs), nullptr) << "name of a body";
+    EXPECT_EQ(oapiCreateVessel("", "Rec", vs), nullptr);
+    EXPECT_EQ(oapiCreateVessel("B:Rec", "Rec", vs), nullptr) << "would not load back";
+    EXPECT_EQ(oapiCreateVessel("B\nEND", "Rec", vs), nullptr) << "would not load back";
     EXPECT_EQ(oapiCreateVessel("Z", "NoSuchClass", vs), nullptr);
     EXPECT_EQ(oapiCreateVessel("Z", "..\\Config\\Karvex", vs), nullptr);
     sim_->registerClass("Refuse", &initRefuse, nullptr);
