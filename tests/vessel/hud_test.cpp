@@ -322,6 +322,8 @@ TEST_F(KarvexHud, NotificationLinePositions) {
 // steps, in frames 1 to 38 (0.2 s left at the start of frame 38) and not in
 // frame 39; the timers stop at 0.
 TEST_F(KarvexHud, GreetingsShowForFifteenSeconds) {
+    EXPECT_EQ(karvex()->cargo_sel, -1) << "the cargo manager chooses the slot";
+    EXPECT_EQ(karvex()->crew_sel, 0);
     sim_->setStep(0.4);
     for (int frame = 1; frame <= 39; ++frame) {
         sim_->runFrame();
