@@ -46,6 +46,28 @@ bool ModifiersMatch(Modifiers wanted, bool shift, bool ctrl) {
 // 8) join this table with their managers, one row each.
 constexpr std::array<ManagerKey, 0> kManagerKeys{};
 
+// Actions of the drive, bay, light and view keys.
+void FactorDown(Karvex& k) { k.FtlFactorDown(); }
+void CycleStepMode(Karvex& k) { k.FtlCycleStepMode(); }
+void FactorUp(Karvex& k) { k.FtlFactorUp(); }
+void NextView(Karvex& k) {
+    k.view_index = k.view_index >= 4 ? 0 : k.view_index + 1;
+    k.ApplyView();
+}
+void NextBay(Karvex& k) { k.SelectNextBay(); }
+void SwitchCapture(Karvex& k) { k.ToggleCaptureMode(); }
+void SwitchStrobes(Karvex& k) {
+    k.strobes_off = k.strobes_off == 0 ? 1 : 0;
+    k.ApplyStrobes();
+}
+void DetachBay(Karvex& k) { k.DetachSelectedBay(); }
+void ToggleDoor(Karvex& k) { ToggleMechanism(k.door_status); }
+void TogglePanels(Karvex& k) { ToggleMechanism(k.panel_status); }
+void SwitchInsideView(Karvex& k) { k.ToggleInsideView(); }
+void SwitchPadMode(Karvex& k) { k.TogglePadMode(); }
+void ToggleSpool(Karvex& k) { k.FtlToggleSpool(); }
+void CommandDrive(Karvex& k) { k.FtlCommand(); }
+
 // Drive, bay, light and view keys. With Shift held (Ctrl or not) the shift
 // column applies, else with Ctrl the ctrl column, else the plain column; an
 // empty entry leaves the key unconsumed.
@@ -57,23 +79,17 @@ struct CommandKey {
 };
 
 constexpr CommandKey kCommandKeys[] = {
-    // key          plain                                               shift                                        ctrl
-    {OAPI_KEY_3,   [](Karvex& k) { k.FtlFactorDown(); },                [](Karvex& k) { k.FtlCycleStepMode(); },     nullptr},
-    {OAPI_KEY_4,   [](Karvex& k) { k.FtlFactorUp(); },                  nullptr,                                     nullptr},
-    {OAPI_KEY_5,   [](Karvex& k) {
-                       k.view_index = k.view_index >= 4 ? 0 : k.view_index + 1;
-                       k.ApplyView();
-                   },                                                   [](Karvex& k) { k.SelectNextBay(); },        nullptr},
-    {OAPI_KEY_G,   [](Karvex& k) { k.ToggleCaptureMode(); },            [](Karvex& k) {
-                                                                            k.strobes_off = k.strobes_off == 0 ? 1 : 0;
-                                                                            k.ApplyStrobes();
-                                                                        },                                           nullptr},
-    {OAPI_KEY_J,   [](Karvex& k) { k.DetachSelectedBay(); },            nullptr,                                     nullptr},
-    {OAPI_KEY_K,   [](Karvex& k) { ToggleMechanism(k.door_status); },   nullptr,                                     nullptr},
-    {OAPI_KEY_B,   nullptr,                                             nullptr,                                     [](Karvex& k) { ToggleMechanism(k.panel_status); }},
-    {OAPI_KEY_F8,  [](Karvex& k) { k.ToggleInsideView(); },             nullptr,                                     [](Karvex& k) { k.TogglePadMode(); }},
-    {OAPI_KEY_F11, nullptr,                                             nullptr,                                     [](Karvex& k) { k.FtlToggleSpool(); }},
-    {OAPI_KEY_F12, nullptr,                                             nullptr,                                     [](Karvex& k) { k.FtlCommand(); }},
+    // key          plain              shift            ctrl
+    {OAPI_KEY_3,   FactorDown,        CycleStepMode,   nullptr},
+    {OAPI_KEY_4,   FactorUp,          nullptr,         nullptr},
+    {OAPI_KEY_5,   NextView,          NextBay,         nullptr},
+    {OAPI_KEY_G,   SwitchCapture,     SwitchStrobes,   nullptr},
+    {OAPI_KEY_J,   DetachBay,         nullptr,         nullptr},
+    {OAPI_KEY_K,   ToggleDoor,        nullptr,         nullptr},
+    {OAPI_KEY_B,   nullptr,           nullptr,         TogglePanels},
+    {OAPI_KEY_F8,  SwitchInsideView,  nullptr,         SwitchPadMode},
+    {OAPI_KEY_F11, nullptr,           nullptr,         ToggleSpool},
+    {OAPI_KEY_F12, nullptr,           nullptr,         CommandDrive},
 };
 static_assert(std::size(kCommandKeys) == 10, "3, 4, 5, G, J, K, B, F8, F11, F12");
 
