@@ -28,17 +28,21 @@ struct SpoolFuelRow {
     double kgPerFrame;
 };
 constexpr SpoolFuelRow kSpoolFuel[] = {
-    // state         kg per frame
-    {0 /* off-line */, 0.0},
-    {1 /* on-line */, 1.0},
+    // state               kg per frame
+    {0 /* off-line */,      0.0},
+    {1 /* on-line */,       1.0},
     {2 /* spooling down */, 2.0},
-    {3 /* spooling up */, 5.0},
+    {3 /* spooling up */,   5.0},
 };
-static_assert(sizeof(kSpoolFuel) / sizeof(kSpoolFuel[0]) == 4, "one row per spool state");
+constexpr int kSpoolStateCount = 4;
+static_assert(sizeof(kSpoolFuel) / sizeof(kSpoolFuel[0]) == kSpoolStateCount, "one row per spool state");
+static_assert(kSpoolFuel[0].state == 0 && kSpoolFuel[1].state == 1 && kSpoolFuel[2].state == 2 &&
+                  kSpoolFuel[3].state == 3,
+              "rows in state order, so that a state indexes its row");
 
 constexpr double SpoolFuelPerFrame(int state) {
     if (state < 0) return 0.0;
-    if (state > 3) state = 3;
+    if (state >= kSpoolStateCount) state = kSpoolStateCount - 1;
     return kSpoolFuel[state].kgPerFrame;
 }
 
@@ -48,32 +52,52 @@ constexpr int kMaxFactor = 10;
 
 // Continuous warp: distance per frame = base distance of the step mode x the
 // multiplier of the factor. Factor 10 at step mode 0 is 1e9 m per frame.
-constexpr double kWarpMultiplier[] = {
-    // factor: 1  2  3   4   5   6    7    8    9      10
-    1, 3, 5, 10, 15, 20, 100, 250, 500, 10000,
+struct WarpFactorRow {
+    int factor;
+    double multiplier;
 };
-static_assert(sizeof(kWarpMultiplier) / sizeof(kWarpMultiplier[0]) == kMaxFactor - kMinFactor + 1,
-              "one multiplier per factor");
+constexpr WarpFactorRow kWarpFactors[] = {
+    // factor  multiplier
+    {1,        1.0},
+    {2,        3.0},
+    {3,        5.0},
+    {4,        10.0},
+    {5,        15.0},
+    {6,        20.0},
+    {7,        100.0},
+    {8,        250.0},
+    {9,        500.0},
+    {10,       10000.0},
+};
+static_assert(sizeof(kWarpFactors) / sizeof(kWarpFactors[0]) == kMaxFactor - kMinFactor + 1,
+              "one row per factor");
+static_assert(kWarpFactors[0].factor == kMinFactor && kWarpFactors[9].factor == kMaxFactor,
+              "rows in factor order");
 
 // Base distance of each step mode, metres per frame.
-constexpr double kStepDistance[] = {
-    100000.0,  // 0: cruise
-    1.0,       // 1: one metre
-    10.0,      // 2: ten metres
+struct StepModeRow {
+    int step_mode;
+    double distance;  // m
+};
+constexpr StepModeRow kStepModes[] = {
+    // mode  distance
+    {0,      100000.0},  // cruise
+    {1,      1.0},
+    {2,      10.0},
 };
 constexpr int kStepModeCount = 3;
-static_assert(sizeof(kStepDistance) / sizeof(kStepDistance[0]) == kStepModeCount, "one distance per step mode");
+static_assert(sizeof(kStepModes) / sizeof(kStepModes[0]) == kStepModeCount, "one row per step mode");
 
 // Nothing for a factor outside 1..10: such a factor makes no displacement.
 constexpr std::optional<double> WarpMultiplier(int factor) {
     if (factor < kMinFactor || factor > kMaxFactor) return std::nullopt;
-    return kWarpMultiplier[factor - kMinFactor];
+    return kWarpFactors[factor - kMinFactor].multiplier;
 }
 
 // Nothing for a step mode outside 0..2: the step size then stays as it was.
 constexpr std::optional<double> StepDistance(int step_mode) {
     if (step_mode < 0 || step_mode >= kStepModeCount) return std::nullopt;
-    return kStepDistance[step_mode];
+    return kStepModes[step_mode].distance;
 }
 
 // Engagement flash: fades out over just over one second of simulation time.
