@@ -659,11 +659,9 @@ bool Simulator::placeVessel(const std::string& vessel, const std::string& rel, c
     VesselRec* v = w.findByName(vessel);
     VesselRec* r = w.findByName(rel);
     if (v == nullptr || r == nullptr || v == r || v->parent) return false;
-    const VECTOR3 global = w.globalPos(*r) + mul(r->view.rot, local);
     v->view.landed = false;
     v->view.refBody = r->view.refBody;
-    const Body* b = w.bodyOf(v->view.refBody);
-    v->view.rpos = global - (b ? b->pos : VECTOR3{0, 0, 0});
+    v->view.rpos = r->view.rpos + mul(r->view.rot, local);
     v->view.rvel = r->view.rvel;
     w.followParents();
     return true;

@@ -75,6 +75,7 @@ VECTOR3 eulerFromRotation(const MATRIX3& r) {
 // The pose that puts point b of a follower onto point a of an anchor: the
 // positions coincide, the directions point against each other and the
 // rotation references line up. Used for attachments and docking ports.
+// Positions are relative to the anchor's reference body.
 static void alignTo(const MATRIX3& anchorRot, const VECTOR3& anchorPos, const VECTOR3& aPos, const VECTOR3& aDir,
                     const VECTOR3& aRot, const VECTOR3& bPos, const VECTOR3& bDir, const VECTOR3& bRot,
                     MATRIX3& rot, VECTOR3& pos) {
@@ -90,10 +91,11 @@ VECTOR3 World::globalPos(const VesselRec& v) const {
 
 VECTOR3 World::globalVel(const VesselRec& v) const { return v.view.rvel; }  // bodies are fixed
 
-bool World::closePose(const VesselRec& v, const MATRIX3& rot, const VECTOR3& gpos) const {
+bool World::closePose(const VesselRec& v, const VesselRec& anchor, const MATRIX3& rot, const VECTOR3& rpos) const {
     constexpr double kPosTolerance = 1e-3;  // m
     constexpr double kRotTolerance = 1e-6;  // per matrix element
-    if (length(globalPos(v) - gpos) > kPosTolerance) return false;
+    if (v.view.landed || v.view.refBody != anchor.view.refBody) return false;
+    if (length(v.view.rpos - rpos) > kPosTolerance) return false;
     const double* a = &v.view.rot.m11;
     const double* b = &rot.m11;
     for (int i = 0; i < 9; ++i)
@@ -306,14 +308,13 @@ void World::moveVessels(double dt) {
                 const DockView& mine = a->view.docks[p];
                 const DockView& theirs = m->view.docks[static_cast<size_t>(a->dockLinks[p].matePort)];
                 MATRIX3 rot;
-                VECTOR3 gpos;
-                alignTo(m->view.rot, globalPos(*m), theirs.pos, theirs.dir, theirs.rot, mine.pos, mine.dir, mine.rot,
-                        rot, gpos);
+                VECTOR3 rpos;
+                alignTo(m->view.rot, m->view.rpos, theirs.pos, theirs.dir, theirs.rot, mine.pos, mine.dir, mine.rot,
+                        rot, rpos);
                 a->view.landed = false;
                 a->view.refBody = m->view.refBody;
-                const Body* mb = bodyOf(m->view.refBody);
                 a->view.rot = rot;
-                a->view.rpos = gpos - (mb ? mb->pos : VECTOR3{0, 0, 0});
+                a->view.rpos = rpos;
                 a->view.rvel = m->view.rvel;
                 a->view.vrot = m->view.vrot;
                 break;
@@ -339,14 +340,13 @@ void World::followParents() {
             const AttachmentView& pp = parent->view.attachments[static_cast<size_t>(child->parentChildPoint)];
             const AttachmentView& cp = child->view.attachments[static_cast<size_t>(child->parentPoint)];
             MATRIX3 rot;
-            VECTOR3 gpos;
-            alignTo(parent->view.rot, globalPos(*parent), pp.pos, pp.dir, pp.rot, cp.pos, cp.dir, cp.rot, rot, gpos);
-            if (loading && !child->view.landed && closePose(*child, rot, gpos)) continue;
+            VECTOR3 rpos;
+            alignTo(parent->view.rot, parent->view.rpos, pp.pos, pp.dir, pp.rot, cp.pos, cp.dir, cp.rot, rot, rpos);
+            if (loading && closePose(*child, *parent, rot, rpos)) continue;
             child->view.landed = false;
             child->view.refBody = parent->view.refBody;
-            const Body* b = bodyOf(parent->view.refBody);
             child->view.rot = rot;
-            child->view.rpos = gpos - (b ? b->pos : VECTOR3{0, 0, 0});
+            child->view.rpos = rpos;
             child->view.rvel = parent->view.rvel;
             child->view.vrot = parent->view.vrot;
         }
@@ -414,14 +414,13 @@ int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
     const DockView& pb = b.view.docks[static_cast<size_t>(portB)];
     const DockView& pa = a.view.docks[static_cast<size_t>(portA)];
     MATRIX3 rot;
-    VECTOR3 gpos;
-    alignTo(b.view.rot, globalPos(b), pb.pos, pb.dir, pb.rot, pa.pos, pa.dir, pa.rot, rot, gpos);
-    if (loading && !a.view.landed && closePose(a, rot, gpos)) return 0;
+    VECTOR3 rpos;
+    alignTo(b.view.rot, b.view.rpos, pb.pos, pb.dir, pb.rot, pa.pos, pa.dir, pa.rot, rot, rpos);
+    if (loading && closePose(a, b, rot, rpos)) return 0;
     a.view.landed = false;
     a.view.refBody = b.view.refBody;
-    const Body* body = bodyOf(b.view.refBody);
     a.view.rot = rot;
-    a.view.rpos = gpos - (body ? body->pos : VECTOR3{0, 0, 0});
+    a.view.rpos = rpos;
     a.view.rvel = b.view.rvel;
     followParents();
     return 0;

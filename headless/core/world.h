@@ -280,8 +280,8 @@ struct World {
     void placeLanded(VesselRec& v);
     void moveVessels(double dt);
     void followParents();
-    // Whether v already stands at this pose (global position, rotation).
-    bool closePose(const VesselRec& v, const MATRIX3& rot, const VECTOR3& gpos) const;
+    // Whether v already stands at this pose (position relative to the anchor's body).
+    bool closePose(const VesselRec& v, const VesselRec& anchor, const MATRIX3& rot, const VECTOR3& rpos) const;
     double cogElevation(const VesselRec& v) const;
     bool attach(VesselRec& parent, int parentPoint, VesselRec& child, int childPoint);
     bool detach(VesselRec& parent, int parentPoint, double vel);
