@@ -357,10 +357,9 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     if (focus == nullptr) focus = h;
 
     if (v->callbacks) {
+        // The class file's handle says where the class came from; no vessel reads it.
         FILEHANDLE cfg = cfgPath.empty() ? nullptr : makeHandle<FILEHANDLE>(Kind::File, 1, 0, 2);
-        classCfgOpen = cfg != nullptr;
         v->callbacks->clbkSetClassCaps(cfg);
-        classCfgOpen = false;
     }
     v = findVessel(h);
     if (v && status) applyStatus(*v, *status);

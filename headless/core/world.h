@@ -243,7 +243,6 @@ struct World {
     bool readerOpen = false;
     ScenarioWriter writer;
     bool writerOpen = false;
-    bool classCfgOpen = false;
     std::string desc;
 
     // Fault injection.
