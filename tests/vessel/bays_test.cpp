@@ -151,6 +151,21 @@ TEST_F(Bays, FirstCraftInListOrderWinsOverANearerOne) {
     EXPECT_EQ(atBay(1), probeHandle("P1"));
 }
 
+// The host refuses a second craft at an occupied bay; the attempt still ends
+// capture mode.
+TEST_F(Bays, AttemptAtAnOccupiedBayEndsCaptureMode) {
+    loadWithProbes(2);
+    // P1 hangs 10 m below the bay, too far for the search to consider it.
+    arrangeProbe("P1", 1, _V(0, -10, 0), _V(0, 0, 0), 1.0);
+    ASSERT_TRUE(k_->AttachChild(probeHandle("P1"), k_->att_aps[0], probePoint("P1")));
+    arrangeProbe("P2", 1, _V(0, 4, 0), _V(0, 0.5, 0), 6.0);
+    k_->capture_mode = 1;
+    frames(1);
+    EXPECT_EQ(atBay(1), probeHandle("P1"));
+    EXPECT_EQ(k_->capture_mode, 0);
+    EXPECT_EQ(litApproachRows(), 0);
+}
+
 TEST_F(Bays, ApproachRowFollowsTheSelectedBayWhileArmed) {
     loadWithProbes(0);
     k_->SelectNextBay();  // bay 2
