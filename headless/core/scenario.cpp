@@ -53,6 +53,9 @@ constexpr double kDeg = kPi / 180.0;
 constexpr double kDefaultFovDeg = 40.0;
 constexpr size_t kMaxScenarioBytes = 64u << 20;  // a larger file is refused, not read
 
+// A value for "%.6f" that does not print as "-0.000000".
+double six(double v) { return std::fabs(v) < 5e-7 ? 0.0 : v; }
+
 FILEHANDLE readerHandle() { return makeHandle<FILEHANDLE>(Kind::File, 1, 0, 0); }
 FILEHANDLE writerHandle() { return makeHandle<FILEHANDLE>(Kind::File, 1, 0, 1); }
 
@@ -460,9 +463,9 @@ void VESSEL2::clbkSaveState(FILEHANDLE scn) {
     std::snprintf(buf, sizeof buf, "%s %s", v->view.landed ? "Landed" : "Orbiting", body ? body->name.c_str() : "Earth");
     oapiWriteScenario_string(scn, "STATUS", buf);
     if (v->view.landed) {
-        std::snprintf(buf, sizeof buf, "%.6f %.6f", v->view.surfLng / kDeg, v->view.surfLat / kDeg);
+        std::snprintf(buf, sizeof buf, "%.6f %.6f", six(v->view.surfLng / kDeg), six(v->view.surfLat / kDeg));
         oapiWriteScenario_string(scn, "POS", buf);
-        std::snprintf(buf, sizeof buf, "%.6f", v->view.surfHdg / kDeg);
+        std::snprintf(buf, sizeof buf, "%.6f", six(v->view.surfHdg / kDeg));
         oapiWriteScenario_string(scn, "HEADING", buf);
     } else {
         const VECTOR3& p = v->view.rpos;
@@ -472,10 +475,10 @@ void VESSEL2::clbkSaveState(FILEHANDLE scn) {
         std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g", u.x, u.y, u.z);
         oapiWriteScenario_string(scn, "RVEL", buf);
         const VECTOR3 a = eulerFromRotation(v->view.rot);
-        std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f", a.x / kDeg, a.y / kDeg, a.z / kDeg);
+        std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f", six(a.x / kDeg), six(a.y / kDeg), six(a.z / kDeg));
         oapiWriteScenario_string(scn, "AROT", buf);
         const VECTOR3& r = v->view.vrot;
-        std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f", r.x / kDeg, r.y / kDeg, r.z / kDeg);
+        std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f", six(r.x / kDeg), six(r.y / kDeg), six(r.z / kDeg));
         oapiWriteScenario_string(scn, "VROT", buf);
     }
     if (const VesselRec* parent = w.findVessel(v->parent); parent && v->parentPoint >= 0) {
@@ -492,7 +495,7 @@ void VESSEL2::clbkSaveState(FILEHANDLE scn) {
     auto writeLevels = [&](const char* key, auto levelOf, size_t count, bool skipZero) {
         std::string text;
         for (size_t i = 0; i < count; ++i) {
-            const double l = levelOf(i);
+            const double l = six(levelOf(i));
             if (skipZero && l == 0) continue;
             char item[64];
             std::snprintf(item, sizeof item, "%s%zu:%.6f", text.empty() ? "" : " ", i, l);
