@@ -269,6 +269,7 @@ Status parseScenario(const std::string& text, Parsed& out) {
 namespace sim {
 
 Status Simulator::loadScenarioText(const std::string& text) {
+    CurrentScope scope(this);
     World& w = *impl_;
     if (w.inFrame) {
         w.violation("loadScenarioText: called during a frame");
@@ -351,6 +352,7 @@ Status Simulator::loadScenarioText(const std::string& text) {
 }
 
 Status Simulator::loadScenario(const std::string& path) {
+    CurrentScope scope(this);
     FILE* f = hostOpenFile(path.c_str(), "r");
     if (f == nullptr) return Status::Fail("cannot open scenario \"" + path + "\"");
     std::string text;
@@ -370,6 +372,7 @@ Status Simulator::loadScenario(const std::string& path) {
 }
 
 std::string Simulator::saveScenarioText() const {
+    CurrentScope scope(this);
     World& w = *impl_;
     std::string out;
     if (!w.desc.empty()) out += "BEGIN_DESC\n" + w.desc + "END_DESC\n\n";

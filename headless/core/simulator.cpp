@@ -109,6 +109,9 @@ std::string lowerCase(std::string s) {
     return s;
 }
 
+CurrentScope::CurrentScope(const Simulator* s) : previous_(g_current) { g_current = const_cast<Simulator*>(s); }
+CurrentScope::~CurrentScope() { g_current = previous_; }
+
 World& hostImpl(const char* where) {
     Simulator* s = Simulator::current();
     if (s == nullptr) {
@@ -502,6 +505,7 @@ void Simulator::registerBuiltin(const std::string& nameOrPrefix, bool isPrefix, 
 }
 
 void Simulator::runFrame() {
+    CurrentScope scope(this);
     World& w = *impl_;
     if (!w.pendingDelete.empty()) w.flushDeletions();
     w.inFrame = true;

@@ -296,6 +296,20 @@ World& hostImpl(const char* where);
 
 struct Simulator::Impl : World {};
 
+// Makes a simulator current while it calls into vessel code (frames, loading,
+// saving), so that a program holding two simulators never has one's vessels
+// act on the other; the previous one is current again afterwards.
+class CurrentScope {
+public:
+    explicit CurrentScope(const Simulator* s);
+    ~CurrentScope();
+    CurrentScope(const CurrentScope&) = delete;
+    CurrentScope& operator=(const CurrentScope&) = delete;
+
+private:
+    Simulator* previous_;
+};
+
 struct HostAccess {
     static World& world(Simulator& s) { return *s.impl_; }
     static const World& world(const Simulator& s) { return *s.impl_; }

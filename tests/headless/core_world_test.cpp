@@ -254,6 +254,23 @@ TEST_F(CoreWorld, ModuleIsLoadedFromClassFileOnceAndUnloadedWithSimulator) {
     EXPECT_TRUE(violations_.empty());
 }
 
+TEST_F(CoreWorld, FramesOfAnOlderSimulatorActOnItsOwnWorld) {
+    ASSERT_TRUE(create("A"));
+    ASSERT_TRUE(create("B"));
+    sim::Options o;
+    o.root = KARVEX_SOURCE_ROOT;
+    sim::Simulator newer(o);  // now current
+    newer.registerClass("Rec", &initRecorder, &exitRecorder);
+    VESSELSTATUS vs{};
+    ASSERT_NE(oapiCreateVessel("N", "Rec", vs), nullptr);
+    std::vector<DWORD> counts;
+    Recorder::onPostStep = [&](Recorder&) { counts.push_back(oapiGetVesselCount()); };
+    sim_->runFrame();
+    EXPECT_EQ(counts, (std::vector<DWORD>{2, 2}));
+    EXPECT_EQ(sim::Simulator::current(), &newer) << "the newer one is current again";
+    Recorder::onPostStep = nullptr;
+}
+
 TEST_F(CoreWorld, NoCurrentSimulatorIsFatal) {
     sim_.reset();
     EXPECT_DEATH(oapiGetVesselCount(), "host contract violation: oapiGetVesselCount called with no current simulator");
