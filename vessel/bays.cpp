@@ -47,7 +47,10 @@ void Karvex::CaptureStep() {
         // The size test discards distant craft before their points are read.
         VECTOR3 centre;
         oapiGetGlobalPos(h, &centre);
-        if (!(oapiGetSize(h) > length(centre - capture_point))) continue;
+        // size > distance, compared squared (a size of 0 or less never passes).
+        const double size = oapiGetSize(h);
+        const VECTOR3 d = centre - capture_point;
+        if (!(size > 0.0 && size * size > dotp(d, d))) continue;
 
         VESSEL* craft = oapiGetVesselInterface(h);
         if (craft == nullptr) continue;

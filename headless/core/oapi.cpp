@@ -285,7 +285,14 @@ void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3* pos) {
         hostImpl("oapiGetGlobalPos").violation("oapiGetGlobalPos: null result pointer");
         return;
     }
-    *pos = objectInfo(hObj, "oapiGetGlobalPos").pos;
+    // Asked for every vessel in searches over the whole list: read only what it needs.
+    World& w = hostImpl("oapiGetGlobalPos");
+    if (const Body* b = w.bodyOf(hObj)) {
+        *pos = b->pos;
+        return;
+    }
+    const VesselRec* v = w.vesselOf(hObj, "oapiGetGlobalPos");
+    *pos = v ? w.globalPos(*v) : VECTOR3{0, 0, 0};
 }
 
 void oapiGetGlobalVel(OBJHANDLE hObj, VECTOR3* vel) {
@@ -296,7 +303,14 @@ void oapiGetGlobalVel(OBJHANDLE hObj, VECTOR3* vel) {
     *vel = objectInfo(hObj, "oapiGetGlobalVel").vel;
 }
 
-double oapiGetSize(OBJHANDLE hObj) { return objectInfo(hObj, "oapiGetSize").size; }
+double oapiGetSize(OBJHANDLE hObj) {
+    // Searches over every vessel ask this first: one handle decode for a live vessel.
+    World& w = hostImpl("oapiGetSize");
+    if (const VesselRec* v = w.findVessel(hObj)) return v->view.size;
+    if (const Body* b = w.bodyOf(hObj)) return b->radius;
+    w.vesselOf(hObj, "oapiGetSize");  // reports what is wrong with the handle
+    return 0.0;
+}
 double oapiGetMass(OBJHANDLE hObj) { return objectInfo(hObj, "oapiGetMass").mass; }
 
 void oapiGetRotationMatrix(OBJHANDLE hObj, MATRIX3* mat) {

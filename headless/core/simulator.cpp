@@ -231,13 +231,12 @@ bool World::resolveClass(const std::string& className, OVC_INIT& init, OVC_EXIT&
             return true;
         }
     }
-    std::vector<std::string> folders;
-    if (std::optional<std::string> own = resolveRootPath(options.root, "Modules")) folders.push_back(*own);
-    for (const std::string& p : options.modulePaths) folders.push_back(p);
-    std::string file;
-    for (const std::string& folder : folders) {
-        file = findModuleFile(folder, module);
+    // The root's own Modules folder resolves like every root path (no link out of
+    // the root is followed); the extra folders are the program's own.
+    std::string file = resolveRootPath(options.root, "Modules\\" + module + ".so").value_or("");
+    for (const std::string& folder : options.modulePaths) {
         if (!file.empty()) break;
+        file = findModuleFile(folder, module);
     }
     if (file.empty()) return fail("class \"" + className + "\": module " + module + ".so not found");
     void* lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);

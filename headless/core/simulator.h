@@ -106,16 +106,19 @@ struct MeshTransformRecord {
 };
 
 struct VesselView {
+    // What searches over every vessel read (handle, reference body, size,
+    // position) comes first, so it shares one cache line.
     OBJHANDLE handle;
+    OBJHANDLE refBody;
+    double size;
+    VECTOR3 rpos, rvel;  // relative to refBody, global frame
+    bool landed;
     std::string name, className;
     VESSEL* iface;
-    bool landed;
-    OBJHANDLE refBody;
-    VECTOR3 rpos, rvel;  // relative to refBody, global frame
     MATRIX3 rot;
     VECTOR3 vrot;
     double surfLng, surfLat, surfHdg;  // radians, when landed
-    double size, emptyMass, mass;
+    double emptyMass, mass;
     VECTOR3 cs, pmi, rotDrag;
     double cw[4];
     double trimScale;

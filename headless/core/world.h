@@ -98,10 +98,12 @@ struct PendingDock {
 };
 
 struct VesselRec {
-    VesselView view;
-    VESSEL2* callbacks = nullptr;  // the interface as VESSEL2, null for a plain VESSEL
+    // The generation is checked on every handle lookup: keep it beside the
+    // start of the view.
     uint32_t slot = 0;
     uint32_t generation = 0;
+    VesselView view;
+    VESSEL2* callbacks = nullptr;  // the interface as VESSEL2, null for a plain VESSEL
     OVC_EXIT exit = nullptr;
     bool postStepReady = false;  // created before the current frame began
 
