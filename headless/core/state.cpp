@@ -11,6 +11,7 @@
 // after the previous one. Recovered as β = asin(m13), α = atan2(−m23, m33),
 // γ = atan2(−m12, m11); at β = ±90° the split is not unique and γ is taken 0.
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "core/world.h"
@@ -236,6 +237,29 @@ double totalMass(const VesselRec& v) {
 
 }  // namespace
 
+// A vessel in free flight is referred to the body that pulls on it hardest, as
+// a pilot expects (a ship a few thousand kilometres from Earth orbits Earth,
+// even after something set its state relative to the Sun). Bodies do not
+// move, so the change of reference only rebases the relative position.
+const Body* World::takeDominantReference(VesselRec& v, const Body& current) {
+    const VECTOR3 global = current.pos + v.view.rpos;
+    const Body* best = &current;
+    double bestPull = -1.0;
+    for (const Body& body : bodies) {
+        const VECTOR3 d = global - body.pos;
+        const double r2 = dotp(d, d);
+        const double pull = r2 > 0 ? body.gm / r2 : std::numeric_limits<double>::infinity();
+        if (pull > bestPull) {
+            bestPull = pull;
+            best = &body;
+        }
+    }
+    if (best == &current) return best;
+    v.view.rpos = global - best->pos;
+    v.view.refBody = bodyHandle(static_cast<size_t>(best - bodies.data()));
+    return best;
+}
+
 void World::moveVessels(double dt) {
     const uint64_t stamp = ++walkStamp;
     for (VesselRec* v : list) {
@@ -282,6 +306,7 @@ void World::moveVessels(double dt) {
             a->force = a->torque = VECTOR3{0, 0, 0};
         }
         const Body* b = bodyOf(v->view.refBody);
+        if (!landed && b) b = takeDominantReference(*v, *b);
         if (landed && v->view.landed && b && mass > 0) {
             // Lift-off once the thrust along the local vertical beats gravity.
             const VECTOR3 up = unit(v->view.rpos);

@@ -275,6 +275,7 @@ struct World {
 
     // Physics and state.
     VECTOR3 globalPos(const VesselRec& v) const;
+    const Body* takeDominantReference(VesselRec& v, const Body& current);
     VECTOR3 globalVel(const VesselRec& v) const;
     void applyStatus(VesselRec& v, const VESSELSTATUS2& s);
     void fillStatus(const VesselRec& v, VESSELSTATUS2& s) const;

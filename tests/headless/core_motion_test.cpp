@@ -169,6 +169,39 @@ TEST_F(CoreMotion, CircularOrbitKeepsItsRadius) {
     EXPECT_NEAR(angle, 2 * kPi, 0.05) << "one revolution in one period";
 }
 
+// A state set relative to the Sun (as the FTL drive does) is referred back to
+// the body that dominates gravity there at the next move; the global position
+// does not change.
+TEST_F(CoreMotion, FreeFlightTakesTheDominantBodyAsReference) {
+    struct Case {
+        const char* name;
+        double distanceFromEarth;  // m, along +z
+        int expectedBody;          // 0 Sun, 1 Earth
+    } cases[] = {
+        {"near", 7.0e6, 1},
+        {"far", 3.0e9, 0},  // beyond the distance where the Sun pulls harder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VECTOR3 earth;
+        oapiGetGlobalPos(oapiGetGbodyByIndex(1), &earth);
+        VESSELSTATUS2 vs{};
+        vs.version = 2;
+        vs.rbody = oapiGetGbodyByIndex(0);
+        vs.rpos = earth + _V(0, 0, c.distanceFromEarth);
+        OBJHANDLE h = oapiCreateVesselEx(c.name, "Thruster", &vs);
+        ASSERT_NE(h, nullptr);
+        sim_->setStep(0.0);
+        sim_->runFrame();
+        const sim::VesselView* v = sim_->vessel(c.name);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->refBody, oapiGetGbodyByIndex(c.expectedBody));
+        VECTOR3 g;
+        oapiGetGlobalPos(h, &g);
+        EXPECT_NEAR(length(g - (earth + _V(0, 0, c.distanceFromEarth))), 0.0, 1e-3);
+    }
+}
+
 TEST_F(CoreMotion, ThrustAcceleratesAndBurnsPropellant) {
     Thruster* burner = orbiting("B", 7e6, _V(0, kPi / 2, 0));  // nose along global +x... turned about y
     Thruster* coaster = orbiting("C", 7e6, _V(0, kPi / 2, 0));
