@@ -70,9 +70,14 @@ public:
     // Lights: the simulator keeps the pointer and reads the record every frame.
     void AddBeacon(BEACONLIGHTSPEC* bs);
 
-    // Meshes. Indexes are positions in the vessel's mesh list; InsertMesh at an
-    // index moves later meshes up, DelMesh moves them down. Returns the index,
-    // or (UINT)-1 when mesh is null.
+    // Meshes. An index names one entry of the vessel's mesh list and keeps
+    // naming it: DelMesh empties the entry (later meshes keep their indexes;
+    // empty entries at the end of the list are dropped), InsertMesh fills an
+    // empty entry in place, pads with empty entries when the index lies beyond
+    // the end, and only an occupied index moves the later meshes up. So a mesh
+    // inserted at an index exists there exactly until it is deleted. Returns
+    // the index, or (UINT)-1 when mesh is null. DelMesh is false when the entry
+    // is already empty or beyond the end.
     UINT AddMesh(MESHHANDLE mesh, const VECTOR3* ofs = nullptr);
     UINT AddMesh(const char* meshname, const VECTOR3* ofs = nullptr);
     UINT InsertMesh(MESHHANDLE mesh, UINT idx, const VECTOR3* ofs = nullptr);

@@ -598,6 +598,7 @@ void Simulator::holdKey(DWORD key, int frames) {
 bool Simulator::inputBoxOpen() const { return impl_->boxOpen; }
 std::string Simulator::inputBoxTitle() const { return impl_->boxOpen ? impl_->boxTitle : std::string(); }
 bool Simulator::answerInputBox(const std::string& text) {
+    CurrentScope scope(this);  // the callback is module code acting on this world
     World& w = *impl_;
     if (!w.boxOpen) return false;
     // The callback gets a writable copy and may open the next box itself.

@@ -219,6 +219,22 @@ TEST_F(CoreUi, CallbackMayOpenTheNextBox) {
     EXPECT_EQ(sim_->inputBoxTitle(), "Second");
 }
 
+bool noteAnswerOnDebugLine(void*, char* str, void*) {
+    std::snprintf(oapiDebugString(), OAPI_DEBUGSTRING_SIZE, "answered %s", str);
+    return true;
+}
+
+TEST_F(CoreUi, AnswerReachesTheCallbackInTheBoxOwnersWorld) {
+    oapiOpenInputBox("Name:", &noteAnswerOnDebugLine, nullptr, 20, nullptr);
+    sim::Options o;
+    o.root = KARVEX_SOURCE_ROOT;
+    sim::Simulator newer(o);  // now current
+    EXPECT_TRUE(sim_->answerInputBox("Voss"));
+    EXPECT_EQ(sim_->debugString(), "answered Voss");
+    EXPECT_EQ(newer.debugString(), "") << "the callback wrote into the other simulator";
+    EXPECT_EQ(sim::Simulator::current(), &newer);
+}
+
 TEST_F(CoreUi, DebugLinePersistsAndCameraIsRecorded) {
     std::snprintf(oapiDebugString(), OAPI_DEBUGSTRING_SIZE, "%s", "UCGO missing");
     sim_->runFrame();
