@@ -6,17 +6,11 @@
 #include <vector>
 
 #include "support/alloc_counter.h"
-#include "support/karvex_fixture.h"
+#include "support/vessel_views.h"
 
 namespace {
 
-using testsupport::KarvexTest;
-
-void ExpectVec(const VECTOR3& got, const VECTOR3& want, const std::string& what) {
-    EXPECT_DOUBLE_EQ(got.x, want.x) << what << " x";
-    EXPECT_DOUBLE_EQ(got.y, want.y) << what << " y";
-    EXPECT_DOUBLE_EQ(got.z, want.z) << what << " z";
-}
+using testsupport::ExpectVec;
 
 float Radians(double degrees) { return float(degrees * std::numbers::pi / 180.0); }
 
@@ -40,21 +34,14 @@ const char* const kCraftBlock =
     "  RVEL 0.00 0.00 7546.05\n"
     "END\n";
 
-class AnimationsTest : public KarvexTest {
+class AnimationsTest : public testsupport::LoadedKarvexTest {
 protected:
     void SetUp() override {
         KarvexTest::SetUp();
         sim_->registerClass("KxBayCraft", &BayCraftInit, &BayCraftExit);
-        load(testsupport::karvexScenario("", kCraftBlock));
-        k_ = karvex();
-        ASSERT_NE(k_, nullptr);
-        view_ = sim_->vessel("K1");
-        ASSERT_NE(view_, nullptr);
+        loadShip(kCraftBlock);
     }
     double animState(UINT anim) const { return view_->animations.at(anim).state; }
-
-    Karvex* k_ = nullptr;
-    const sim::VesselView* view_ = nullptr;
 };
 
 struct Rotation {
@@ -146,8 +133,7 @@ TEST_F(AnimationsTest, DoorSinksTwiceThreeMetres) {
 }
 
 TEST_F(AnimationsTest, TransformsAreSharedBetweenShips) {
-    load(testsupport::karvexScenario(
-        "", "K2:Karvex\n  STATUS Orbiting Earth\n  RPOS 7100000.00 0.00 0.00\n  RVEL 0.00 0.00 7490.0\nEND\n"));
+    loadShip(testsupport::kSecondKarvex);
     const sim::VesselView* a = sim_->vessel("K1");
     const sim::VesselView* b = sim_->vessel("K2");
     ASSERT_NE(a, nullptr);

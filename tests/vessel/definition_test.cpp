@@ -4,28 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "support/karvex_fixture.h"
+#include "support/vessel_views.h"
 
 namespace {
 
-using testsupport::KarvexTest;
-
-void ExpectVec(const VECTOR3& got, const VECTOR3& want, const std::string& what) {
-    EXPECT_DOUBLE_EQ(got.x, want.x) << what << " x";
-    EXPECT_DOUBLE_EQ(got.y, want.y) << what << " y";
-    EXPECT_DOUBLE_EQ(got.z, want.z) << what << " z";
-}
-
-class DefinitionTest : public KarvexTest {
-protected:
-    void SetUp() override {
-        KarvexTest::SetUp();
-        load(testsupport::karvexScenario());
-        view_ = sim_->vessel("K1");
-        ASSERT_NE(view_, nullptr);
-    }
-    const sim::VesselView* view_ = nullptr;
-};
+using testsupport::ExpectVec;
+using DefinitionTest = testsupport::LoadedKarvexTest;
 
 TEST_F(DefinitionTest, PhysicalParameters) {
     const sim::VesselView& v = *view_;
@@ -62,8 +46,7 @@ TEST_F(DefinitionTest, AttachmentPointsInOrder) {
         {"GUN2", {-14.559, -14.251, 86.02}, {0, 0, 1}, {0, 1, 0}},
     };
     ASSERT_EQ(view_->attachments.size(), std::size(rows));
-    Karvex* k = karvex();
-    const ATTACHMENTHANDLE fields[] = {k->att_aps[0], k->att_aps[1], k->att_aps[2], k->att_gun[0], k->att_gun[1]};
+    const ATTACHMENTHANDLE fields[] = {k_->att_aps[0], k_->att_aps[1], k_->att_aps[2], k_->att_gun[0], k_->att_gun[1]};
     for (size_t i = 0; i < std::size(rows); ++i) {
         const sim::AttachmentView& a = view_->attachments[i];
         const std::string what = rows[i].id;
@@ -83,7 +66,7 @@ TEST_F(DefinitionTest, OneFullTank) {
     EXPECT_EQ(p.maxMass, 1000000.0);
     EXPECT_EQ(p.mass, 1000000.0);
     EXPECT_EQ(p.efficiency, 1.0);
-    EXPECT_EQ(p.handle, karvex()->ph_main);
+    EXPECT_EQ(p.handle, k_->ph_main);
 }
 
 TEST_F(DefinitionTest, ThrustersInTableOrder) {
@@ -109,7 +92,7 @@ TEST_F(DefinitionTest, ThrustersInTableOrder) {
     };
     static_assert(std::size(rows) == 25);
     ASSERT_EQ(view_->thrusters.size(), std::size(rows));
-    Karvex* k = karvex();
+    const Karvex* k = k_;
     for (size_t i = 0; i < std::size(rows); ++i) {
         const sim::ThrusterView& t = view_->thrusters[i];
         const std::string what = "thruster " + std::to_string(i);
@@ -168,10 +151,14 @@ TEST_F(DefinitionTest, ThrusterGroupsInCreationOrder) {
         EXPECT_EQ(view_->groups[i].type, rows[i].type) << "group " << i;
         EXPECT_EQ(view_->groups[i].thrusters, rows[i].thrusters) << "group " << i;
     }
-    Karvex* k = karvex();
-    EXPECT_NE(k->thg_main, nullptr);
-    EXPECT_NE(k->thg_retro, nullptr);
-    EXPECT_NE(k->thg_hover, nullptr);
+    // The simulator shows no group handles; the three kept ones are at least
+    // three different groups.
+    EXPECT_NE(k_->thg_main, nullptr);
+    EXPECT_NE(k_->thg_retro, nullptr);
+    EXPECT_NE(k_->thg_hover, nullptr);
+    EXPECT_NE(k_->thg_main, k_->thg_retro);
+    EXPECT_NE(k_->thg_main, k_->thg_hover);
+    EXPECT_NE(k_->thg_retro, k_->thg_hover);
 }
 
 // The pilot's controls reach thrusters only through groups, so full throttle

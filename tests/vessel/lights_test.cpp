@@ -5,31 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "support/karvex_fixture.h"
+#include "support/vessel_views.h"
 
 namespace {
 
-using testsupport::KarvexTest;
-
-void ExpectVec(const VECTOR3& got, const VECTOR3& want, const std::string& what) {
-    EXPECT_DOUBLE_EQ(got.x, want.x) << what << " x";
-    EXPECT_DOUBLE_EQ(got.y, want.y) << what << " y";
-    EXPECT_DOUBLE_EQ(got.z, want.z) << what << " z";
-}
-
-class LightsTest : public KarvexTest {
-protected:
-    void SetUp() override {
-        KarvexTest::SetUp();
-        load(testsupport::karvexScenario());
-        k_ = karvex();
-        ASSERT_NE(k_, nullptr);
-        view_ = sim_->vessel("K1");
-        ASSERT_NE(view_, nullptr);
-    }
-    Karvex* k_ = nullptr;
-    const sim::VesselView* view_ = nullptr;
-};
+using testsupport::ExpectVec;
+using LightsTest = testsupport::LoadedKarvexTest;
 
 // The simulator holds the vessel's own records, group by group in the order
 // they were handed over.
@@ -72,7 +53,11 @@ TEST_F(LightsTest, GroupValues) {
     const int bay = k_->bay_sel;
     const std::vector<Group> groups = {
         {"nav_strobe", Records(k_->nav_strobe), BEACONSHAPE_STAR, constant(0.6), 0.5, 0.8, 0.4,
-         [](int i) { return (6 - i) * 0.2; },
+         [](int i) {
+             static constexpr double kOffsets[16] = {1.2,  1.0,  0.8,  0.6,  0.4,  0.2,  0.0,  -0.2,
+                                                     -0.4, -0.6, -0.8, -1.0, -1.2, -1.4, -1.6, -1.8};
+             return kOffsets[i];
+         },
          [&](int i) { return (i <= 3 || i == 10 || i == 11) ? blue : white; }, all(true)},
         {"jump_flash", Records(k_->jump_flash), BEACONSHAPE_STAR, [](int i) { return i == 0 ? 10.0 : 3.0; }, 0.3,
          0, 0.3, [](int i) { return 1.2 - 0.2 * i; }, colour(white), all(false)},
@@ -120,25 +105,36 @@ TEST_F(LightsTest, StrobeAndBayPositions) {
     for (int i = 0; i < 4; ++i) ExpectVec(*k_->bay_light[i].pos, bays[i], "bay light " + std::to_string(i));
 }
 
-TEST_F(LightsTest, HullLightsAreMirroredPairsAndOneSingle) {
-    // x of the pair's first record, y, z; the second record stands at -x.
-    const double pairs[27][3] = {
-        {-5.6814, -0.741, 64.411},   {-7.1161, -0.741, 47.194},   {-9.0238, -0.741, 26.686},
-        {-10.137, -0.741, 15.24},    {30.701, -0.741, -89.786},   {-64.83, -0.741, -134.08},
-        {-69.322, -19.63, -119.8},   {-34.617, -19.63, -67.493},  {-29.8, -19.63, -46.06},
-        {-22.328, -19.63, -12.043},  {-10.255, -6.7694, 55.543},  {-10.785, -6.7694, 49.709},
-        {-14.41, -6.7694, 15.851},   {-15.205, -6.7694, 10.193},  {-45.213, 2.2011, -124.95},
-        {-48.776, 2.2011, -129.51},  {-8.7824, 9.8166, -117.4},   {-11.585, -22.607, 32.376},
-        {-11.585, -22.607, 26.675},  {-18.012, -22.607, -35.626}, {-18.012, -22.607, -41.333},
-        {-41.248, -22.607, -94.85},  {-41.248, -22.607, -100.54}, {-77.495, -22.607, -143.25},
-        {-77.495, -22.607, -148.93}, {-43.004, -22.607, -174.7},  {-43.004, -22.607, -180.46},
+TEST_F(LightsTest, HullLightPositions) {
+    // Two records a row, each with its own x; then the single light.
+    struct Row {
+        int first;
+        double x0, x1, y, z;
     };
-    for (int p = 0; p < 27; ++p) {
-        ExpectVec(*k_->hull_light[2 * p].pos, {pairs[p][0], pairs[p][1], pairs[p][2]},
-                  "hull " + std::to_string(2 * p));
-        ExpectVec(*k_->hull_light[2 * p + 1].pos, {-pairs[p][0], pairs[p][1], pairs[p][2]},
-                  "hull " + std::to_string(2 * p + 1));
+    const Row rows[] = {
+        {0, -5.6814, 5.6814, -0.741, 64.411},      {2, -7.1161, 7.1161, -0.741, 47.194},
+        {4, -9.0238, 9.0238, -0.741, 26.686},      {6, -10.137, 10.137, -0.741, 15.24},
+        {8, 30.701, -30.701, -0.741, -89.786},     {10, -64.83, 64.83, -0.741, -134.08},
+        {12, -69.322, 69.322, -19.63, -119.8},     {14, -34.617, 34.617, -19.63, -67.493},
+        {16, -29.8, 29.8, -19.63, -46.06},         {18, -22.328, 22.328, -19.63, -12.043},
+        {20, -10.255, 10.255, -6.7694, 55.543},    {22, -10.785, 10.785, -6.7694, 49.709},
+        {24, -14.41, 14.41, -6.7694, 15.851},      {26, -15.205, 15.205, -6.7694, 10.193},
+        {28, -45.213, 45.213, 2.2011, -124.95},    {30, -48.776, 48.776, 2.2011, -129.51},
+        {32, -8.7824, 8.7824, 9.8166, -117.4},     {34, -11.585, 11.585, -22.607, 32.376},
+        {36, -11.585, 11.585, -22.607, 26.675},    {38, -18.012, 18.012, -22.607, -35.626},
+        {40, -18.012, 18.012, -22.607, -41.333},   {42, -41.248, 41.248, -22.607, -94.85},
+        {44, -41.248, 41.248, -22.607, -100.54},   {46, -77.495, 77.495, -22.607, -143.25},
+        {48, -77.495, 77.495, -22.607, -148.93},   {50, -43.004, 43.004, -22.607, -174.7},
+        {52, -43.004, 43.004, -22.607, -180.46},
+    };
+    int next = 0;
+    for (const Row& r : rows) {
+        ASSERT_EQ(r.first, next) << "rows cover the records in order";
+        ExpectVec(*k_->hull_light[r.first].pos, {r.x0, r.y, r.z}, "hull " + std::to_string(r.first));
+        ExpectVec(*k_->hull_light[r.first + 1].pos, {r.x1, r.y, r.z}, "hull " + std::to_string(r.first + 1));
+        next = r.first + 2;
     }
+    ASSERT_EQ(next, 54);
     ExpectVec(*k_->hull_light[54].pos, {-38.975, -0.741, -103.92}, "hull 54");
 }
 
@@ -170,8 +166,7 @@ TEST_F(LightsTest, StreakFlashesFollowTheVesselsFlashPositions) {
 // Position and colour tables are shared by all ships of the class; only the
 // streak flash positions are each ship's own.
 TEST_F(LightsTest, TablesAreSharedBetweenShips) {
-    load(testsupport::karvexScenario(
-        "", "K2:Karvex\n  STATUS Orbiting Earth\n  RPOS 7100000.00 0.00 0.00\n  RVEL 0.00 0.00 7490.0\nEND\n"));
+    loadShip(testsupport::kSecondKarvex);
     Karvex* a = karvex("K1");
     Karvex* b = karvex("K2");
     ASSERT_NE(a, nullptr);
