@@ -260,28 +260,53 @@ const Body* World::takeDominantReference(VesselRec& v, const Body& current) {
     return best;
 }
 
-void World::moveVessels(double dt) {
-    const uint64_t stamp = ++walkStamp;
-    for (VesselRec* v : list) {
-        if (v->parent) {
-            v->force = v->torque = VECTOR3{0, 0, 0};  // a child moves with its parent only
-            continue;
-        }
-        if (v->visitStamp == stamp) continue;
-        // The vessel and everything docked to it move as one; the first of the
-        // assembly in list order carries it.
-        assembly.clear();
-        assembly.push_back(v);
-        v->visitStamp = stamp;
-        for (size_t i = 0; i < assembly.size(); ++i) {
-            for (const DockLink& l : assembly[i]->dockLinks) {
-                VesselRec* m = findVessel(l.mate);
-                if (m && m->visitStamp != stamp) {
-                    m->visitStamp = stamp;
-                    assembly.push_back(m);
-                }
+void World::collectAssembly(VesselRec& first) {
+    const uint64_t mark = ++walkStamp;
+    assembly.clear();
+    assembly.push_back(&first);
+    first.visitStamp = mark;
+    for (size_t i = 0; i < assembly.size(); ++i) {
+        for (const DockLink& l : assembly[i]->dockLinks) {
+            VesselRec* m = findVessel(l.mate);
+            if (m && m->visitStamp != mark) {
+                m->visitStamp = mark;
+                assembly.push_back(m);
             }
         }
+    }
+}
+
+void World::touchDown(VesselRec& v, const Body& b) {
+    const double r = length(v.view.rpos);
+    if (r == 0 || r - b.radius >= cogElevation(v) || dotp(v.view.rvel, v.view.rpos) > 0) return;
+    const VECTOR3 up = tmul(b.rot, v.view.rpos) / r;  // body frame
+    const double lng = std::atan2(up.z, up.x);
+    const double lat = std::asin(std::clamp(up.y, -1.0, 1.0));
+    const VECTOR3 north{-std::sin(lat) * std::cos(lng), std::cos(lat), -std::sin(lat) * std::sin(lng)};
+    const VECTOR3 east{-std::sin(lng), 0, std::cos(lng)};
+    const VECTOR3 fwd = tmul(b.rot, mul(v.view.rot, VECTOR3{0, 0, 1}));
+    v.view.landed = true;
+    v.view.surfLng = lng;
+    v.view.surfLat = lat;
+    v.view.surfHdg = std::atan2(dotp(fwd, east), dotp(fwd, north));
+    placeLanded(v);
+}
+
+void World::moveVessels(double dt) {
+    const uint64_t stamp = walkStamp + 1;  // every assembly walked this frame is marked stamp or later
+    for (VesselRec* first : list) {
+        if (first->parent) {
+            first->force = first->torque = VECTOR3{0, 0, 0};  // a child moves with its parent only
+            continue;
+        }
+        if (first->visitStamp >= stamp) continue;
+        // The vessel and everything docked to it move as one. A landed member
+        // carries the assembly, so that nothing docked to a vessel on the ground
+        // falls; otherwise the first of the assembly in list order does.
+        collectAssembly(*first);
+        const auto grounded = std::find_if(assembly.begin(), assembly.end(), [](const VesselRec* a) { return a->view.landed; });
+        if (grounded != assembly.end() && grounded != assembly.begin()) collectAssembly(**grounded);
+        VesselRec* const v = assembly.front();
         bool landed = false;
         double mass = 0;
         VECTOR3 globalForce{0, 0, 0};
@@ -321,6 +346,7 @@ void World::moveVessels(double dt) {
             if (mass > 0) acc += globalForce / mass;
             v->view.rvel += acc * dt;  // semi-implicit Euler: velocity first
             v->view.rpos += v->view.rvel * dt;
+            if (!landed) touchDown(*v, *b);
         }
         // Members follow the carrier port by port, in walk order.
         for (size_t i = 1; i < assembly.size(); ++i) {

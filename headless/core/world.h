@@ -281,6 +281,12 @@ struct World {
     void fillStatus(const VesselRec& v, VESSELSTATUS2& s) const;
     void placeLanded(VesselRec& v);
     void moveVessels(double dt);
+    // Fills assembly with first and every vessel docked to it, directly or not,
+    // in walk order (each member after one it is docked to).
+    void collectAssembly(VesselRec& first);
+    // A vessel in free flight that comes down to its touchdown points stands on
+    // the surface where it touched, keeping its heading.
+    void touchDown(VesselRec& v, const Body& b);
     void followParents();
     // Whether v already stands at this pose (position relative to the anchor's body).
     bool closePose(const VesselRec& v, const VesselRec& anchor, const MATRIX3& rot, const VECTOR3& rpos) const;

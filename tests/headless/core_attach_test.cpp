@@ -180,4 +180,28 @@ TEST_F(CoreAttach, DockingLinksBothPortsAndMovesTogether) {
     EXPECT_TRUE(violations_.empty());
 }
 
+TEST_F(CoreAttach, VesselDockedToALandedOneStaysWithItOnTheGround) {
+    VESSELSTATUS2 vs{};
+    vs.version = 2;
+    vs.rbody = oapiGetGbodyByIndex(1);
+    vs.status = 1;
+    vs.surf_lng = 0.3;
+    vs.surf_lat = 0.1;
+    d_->DefSetStateEx(&vs);
+    // P comes first in the list and is in flight: the landed mate must carry the pair.
+    ASSERT_TRUE(sim_->dock("P", 0, "D", 0));
+    VECTOR3 before;
+    p_->GetRelativePos(oapiGetGbodyByIndex(1), before);
+    for (int frame = 0; frame < 20; ++frame) sim_->runFrame();
+    EXPECT_TRUE(sim_->vessel("D")->landed);
+    VECTOR3 after;
+    p_->GetRelativePos(oapiGetGbodyByIndex(1), after);
+    EXPECT_NEAR(length(after - before), 0, 1e-6) << "the docked vessel fell";
+    VECTOR3 pp, dp;  // relative to Earth: global sums near 1.5e11 m hide millimetres
+    p_->Local2Rel(_V(0, 0, 5), pp);
+    d_->Local2Rel(_V(0, 0, 5), dp);
+    EXPECT_NEAR(length(pp - dp), 0, 1e-6) << "ports stay together";
+    EXPECT_TRUE(violations_.empty());
+}
+
 }  // namespace

@@ -248,6 +248,31 @@ TEST_F(CoreMotion, LandedVesselLiftsOffOnlyWhenThrustBeatsGravity) {
     EXPECT_GT(t->GetAltitude(), 2.0);
 }
 
+TEST_F(CoreMotion, FallingVesselTouchesDownAndRestsKeepingItsHeading) {
+    // 20 m above the ground, at rest relative to Earth, nose along global z
+    // (level there); the default gear puts the centre 1 m above the ground.
+    Thruster* t = orbiting("Drop", 6.371e6 + 20.0);
+    ASSERT_NE(t, nullptr);
+    VESSELSTATUS2 vs{};
+    vs.version = 2;
+    t->GetStatusEx(&vs);
+    vs.rvel = _V(0, 0, 0);
+    t->DefSetStateEx(&vs);
+    for (int i = 0; i < 60; ++i) sim_->runFrame();  // about 40 frames of fall
+    const sim::VesselView* v = sim_->vessel("Drop");
+    ASSERT_TRUE(v->landed) << "altitude " << t->GetAltitude();
+    EXPECT_NEAR(t->GetAltitude(), 1.0, 1e-6);
+    EXPECT_NEAR(v->surfLng, 0.0, 1e-12);
+    EXPECT_NEAR(v->surfLat, 0.0, 1e-12);
+    VECTOR3 nose;
+    t->GlobalRot(_V(0, 0, 1), nose);
+    EXPECT_NEAR(length(nose - _V(0, 0, 1)), 0.0, 1e-9) << "heading kept";
+    for (int i = 0; i < 20; ++i) sim_->runFrame();
+    EXPECT_TRUE(v->landed);
+    EXPECT_NEAR(t->GetAltitude(), 1.0, 1e-6) << "rests on the ground";
+    EXPECT_TRUE(violations_.empty());
+}
+
 TEST_F(CoreMotion, AddedForceActsForOneStepOnly) {
     Thruster* pushed = orbiting("P", 7e6);
     Thruster* free = orbiting("F", 7e6);
