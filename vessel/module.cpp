@@ -19,73 +19,26 @@ double RandomStreakVelocity() {
 
 }  // namespace
 
-Karvex::Karvex(OBJHANDLE hVessel, int flightmodel) : VESSEL2(hVessel, flightmodel) {
-    // Class set-up and the managers fill the notification lines, the handles
-    // and the light records; they start empty so that nothing reads garbage.
-    cargo_msg[0] = '\0';
-    cargo_msg_timer = 0.0;
-    cargo_sel = -1;
-    crew_sel = 0;
-    crew_msg[0] = '\0';
-    crew_msg_timer = 0.0;
-    crew_add = CrewAddDialog{};
-
-    ftl_fx = 1;
-    ftl_factor = 1;
-    warp_mode = 1;
-    ftl_engaged = 0;
-    flash_done = 0;
-    flash_count = 0;
-    view_index = 0;
-    capture_mode = 0;
-    pad_mode = 0;
-    step_mode = 0;
-    strobes_off = 0;
-    low_fuel = 0;
-    door_status = kMechClosed;
-    panel_status = kMechOpen;
-    ftl_status = kMechClosed;
-    jump_status = kMechClosed;
-
-    thg_main = thg_retro = thg_hover = nullptr;
-    for (BEACONLIGHTSPEC& b : nav_strobe) b = BEACONLIGHTSPEC{};
-    for (BEACONLIGHTSPEC& b : jump_flash) b = BEACONLIGHTSPEC{};
-    for (BEACONLIGHTSPEC& b : bay_light) b = BEACONLIGHTSPEC{};
-    for (BEACONLIGHTSPEC& b : hull_light) b = BEACONLIGHTSPEC{};
-    for (auto& row : approach_light)
-        for (BEACONLIGHTSPEC& b : row) b = BEACONLIGHTSPEC{};
-    for (ATTACHMENTHANDLE& a : att_aps) a = nullptr;
-    for (ATTACHMENTHANDLE& a : att_gun) a = nullptr;
-
-    panel_proc = 1.0;
-    spin_proc = 0.0;
-    door_proc = 0.0;
-    ftl_proc = 0.0;
-    jump_proc = 0.0;
-    flash_fade = 0.0;
-    saved_aperture = 0.0;
-    anim_spin = anim_door = anim_panels = 0;
-    for (UINT& a : anim_bay) a = 0;
-    disp_rpos = disp_rvel = disp_local = disp_newpos = VECTOR3{0, 0, 0};
-    flash_pos[0] = flash_pos[1] = VECTOR3{0, 0, 0};
-
-    hud_tm = TEXTMETRICA{};
-    inside_view = 0;
-    bay_sel = 1;
-
-    step_size = 0.0;
-    gbody_alt = 0.0;
-    gbody_radius = 0.0;
-    scoop_limit = 0.0;
-    jump_dist = 0.0;
-    spool_pct = 0.0;
-    ph_main = nullptr;
-    th_main = th_retro = nullptr;
-    th_hover[0] = th_hover[1] = nullptr;
-    for (THRUSTER_HANDLE& t : th_rcs) t = nullptr;
-    th_lin[0] = th_lin[1] = nullptr;
-    th_warp_flash = th_warp_glow = th_warp_aux = nullptr;
-
+// Every field is named here in declaration order (the compiler checks the
+// order); {} is zero, a null handle, an empty text or an all-zero record.
+Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
+    : VESSEL2(hVessel, flightmodel),
+      // Class set-up brings the managers into service and posts both lines.
+      cargo_msg{}, cargo_msg_timer{}, cargo_sel{-1}, crew_sel{}, crew_msg{}, crew_msg_timer{}, crew_add{},
+      ftl_fx{1}, ftl_factor{1}, warp_mode{1}, ftl_engaged{}, flash_done{}, flash_count{}, view_index{},
+      capture_mode{}, pad_mode{}, step_mode{}, strobes_off{}, low_fuel{},
+      door_status{kMechClosed}, panel_status{kMechOpen}, ftl_status{kMechClosed}, jump_status{kMechClosed},
+      // Class set-up fills the handles and the light records.
+      thg_main{}, thg_retro{}, thg_hover{},
+      nav_strobe{}, jump_flash{}, bay_light{}, hull_light{}, approach_light{}, att_aps{}, att_gun{},
+      panel_proc{1.0}, spin_proc{}, door_proc{}, ftl_proc{}, jump_proc{}, flash_fade{}, saved_aperture{},
+      anim_spin{}, anim_door{}, anim_panels{}, anim_bay{},
+      disp_rpos{}, disp_rvel{}, disp_local{}, disp_newpos{}, flash_pos{},
+      hud_tm{}, inside_view{}, bay_sel{1},
+      star_x{}, star_y{}, star_vx{}, star_vy{},
+      step_size{}, gbody_alt{}, gbody_radius{}, scoop_limit{}, jump_dist{}, spool_pct{},
+      ph_main{}, th_main{}, th_retro{}, th_hover{}, th_rcs{}, th_lin{},
+      th_warp_flash{}, th_warp_glow{}, th_warp_aux{} {
     CreateAnimations();
 
     // Four draws per particle, in the order sign x, magnitude x, sign y,

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "support/karvex_fixture.h"
+#include "support/vessel_views.h"
 
 namespace {
 
@@ -22,29 +22,80 @@ TEST_F(ConstructionTest, DefaultsOfANewShip) {
         double value, expected;
     };
     const Field fields[] = {
-        {"door_status", double(k->door_status), 0},   {"door_proc", k->door_proc, 0},
-        {"panel_status", double(k->panel_status), 1}, {"panel_proc", k->panel_proc, 1},
-        {"ftl_status", double(k->ftl_status), 0},     {"ftl_proc", k->ftl_proc, 0},
-        {"ftl_engaged", double(k->ftl_engaged), 0},   {"jump_status", double(k->jump_status), 0},
-        {"ftl_factor", double(k->ftl_factor), 1},     {"warp_mode", double(k->warp_mode), 1},
-        {"ftl_fx", double(k->ftl_fx), 1},             {"bay_sel", double(k->bay_sel), 1},
-        {"strobes_off", double(k->strobes_off), 0},   {"capture_mode", double(k->capture_mode), 0},
+        {"cargo_msg_timer", k->cargo_msg_timer, 15}, {"cargo_sel", double(k->cargo_sel), -1},
+        {"crew_sel", double(k->crew_sel), 0},         {"crew_msg_timer", k->crew_msg_timer, 15},
+        {"crew_add.stage", double(k->crew_add.stage), 0},
+        {"ftl_fx", double(k->ftl_fx), 1},             {"ftl_factor", double(k->ftl_factor), 1},
+        {"warp_mode", double(k->warp_mode), 1},       {"ftl_engaged", double(k->ftl_engaged), 0},
+        {"flash_done", double(k->flash_done), 0},     {"flash_count", double(k->flash_count), 0},
+        {"view_index", double(k->view_index), 0},     {"capture_mode", double(k->capture_mode), 0},
         {"pad_mode", double(k->pad_mode), 0},         {"step_mode", double(k->step_mode), 0},
-        {"low_fuel", double(k->low_fuel), 0},         {"view_index", double(k->view_index), 0},
-        {"inside_view", double(k->inside_view), 0},   {"flash_count", double(k->flash_count), 0},
-        {"spin_proc", k->spin_proc, 0},               {"jump_proc", k->jump_proc, 0},
-        {"jump_dist", k->jump_dist, 0},               {"step_size", k->step_size, 0},
-        {"spool_pct", k->spool_pct, 0},               {"saved_aperture", k->saved_aperture, 0},
-        {"flash_fade", k->flash_fade, 0},
+        {"strobes_off", double(k->strobes_off), 0},   {"low_fuel", double(k->low_fuel), 0},
+        {"door_status", double(k->door_status), 0},   {"panel_status", double(k->panel_status), 1},
+        {"ftl_status", double(k->ftl_status), 0},     {"jump_status", double(k->jump_status), 0},
+        {"panel_proc", k->panel_proc, 1},             {"spin_proc", k->spin_proc, 0},
+        {"door_proc", k->door_proc, 0},               {"ftl_proc", k->ftl_proc, 0},
+        {"jump_proc", k->jump_proc, 0},               {"flash_fade", k->flash_fade, 0},
+        {"saved_aperture", k->saved_aperture, 0},     {"inside_view", double(k->inside_view), 0},
+        {"bay_sel", double(k->bay_sel), 1},           {"step_size", k->step_size, 0},
+        {"gbody_alt", k->gbody_alt, 0},               {"gbody_radius", k->gbody_radius, 0},
+        {"scoop_limit", k->scoop_limit, 0},           {"jump_dist", k->jump_dist, 0},
+        {"spool_pct", k->spool_pct, 0},
     };
     for (const Field& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
 
-    for (const VECTOR3& p : k->flash_pos) {
-        EXPECT_EQ(p.x, 0.0);
-        EXPECT_EQ(p.y, 0.0);
-        EXPECT_EQ(p.z, 0.0);
-    }
+    EXPECT_STREQ(k->cargo_msg, "Cargo key: C/SHF+C = grapple/release, 9/SHF+9 = add cargo from disk, 8=infos on cargos");
+    EXPECT_STREQ(k->crew_msg, "Welcome aboard ! E=EVA 1,2=select UMmu A=Open/Close airlock S=info M=add crew");
+
+    struct Vector {
+        const char* name;
+        const VECTOR3& value;
+    };
+    const Vector zeros[] = {
+        {"disp_rpos", k->disp_rpos},       {"disp_rvel", k->disp_rvel}, {"disp_local", k->disp_local},
+        {"disp_newpos", k->disp_newpos},   {"flash_pos[0]", k->flash_pos[0]}, {"flash_pos[1]", k->flash_pos[1]},
+    };
+    for (const Vector& v : zeros) testsupport::ExpectVec(v.value, {0, 0, 0}, v.name);
     for (const BEACONLIGHTSPEC& s : k->nav_strobe) EXPECT_TRUE(s.active) << "strobes start lit";
+}
+
+// What construction has done by the time the simulator calls class set-up:
+// the six animations exist (before any mesh does) and the streak particles
+// have taken all their draws.
+struct AtSetUp {
+    bool called = false;
+    size_t animations = 0, meshes = 0;
+    double nextDraw = -1;
+};
+AtSetUp g_atSetUp;
+
+class SetUpWitness : public Karvex {
+public:
+    using Karvex::Karvex;
+    void clbkSetClassCaps(FILEHANDLE cfg) override {
+        const sim::VesselView* v = sim::Simulator::current()->vessel(GetHandle());
+        g_atSetUp.called = true;
+        g_atSetUp.animations = v ? v->animations.size() : 0;
+        g_atSetUp.meshes = v ? v->meshes.size() : 0;
+        g_atSetUp.nextDraw = oapiRand();
+        Karvex::clbkSetClassCaps(cfg);
+    }
+};
+VESSEL* WitnessInit(OBJHANDLE h, int fm) { return new SetUpWitness(h, fm); }
+void WitnessExit(VESSEL* v) { delete static_cast<SetUpWitness*>(v); }
+
+TEST_F(ConstructionTest, AnimationsAndParticlesComeBeforeClassSetUp) {
+    constexpr double kMarker = 0.321;  // the draw after the particles' 400
+    std::vector<double> draws(4 * kStreakCount, 0.75);
+    draws.push_back(kMarker);
+    sim_->scriptRandom(draws);
+    sim_->registerClass("Karvex", &WitnessInit, &WitnessExit);
+    g_atSetUp = {};
+    load(testsupport::karvexScenario());
+    ASSERT_TRUE(g_atSetUp.called);
+    EXPECT_EQ(g_atSetUp.animations, 6u);
+    EXPECT_EQ(g_atSetUp.meshes, 0u);
+    EXPECT_EQ(g_atSetUp.nextDraw, kMarker);
 }
 
 // Each particle takes four draws: sign x, magnitude x, sign y, magnitude y.
