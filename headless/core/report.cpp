@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "core/simulator.h"
@@ -57,7 +58,8 @@ void jsonString(std::string& out, const std::string& s) {
 }
 
 // Writes a JSON document with commas placed by nesting level, so the callers
-// read like the document they produce.
+// read like the document they produce: a named member is one call, and an
+// array of objects is one call with the body of each object.
 class JsonWriter {
 public:
     std::string out;
@@ -78,17 +80,41 @@ public:
     void null() { value(); out += "null"; }
     void string(const std::string& s) { value(); jsonString(out, s); }
     void nameOrNull(const std::string& s) { s.empty() ? null() : string(s); }
-    void vector(const VECTOR3& v) {
+    void vector(const VECTOR3& v) { numbers({v.x, v.y, v.z}); }
+    void vectorOrNull(const VECTOR3* v) { v ? vector(*v) : null(); }
+    void matrix(const MATRIX3& m) { numbers({m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33}); }
+    void numbers(std::initializer_list<double> values) {
         beginArray();
-        number(v.x);
-        number(v.y);
-        number(v.z);
+        for (double e : values) number(e);
         endArray();
     }
-    void vectorOrNull(const VECTOR3* v) { v ? vector(*v) : null(); }
-    void matrix(const MATRIX3& m) {
+
+    // Named members.
+    void number(const char* k, double v) { key(k); number(v); }
+    void integer(const char* k, long long v) { key(k); integer(v); }
+    void boolean(const char* k, bool b) { key(k); boolean(b); }
+    void string(const char* k, const std::string& s) { key(k); string(s); }
+    void nameOrNull(const char* k, const std::string& s) { key(k); nameOrNull(s); }
+    void vector(const char* k, const VECTOR3& v) { key(k); vector(v); }
+    void vectorOrNull(const char* k, const VECTOR3* v) { key(k); vectorOrNull(v); }
+    void matrix(const char* k, const MATRIX3& m) { key(k); matrix(m); }
+    template <typename Body>
+    void object(const char* k, Body body) {
+        key(k);
+        beginObject();
+        body();
+        endObject();
+    }
+    // "k": [ {each(element)}, ... ]
+    template <typename Range, typename Each>
+    void objects(const char* k, const Range& range, Each each) {
+        key(k);
         beginArray();
-        for (double e : {m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33}) number(e);
+        for (const auto& e : range) {
+            beginObject();
+            each(e);
+            endObject();
+        }
         endArray();
     }
 
@@ -114,79 +140,82 @@ std::string bodyName(const std::vector<Simulator::BodyView>& bodies, OBJHANDLE h
     return {};
 }
 
+void writeMeshTransform(JsonWriter& w, const MESHGROUP_TRANSFORM& t) {
+    w.integer("mesh", t.nmesh);
+    w.integer("group", t.ngrp);
+    switch (t.transform) {
+        case MESHGROUP_TRANSFORM::ROTATE:
+            w.string("type", "rotate");
+            w.vector("ref", t.P.rotparam.ref);
+            w.vector("axis", t.P.rotparam.axis);
+            w.number("angle", t.P.rotparam.angle);
+            break;
+        case MESHGROUP_TRANSFORM::TRANSLATE:
+            w.string("type", "translate");
+            w.vector("shift", t.P.transparam.shift);
+            break;
+        case MESHGROUP_TRANSFORM::SCALE:
+            w.string("type", "scale");
+            w.vector("scale", t.P.scaleparam.scale);
+            break;
+    }
+}
+
 void writeVessel(JsonWriter& w, const VesselView& v, const std::vector<Simulator::BodyView>& bodies) {
     w.beginObject();
-    w.key("name"); w.string(v.name);
-    w.key("class"); w.string(v.className);
-    w.key("status"); w.string(v.landed ? "landed" : "flight");
-    w.key("ref"); w.nameOrNull(bodyName(bodies, v.refBody));
-    w.key("rpos"); w.vector(v.rpos);
-    w.key("rvel"); w.vector(v.rvel);
-    w.key("rot"); w.matrix(v.rot);
-    w.key("vrot"); w.vector(v.vrot);
+    w.string("name", v.name);
+    w.string("class", v.className);
+    w.string("status", v.landed ? "landed" : "flight");
+    w.nameOrNull("ref", bodyName(bodies, v.refBody));
+    w.vector("rpos", v.rpos);
+    w.vector("rvel", v.rvel);
+    w.matrix("rot", v.rot);
+    w.vector("vrot", v.vrot);
     if (v.landed) {
-        w.key("surface");
-        w.beginObject();
-        w.key("lng"); w.number(v.surfLng);
-        w.key("lat"); w.number(v.surfLat);
-        w.key("hdg"); w.number(v.surfHdg);
-        w.endObject();
+        w.object("surface", [&] {
+            w.number("lng", v.surfLng);
+            w.number("lat", v.surfLat);
+            w.number("hdg", v.surfHdg);
+        });
     }
-    w.key("size"); w.number(v.size);
-    w.key("empty_mass"); w.number(v.emptyMass);
-    w.key("mass"); w.number(v.mass);
-    w.key("adctrlmode"); w.integer(v.adCtrlMode);
+    w.number("size", v.size);
+    w.number("empty_mass", v.emptyMass);
+    w.number("mass", v.mass);
+    w.integer("adctrlmode", v.adCtrlMode);
 
-    w.key("propellant");
-    w.beginArray();
-    for (const auto& p : v.propellants) {
-        w.beginObject();
-        w.key("max"); w.number(p.maxMass);
-        w.key("mass"); w.number(p.mass);
-        w.key("efficiency"); w.number(p.efficiency);
-        w.endObject();
-    }
-    w.endArray();
-
-    w.key("thrusters");
-    w.beginArray();
-    for (const auto& t : v.thrusters) {
-        w.beginObject();
-        w.key("pos"); w.vector(t.pos);
-        w.key("dir"); w.vector(t.dir);
-        w.key("max"); w.number(t.maxThrust);
-        w.key("isp"); w.number(t.isp);
-        w.key("isp_ref"); w.number(t.ispRef);
-        w.key("p_ref"); w.number(t.pRef);
-        w.key("level"); w.number(t.level);
-        w.key("exhausts");
-        w.beginArray();
-        for (const auto& e : t.exhausts) {
-            w.beginObject();
-            w.key("lscale"); w.number(e.lscale);
-            w.key("wscale"); w.number(e.wscale);
-            w.key("pos"); w.vector(e.pos);
-            w.key("dir"); w.vector(e.dir);
-            w.key("texture"); w.nameOrNull(e.texName);
-            w.endObject();
-        }
-        w.endArray();
-        w.endObject();
-    }
-    w.endArray();
+    w.objects("propellant", v.propellants, [&](const PropellantView& p) {
+        w.number("max", p.maxMass);
+        w.number("mass", p.mass);
+        w.number("efficiency", p.efficiency);
+    });
+    w.objects("thrusters", v.thrusters, [&](const ThrusterView& t) {
+        w.vector("pos", t.pos);
+        w.vector("dir", t.dir);
+        w.number("max", t.maxThrust);
+        w.number("isp", t.isp);
+        w.number("isp_ref", t.ispRef);
+        w.number("p_ref", t.pRef);
+        w.number("level", t.level);
+        w.objects("exhausts", t.exhausts, [&](const ExhaustView& e) {
+            w.number("lscale", e.lscale);
+            w.number("wscale", e.wscale);
+            w.vector("pos", e.pos);
+            w.vector("dir", e.dir);
+            w.nameOrNull("texture", e.texName);
+        });
+    });
 
     // Keyed by group type; a type created twice keeps both lists in order.
-    w.key("groups");
-    w.beginObject();
-    for (const auto& g : v.groups) {
-        char type[16];
-        std::snprintf(type, sizeof type, "%d", static_cast<int>(g.type));
-        w.key(type);
-        w.beginArray();
-        for (int i : g.thrusters) w.integer(i);
-        w.endArray();
-    }
-    w.endObject();
+    w.object("groups", [&] {
+        for (const auto& g : v.groups) {
+            char type[16];
+            std::snprintf(type, sizeof type, "%d", static_cast<int>(g.type));
+            w.key(type);
+            w.beginArray();
+            for (int i : g.thrusters) w.integer(i);
+            w.endArray();
+        }
+    });
 
     w.key("beacons");
     w.beginArray();
@@ -197,121 +226,68 @@ void writeVessel(JsonWriter& w, const VesselView& v, const std::vector<Simulator
             continue;
         }
         w.beginObject();
-        w.key("shape"); w.integer(s->shape);
-        w.key("pos"); w.vectorOrNull(s->pos);
-        w.key("col"); w.vectorOrNull(s->col);
-        w.key("size"); w.number(s->size);
-        w.key("falloff"); w.number(s->falloff);
-        w.key("period"); w.number(s->period);
-        w.key("duration"); w.number(s->duration);
-        w.key("tofs"); w.number(s->tofs);
-        w.key("active"); w.boolean(s->active);
+        w.integer("shape", s->shape);
+        w.vectorOrNull("pos", s->pos);
+        w.vectorOrNull("col", s->col);
+        w.number("size", s->size);
+        w.number("falloff", s->falloff);
+        w.number("period", s->period);
+        w.number("duration", s->duration);
+        w.number("tofs", s->tofs);
+        w.boolean("active", s->active);
         w.endObject();
     }
     w.endArray();
 
-    w.key("meshes");
-    w.beginArray();
-    for (size_t i = 0; i < v.meshes.size(); ++i) {
-        const auto& m = v.meshes[i];
-        w.beginObject();
-        w.key("index"); w.integer(static_cast<long long>(i));
-        w.key("name"); w.string(m.name);
-        w.key("visibility"); w.integer(m.visibility);
-        w.key("offset"); w.vector(m.offset);
-        w.key("groups"); w.integer(m.groups);
-        w.endObject();
-    }
-    w.endArray();
-
-    w.key("mesh_transforms");
-    w.beginArray();
-    for (const auto& r : v.meshTransforms) {
-        const MESHGROUP_TRANSFORM& t = r.transform;
-        w.beginObject();
-        w.key("mesh"); w.integer(t.nmesh);
-        w.key("group"); w.integer(t.ngrp);
-        switch (t.transform) {
-            case MESHGROUP_TRANSFORM::ROTATE:
-                w.key("type"); w.string("rotate");
-                w.key("ref"); w.vector(t.P.rotparam.ref);
-                w.key("axis"); w.vector(t.P.rotparam.axis);
-                w.key("angle"); w.number(t.P.rotparam.angle);
-                break;
-            case MESHGROUP_TRANSFORM::TRANSLATE:
-                w.key("type"); w.string("translate");
-                w.key("shift"); w.vector(t.P.transparam.shift);
-                break;
-            case MESHGROUP_TRANSFORM::SCALE:
-                w.key("type"); w.string("scale");
-                w.key("scale"); w.vector(t.P.scaleparam.scale);
-                break;
-        }
-        w.endObject();
-    }
-    w.endArray();
-
-    w.key("animations");
-    w.beginArray();
-    for (const auto& a : v.animations) {
-        w.beginObject();
-        w.key("state"); w.number(a.state);
-        w.key("components"); w.integer(static_cast<long long>(a.components.size()));
-        w.endObject();
-    }
-    w.endArray();
-
-    w.key("attachments");
-    w.beginArray();
+    long long meshIndex = 0;
+    w.objects("meshes", v.meshes, [&](const MeshView& m) {
+        w.integer("index", meshIndex++);
+        w.string("name", m.name);
+        w.integer("visibility", m.visibility);
+        w.vector("offset", m.offset);
+        w.integer("groups", m.groups);
+    });
+    w.objects("mesh_transforms", v.meshTransforms,
+              [&](const MeshTransformRecord& r) { writeMeshTransform(w, r.transform); });
+    w.objects("animations", v.animations, [&](const AnimationView& a) {
+        w.number("state", a.state);
+        w.integer("components", static_cast<long long>(a.components.size()));
+    });
     int parentSide = 0, childSide = 0;
-    for (const auto& a : v.attachments) {
-        w.beginObject();
-        w.key("index"); w.integer(a.toParent ? parentSide++ : childSide++);
-        w.key("toparent"); w.boolean(a.toParent);
-        w.key("id"); w.string(a.id);
-        w.key("pos"); w.vector(a.pos);
-        w.key("dir"); w.vector(a.dir);
-        w.key("rot"); w.vector(a.rot);
-        w.key("loose"); w.boolean(a.loose);
-        w.key("attached"); w.nameOrNull(a.attached);
-        w.endObject();
-    }
-    w.endArray();
+    w.objects("attachments", v.attachments, [&](const AttachmentView& a) {
+        w.integer("index", a.toParent ? parentSide++ : childSide++);
+        w.boolean("toparent", a.toParent);
+        w.string("id", a.id);
+        w.vector("pos", a.pos);
+        w.vector("dir", a.dir);
+        w.vector("rot", a.rot);
+        w.boolean("loose", a.loose);
+        w.nameOrNull("attached", a.attached);
+    });
+    w.objects("docks", v.docks, [&](const DockView& d) {
+        w.vector("pos", d.pos);
+        w.vector("dir", d.dir);
+        w.vector("rot", d.rot);
+        w.nameOrNull("mate", d.mate);
+    });
 
-    w.key("docks");
-    w.beginArray();
-    for (const auto& d : v.docks) {
-        w.beginObject();
-        w.key("pos"); w.vector(d.pos);
-        w.key("dir"); w.vector(d.dir);
-        w.key("rot"); w.vector(d.rot);
-        w.key("mate"); w.nameOrNull(d.mate);
-        w.endObject();
-    }
-    w.endArray();
-
-    w.key("camera_offset"); w.vector(v.cameraOffset);
-    w.key("camera_dir"); w.vector(v.cameraDir);
+    w.vector("camera_offset", v.cameraOffset);
+    w.vector("camera_dir", v.cameraDir);
     w.key("touchdown");
     w.beginArray();
     for (const auto& p : v.touchdown) w.vector(p);
     w.endArray();
-    w.key("pmi"); w.vector(v.pmi);
-    w.key("cs"); w.vector(v.cs);
+    w.vector("pmi", v.pmi);
+    w.vector("cs", v.cs);
     w.key("cw");
-    w.beginArray();
-    for (double c : v.cw) w.number(c);
-    w.endArray();
-    w.key("rotdrag"); w.vector(v.rotDrag);
-    w.key("trim_scale"); w.number(v.trimScale);
+    w.numbers({v.cw[0], v.cw[1], v.cw[2], v.cw[3]});
+    w.vector("rotdrag", v.rotDrag);
+    w.number("trim_scale", v.trimScale);
     w.key("friction");
-    w.beginArray();
-    w.number(v.frictionLng);
-    w.number(v.frictionLat);
-    w.endArray();
-    w.key("transponder"); w.boolean(v.transponder);
-    w.key("nav_radios"); w.integer(v.navRadios);
-    w.key("visual"); w.boolean(v.hasVisual);
+    w.numbers({v.frictionLng, v.frictionLat});
+    w.boolean("transponder", v.transponder);
+    w.integer("nav_radios", v.navRadios);
+    w.boolean("visual", v.hasVisual);
     w.endObject();
 }
 
@@ -354,26 +330,20 @@ std::string Simulator::stateJson() const {
     const auto bodyList = bodies();
     JsonWriter w;
     w.beginObject();
-    w.key("frame"); w.integer(static_cast<long long>(frame()));
-    w.key("simt"); w.number(simTime());
-    w.key("debug"); w.string(debugString());
-    w.key("focus"); w.nameOrNull(focusName());
-    w.key("camera");
-    w.beginObject();
-    w.key("aperture"); w.number(cameraAperture());
-    w.key("internal"); w.boolean(cameraInternal());
-    w.endObject();
-    w.key("bodies");
-    w.beginArray();
-    for (const auto& b : bodyList) {
-        w.beginObject();
-        w.key("name"); w.string(b.name);
-        w.key("radius"); w.number(b.radius);
-        w.key("mass"); w.number(b.mass);
-        w.key("pos"); w.vector(b.pos);
-        w.endObject();
-    }
-    w.endArray();
+    w.integer("frame", static_cast<long long>(frame()));
+    w.number("simt", simTime());
+    w.string("debug", debugString());
+    w.nameOrNull("focus", focusName());
+    w.object("camera", [&] {
+        w.number("aperture", cameraAperture());
+        w.boolean("internal", cameraInternal());
+    });
+    w.objects("bodies", bodyList, [&](const BodyView& b) {
+        w.string("name", b.name);
+        w.number("radius", b.radius);
+        w.number("mass", b.mass);
+        w.vector("pos", b.pos);
+    });
     w.key("vessels");
     w.beginArray();
     for (const VesselView* v : vessels())
