@@ -224,15 +224,12 @@ OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSEL
 
 OBJHANDLE oapiCreateVesselEx(const char* name, const char* classname, const void* status) {
     World& w = hostImpl("oapiCreateVesselEx");
-    if (name == nullptr || classname == nullptr || status == nullptr) {
-        w.violation("oapiCreateVesselEx: null name, class name or status");
+    if (name == nullptr || classname == nullptr) {
+        w.violation("oapiCreateVesselEx: null name or class name");
         return nullptr;
     }
+    if (!w.isStatus2(status, "oapiCreateVesselEx")) return nullptr;
     const auto* s = static_cast<const VESSELSTATUS2*>(status);
-    if (s->version != 2) {
-        w.violation("oapiCreateVesselEx: status record version must be 2");
-        return nullptr;
-    }
     if (s->rbody != nullptr && w.bodyOf(s->rbody) == nullptr) {
         w.violation("oapiCreateVesselEx: rbody is not a celestial body handle");
         return nullptr;

@@ -521,15 +521,12 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
     World& w = hostImpl("VESSEL::ParseScenarioLineEx");
     VesselRec* v = w.vesselOf(GetHandle(), "VESSEL::ParseScenarioLineEx");
     if (v == nullptr) return;
-    if (line == nullptr || status == nullptr) {
-        w.violation("VESSEL::ParseScenarioLineEx: null line or status");
+    if (line == nullptr) {
+        w.violation("VESSEL::ParseScenarioLineEx: null line");
         return;
     }
+    if (!w.isStatus2(status, "VESSEL::ParseScenarioLineEx")) return;
     auto* s = static_cast<VESSELSTATUS2*>(status);
-    if (s->version != 2) {
-        w.violation("VESSEL::ParseScenarioLineEx: status record version must be 2");
-        return;
-    }
     std::string key, rest;
     splitKey(line, key, rest);
     double d[3];

@@ -85,6 +85,25 @@ static void alignTo(const MATRIX3& anchorRot, const VECTOR3& anchorPos, const VE
     pos = anchorPos + mul(anchorRot, aPos) - mul(rot, bPos);
 }
 
+// Moves follower so that its point fp meets the anchor's point ap, moving and
+// turning with the anchor. While a scenario loads, a follower already there
+// keeps its loaded values to the bit, so that saving again writes the same
+// text. Points are attachment points or docking ports.
+template <typename AnchorPoint, typename FollowerPoint>
+static void joinPoints(const World& w, VesselRec& follower, const VesselRec& anchor, const AnchorPoint& ap,
+                       const FollowerPoint& fp) {
+    MATRIX3 rot;
+    VECTOR3 rpos;
+    alignTo(anchor.view.rot, anchor.view.rpos, ap.pos, ap.dir, ap.rot, fp.pos, fp.dir, fp.rot, rot, rpos);
+    if (w.loading && w.closePose(follower, anchor, rot, rpos)) return;
+    follower.view.landed = false;
+    follower.view.refBody = anchor.view.refBody;
+    follower.view.rot = rot;
+    follower.view.rpos = rpos;
+    follower.view.rvel = anchor.view.rvel;
+    follower.view.vrot = anchor.view.vrot;
+}
+
 VECTOR3 World::globalPos(const VesselRec& v) const {
     const Body* b = bodyOf(v.view.refBody);
     return (b ? b->pos : VECTOR3{0, 0, 0}) + v.view.rpos;
@@ -125,6 +144,18 @@ void World::placeLanded(VesselRec& v) {
     v.view.rpos = mul(b->rot, up * (b->radius + cogElevation(v)));
     v.view.rvel = VECTOR3{0, 0, 0};
     v.view.vrot = VECTOR3{0, 0, 0};
+}
+
+bool World::isStatus2(const void* status, const char* where) const {
+    if (status == nullptr) {
+        violation(std::string(where) + ": null status record");
+        return false;
+    }
+    if (static_cast<const VESSELSTATUS2*>(status)->version != 2) {
+        violation(std::string(where) + ": status record version must be 2");
+        return false;
+    }
+    return true;
 }
 
 void World::fillStatus(const VesselRec& v, VESSELSTATUS2& s) const {
@@ -278,7 +309,10 @@ void World::collectAssembly(VesselRec& first) {
 
 void World::touchDown(VesselRec& v, const Body& b) {
     const double r = length(v.view.rpos);
-    if (r == 0 || r - b.radius >= cogElevation(v) || dotp(v.view.rvel, v.view.rpos) > 0) return;
+    // The gear plane lies no farther from the centre than its first point: most
+    // vessels are rejected before the plane is worked out.
+    if (r == 0 || r - b.radius >= length(v.view.touchdown[0])) return;
+    if (r - b.radius >= cogElevation(v) || dotp(v.view.rvel, v.view.rpos) > 0) return;
     const VECTOR3 up = tmul(b.rot, v.view.rpos) / r;  // body frame
     const double lng = std::atan2(up.z, up.x);
     const double lat = std::asin(std::clamp(up.y, -1.0, 1.0));
@@ -356,18 +390,7 @@ void World::moveVessels(double dt) {
                 if (m == nullptr) continue;
                 const auto pos = std::find(assembly.begin(), assembly.end(), m) - assembly.begin();
                 if (static_cast<size_t>(pos) >= i) continue;
-                const DockView& mine = a->view.docks[p];
-                const DockView& theirs = m->view.docks[static_cast<size_t>(a->dockLinks[p].matePort)];
-                MATRIX3 rot;
-                VECTOR3 rpos;
-                alignTo(m->view.rot, m->view.rpos, theirs.pos, theirs.dir, theirs.rot, mine.pos, mine.dir, mine.rot,
-                        rot, rpos);
-                a->view.landed = false;
-                a->view.refBody = m->view.refBody;
-                a->view.rot = rot;
-                a->view.rpos = rpos;
-                a->view.rvel = m->view.rvel;
-                a->view.vrot = m->view.vrot;
+                joinPoints(*this, *a, *m, m->view.docks[static_cast<size_t>(a->dockLinks[p].matePort)], a->view.docks[p]);
                 break;
             }
         }
@@ -377,8 +400,6 @@ void World::moveVessels(double dt) {
 
 void World::followParents() {
     // Parents first: walk up to the top of each chain, then place downwards.
-    // While a scenario loads, a child already where its parent puts it keeps
-    // its loaded values to the bit, so that saving again writes the same text.
     for (VesselRec* v : list) {
         if (v->parent == nullptr) continue;
         VesselRec* chain[kMaxChainDepth];
@@ -388,18 +409,8 @@ void World::followParents() {
             VesselRec* child = chain[i];
             VesselRec* parent = findVessel(child->parent);
             if (parent == nullptr || child->parentPoint < 0 || child->parentChildPoint < 0) continue;
-            const AttachmentView& pp = parent->view.attachments[static_cast<size_t>(child->parentChildPoint)];
-            const AttachmentView& cp = child->view.attachments[static_cast<size_t>(child->parentPoint)];
-            MATRIX3 rot;
-            VECTOR3 rpos;
-            alignTo(parent->view.rot, parent->view.rpos, pp.pos, pp.dir, pp.rot, cp.pos, cp.dir, cp.rot, rot, rpos);
-            if (loading && closePose(*child, *parent, rot, rpos)) continue;
-            child->view.landed = false;
-            child->view.refBody = parent->view.refBody;
-            child->view.rot = rot;
-            child->view.rpos = rpos;
-            child->view.rvel = parent->view.rvel;
-            child->view.vrot = parent->view.vrot;
+            joinPoints(*this, *child, *parent, parent->view.attachments[static_cast<size_t>(child->parentChildPoint)],
+                       child->view.attachments[static_cast<size_t>(child->parentPoint)]);
         }
     }
 }
@@ -462,17 +473,7 @@ int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
     a.view.docks[static_cast<size_t>(portA)].mate = b.view.name;
     b.view.docks[static_cast<size_t>(portB)].mate = a.view.name;
     // a moves onto b's port.
-    const DockView& pb = b.view.docks[static_cast<size_t>(portB)];
-    const DockView& pa = a.view.docks[static_cast<size_t>(portA)];
-    MATRIX3 rot;
-    VECTOR3 rpos;
-    alignTo(b.view.rot, b.view.rpos, pb.pos, pb.dir, pb.rot, pa.pos, pa.dir, pa.rot, rot, rpos);
-    if (loading && closePose(a, b, rot, rpos)) return 0;
-    a.view.landed = false;
-    a.view.refBody = b.view.refBody;
-    a.view.rot = rot;
-    a.view.rpos = rpos;
-    a.view.rvel = b.view.rvel;
+    joinPoints(*this, a, b, b.view.docks[static_cast<size_t>(portB)], a.view.docks[static_cast<size_t>(portA)]);
     followParents();
     return 0;
 }

@@ -53,6 +53,24 @@ void recomputeMass(VesselRec& v) {
     v.view.mass = m;
 }
 
+// Position or velocity of a vessel relative to a body or another vessel,
+// worked out from the vessel's own reference body: relative to that body, or
+// to a vessel referred to it, the result is an exact difference rather than
+// one of two global sums near 1.5e11 m. Bodies do not move.
+VECTOR3 relativeState(const VesselRec& me, OBJHANDLE hRef, bool velocity, const char* where) {
+    World& w = hostImpl(where);
+    const VECTOR3 mine = velocity ? me.view.rvel : me.view.rpos;
+    if (hRef == me.view.refBody) return mine;
+    const Body* home = w.bodyOf(me.view.refBody);
+    const VECTOR3 homePos = home ? home->pos : VECTOR3{0, 0, 0};
+    if (const Body* b = w.bodyOf(hRef)) return velocity ? mine : mine - (b->pos - homePos);
+    const VesselRec* other = w.vesselOf(hRef, where);
+    if (other == nullptr) return VECTOR3{0, 0, 0};
+    if (velocity) return mine - other->view.rvel;
+    if (other->view.refBody == me.view.refBody) return mine - other->view.rpos;
+    return mine - (w.globalPos(*other) - homePos);
+}
+
 bool indexOk(World& w, size_t idx, size_t count, const char* where) {
     if (idx < count) return true;
     w.violation(std::string(where) + ": index out of range");
@@ -573,31 +591,13 @@ void VESSEL::GetStatusEx(void* status) const {
     VesselRec* me = self(hObj_, "VESSEL::GetStatusEx");
     if (me == nullptr) return;
     World& w = hostImpl("VESSEL::GetStatusEx");
-    if (status == nullptr) {
-        w.violation("VESSEL::GetStatusEx: null status record");
-        return;
-    }
-    auto* s = static_cast<VESSELSTATUS2*>(status);
-    if (s->version != 2) {
-        w.violation("VESSEL::GetStatusEx: status record version must be 2");
-        return;
-    }
-    w.fillStatus(*me, *s);
+    if (w.isStatus2(status, "VESSEL::GetStatusEx")) w.fillStatus(*me, *static_cast<VESSELSTATUS2*>(status));
 }
 void VESSEL::DefSetStateEx(const void* status) {
     VesselRec* me = self(hObj_, "VESSEL::DefSetStateEx");
     if (me == nullptr) return;
     World& w = hostImpl("VESSEL::DefSetStateEx");
-    if (status == nullptr) {
-        w.violation("VESSEL::DefSetStateEx: null status record");
-        return;
-    }
-    const auto* s = static_cast<const VESSELSTATUS2*>(status);
-    if (s->version != 2) {
-        w.violation("VESSEL::DefSetStateEx: status record version must be 2");
-        return;
-    }
-    w.applyStatus(*me, *s);
+    if (w.isStatus2(status, "VESSEL::DefSetStateEx")) w.applyStatus(*me, *static_cast<const VESSELSTATUS2*>(status));
 }
 void VESSEL::GetGlobalPos(VECTOR3& pos) const {
     VesselRec* me = self(hObj_, "VESSEL::GetGlobalPos");
@@ -608,29 +608,12 @@ void VESSEL::GetGlobalVel(VECTOR3& vel) const {
     vel = me ? hostImpl("VESSEL::GetGlobalVel").globalVel(*me) : VECTOR3{0, 0, 0};
 }
 void VESSEL::GetRelativePos(OBJHANDLE hRef, VECTOR3& pos) const {
-    pos = VECTOR3{0, 0, 0};
     VesselRec* me = self(hObj_, "VESSEL::GetRelativePos");
-    if (me == nullptr) return;
-    // Relative to the own body the state is exact; global sums near 1.5e11 m are not.
-    if (hRef == me->view.refBody) {
-        pos = me->view.rpos;
-        return;
-    }
-    VECTOR3 ref;
-    oapiGetGlobalPos(hRef, &ref);
-    pos = hostImpl("VESSEL::GetRelativePos").globalPos(*me) - ref;
+    pos = me ? relativeState(*me, hRef, false, "VESSEL::GetRelativePos") : VECTOR3{0, 0, 0};
 }
 void VESSEL::GetRelativeVel(OBJHANDLE hRef, VECTOR3& vel) const {
-    vel = VECTOR3{0, 0, 0};
     VesselRec* me = self(hObj_, "VESSEL::GetRelativeVel");
-    if (me == nullptr) return;
-    if (hRef == me->view.refBody) {
-        vel = me->view.rvel;
-        return;
-    }
-    VECTOR3 ref;
-    oapiGetGlobalVel(hRef, &ref);
-    vel = hostImpl("VESSEL::GetRelativeVel").globalVel(*me) - ref;
+    vel = me ? relativeState(*me, hRef, true, "VESSEL::GetRelativeVel") : VECTOR3{0, 0, 0};
 }
 OBJHANDLE VESSEL::GetSurfaceRef() const {
     VesselRec* me = self(hObj_, "VESSEL::GetSurfaceRef");

@@ -254,6 +254,9 @@ struct World {
 
     // --- operations used across the core's files ---
     void violation(const std::string& rule) const;
+    // True when status points to a version-2 status record; otherwise reports
+    // what is wrong with it (null, another version) as a violation at where.
+    bool isStatus2(const void* status, const char* where) const;
     VesselRec* vesselOf(OBJHANDLE h, const char* where) const;  // violation when stale or foreign
     VesselRec* findVessel(OBJHANDLE h) const;                   // null when not a live vessel
     VesselRec* findByName(const std::string& name) const;

@@ -116,6 +116,18 @@ TEST_F(CoreMotion, FrameConversionsAgree) {
     MATRIX3 m;
     oapiGetRotationMatrix(oapiGetGbodyByIndex(1), &m);
     EXPECT_NEAR(m.m22, std::cos(23.44 * kPi / 180), 1e-15) << "Earth is tilted about x";
+
+    // Relative to a vessel beside it the difference is exact, not a step of
+    // the global sums; relative to the Sun it is Earth's place plus rpos.
+    Thruster* near = orbiting("N", 7e6 + 1e-3);
+    near->GetRelativePos(t->GetHandle(), pos);
+    EXPECT_NEAR(length(pos - _V(1e-3, 0, 0)), 0, 1e-9);
+    VECTOR3 vel;
+    near->GetRelativeVel(t->GetHandle(), vel);
+    EXPECT_NEAR(vel.z, std::sqrt(kEarthGM / (7e6 + 1e-3)) - std::sqrt(kEarthGM / 7e6), 1e-12);
+    t->GetRelativePos(oapiGetGbodyByIndex(0), pos);
+    EXPECT_EQ(pos.x, earth.x + 7e6);
+    EXPECT_TRUE(violations_.empty());
 }
 
 TEST_F(CoreMotion, StatusRecordsAreAppliedAndVersionIsChecked) {
