@@ -86,39 +86,44 @@ void BM_PostStepWarping(benchmark::State& state) {
 }
 BENCHMARK(BM_PostStepWarping);
 
-void BM_CaptureSearch(benchmark::State& state) {
-    FlightWorld w(int(state.range(0)));
-    if (w.k == nullptr) {
-        state.SkipWithError(w.error.c_str());
-        return;
+// A world of state.range(0) drifters after one zero-length frame, with the
+// run skipped when its scenario does not load.
+std::unique_ptr<FlightWorld> SettledWorld(benchmark::State& state) {
+    auto w = std::make_unique<FlightWorld>(int(state.range(0)));
+    if (w->k == nullptr) {
+        state.SkipWithError(w->error.c_str());
+        return nullptr;
     }
-    w.sim->setStep(0.0);
-    w.sim->runFrame();
-    w.k->capture_mode = 1;
-    for (auto _ : state) w.k->CaptureStep();
-    if (w.k->capture_mode != 1) state.SkipWithError("something was captured");
+    w->sim->setStep(0.0);
+    w->sim->runFrame();
+    return w;
+}
+
+// The floor the search is held against: every vessel's global position read
+// through the host, nothing else.
+void WalkGlobalPositions() {
+    const DWORD count = oapiGetVesselCount();
+    for (DWORD i = 0; i < count; ++i) {
+        VECTOR3 pos;
+        oapiGetGlobalPos(oapiGetVesselByIndex(int(i)), &pos);
+        benchmark::DoNotOptimize(pos);
+    }
+}
+
+void BM_CaptureSearch(benchmark::State& state) {
+    const std::unique_ptr<FlightWorld> w = SettledWorld(state);
+    if (!w) return;
+    w->k->capture_mode = 1;
+    for (auto _ : state) w->k->CaptureStep();
+    if (w->k->capture_mode != 1) state.SkipWithError("something was captured");
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_CaptureSearch)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
 
-// The floor the search is held against: every vessel's global position read
-// through the host, nothing else.
 void BM_BareVesselWalk(benchmark::State& state) {
-    FlightWorld w(int(state.range(0)));
-    if (w.k == nullptr) {
-        state.SkipWithError(w.error.c_str());
-        return;
-    }
-    w.sim->setStep(0.0);
-    w.sim->runFrame();
-    for (auto _ : state) {
-        const DWORD count = oapiGetVesselCount();
-        for (DWORD i = 0; i < count; ++i) {
-            VECTOR3 pos;
-            oapiGetGlobalPos(oapiGetVesselByIndex(int(i)), &pos);
-            benchmark::DoNotOptimize(pos);
-        }
-    }
+    const std::unique_ptr<FlightWorld> w = SettledWorld(state);
+    if (!w) return;
+    for (auto _ : state) WalkGlobalPositions();
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_BareVesselWalk)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
@@ -126,30 +131,21 @@ BENCHMARK(BM_BareVesselWalk)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchm
 // Both walks alternately over the same world, so that the ratio of the search
 // to the bare walk is not skewed by load that comes and goes between runs.
 void BM_CaptureOverBareWalk(benchmark::State& state) {
-    FlightWorld w(int(state.range(0)));
-    if (w.k == nullptr) {
-        state.SkipWithError(w.error.c_str());
-        return;
-    }
-    w.sim->setStep(0.0);
-    w.sim->runFrame();
-    w.k->capture_mode = 1;
+    const std::unique_ptr<FlightWorld> w = SettledWorld(state);
+    if (!w) return;
+    w->k->capture_mode = 1;
     using Clock = std::chrono::steady_clock;
     Clock::duration search{}, bare{};
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        w.k->CaptureStep();
+        w->k->CaptureStep();
         const Clock::time_point t1 = Clock::now();
-        const DWORD count = oapiGetVesselCount();
-        for (DWORD i = 0; i < count; ++i) {
-            VECTOR3 pos;
-            oapiGetGlobalPos(oapiGetVesselByIndex(int(i)), &pos);
-            benchmark::DoNotOptimize(pos);
-        }
+        WalkGlobalPositions();
         const Clock::time_point t2 = Clock::now();
         search += t1 - t0;
         bare += t2 - t1;
     }
+    if (w->k->capture_mode != 1) state.SkipWithError("something was captured");
     const double n = double(state.iterations());
     state.counters["search_ns"] = std::chrono::duration<double, std::nano>(search).count() / n;
     state.counters["bare_ns"] = std::chrono::duration<double, std::nano>(bare).count() / n;

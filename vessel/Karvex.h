@@ -154,7 +154,8 @@ public:
     UINT anim_spin, anim_door, anim_panels;
     UINT anim_bay[kBayCount];
     // Displacement work vectors: position and velocity relative to body 0, the
-    // position in the vessel frame, and the displaced position.
+    // displacement in the ship's own frame (along its z axis), and the
+    // displaced position relative to body 0.
     VECTOR3 disp_rpos, disp_rvel, disp_local, disp_newpos;
     VECTOR3 flash_pos[2];  // fore and aft jump-flash lights, vessel frame
 

@@ -92,39 +92,51 @@ void DrawStreakField(Karvex& k, HDC hdc, int W, int H) {
     }
 }
 
+// A red text on a green panel: the colour goes back to green behind it.
+void DrawWarning(HDC hdc, int x, int y, const char* text) {
+    SetTextColor(hdc, kRed);
+    DrawText(hdc, x, y, text);
+    SetTextColor(hdc, kGreen);
+}
+
+enum class Panel { kSingleJump, kContinuousWarp };
+
+// The spool line of either panel; the two differ only in how they word the
+// moving states. A state outside 0..3 leaves the line empty.
+void DrawSpoolStatus(const Karvex& k, HDC hdc, int w, int h, Panel panel) {
+    const bool jump = panel == Panel::kSingleJump;
+    const int y = kLineStatus * h;
+    switch (k.ftl_status) {
+        case kMechClosed: DrawText(hdc, w, y, "OFF-LINE"); break;
+        case kMechOpen: DrawText(hdc, w, y, "ON-LINE"); break;
+        case kMechClosing:
+            DrawFormatted(hdc, w, y, jump ? "SPOOLING DWN: %0.2f%%" : "OFF-LINE IN: %0.2f%%", k.spool_pct);
+            break;
+        case kMechOpening:
+            DrawFormatted(hdc, w, y, jump ? "SPOOLING UP: %0.2f%%" : "ON-LINE IN: %0.2f%%", k.spool_pct);
+            break;
+        default: break;
+    }
+}
+
 // The title keeps the colour the context came with; the rest is green.
 void DrawJumpPanel(const Karvex& k, HDC hdc, int w, int h) {
     DrawText(hdc, w, kLineTitle * h, "FTL STATUS");
     SetTextColor(hdc, kGreen);
-    switch (k.ftl_status) {
-        case kMechClosed: DrawText(hdc, w, kLineStatus * h, "OFF-LINE"); break;
-        case kMechOpen: DrawText(hdc, w, kLineStatus * h, "ON-LINE"); break;
-        case kMechClosing: DrawFormatted(hdc, w, kLineStatus * h, "SPOOLING DWN: %0.2f%%", k.spool_pct); break;
-        case kMechOpening: DrawFormatted(hdc, w, kLineStatus * h, "SPOOLING UP: %0.2f%%", k.spool_pct); break;
-        default: break;
-    }
+    DrawSpoolStatus(k, hdc, w, h, Panel::kSingleJump);
     DrawFormatted(hdc, w, kLineFactor * h, "FTL FACTOR: %d", k.ftl_factor);
     DrawFormatted(hdc, w, kLineJumpDistance * h, "JD: %7.6em", k.jump_dist);
     DrawFormatted(hdc, w, kLineTotalDistance * h, "TD: %7.6em", k.ftl_factor * k.jump_dist);
     if (k.jump_status != 0) DrawText(hdc, w, kLineJumping * h, "JUMPING");
 }
 
-// Red texts set the colour back to green behind them; lines 16 and 20 are
-// drawn as a blank when they have nothing to say.
+// Lines 16 and 20 are drawn as a blank when they have nothing to say.
 void DrawWarpPanel(const Karvex& k, HDC hdc, int w, int h) {
     DrawText(hdc, w, kLineTitle * h, "FTL DRIVE STATUS");
     SetTextColor(hdc, kGreen);
-    switch (k.ftl_status) {
-        case kMechClosed: DrawText(hdc, w, kLineStatus * h, "OFF-LINE"); break;
-        case kMechOpen: DrawText(hdc, w, kLineStatus * h, "ON-LINE"); break;
-        case kMechClosing: DrawFormatted(hdc, w, kLineStatus * h, "OFF-LINE IN: %0.2f%%", k.spool_pct); break;
-        case kMechOpening: DrawFormatted(hdc, w, kLineStatus * h, "ON-LINE IN: %0.2f%%", k.spool_pct); break;
-        default: break;
-    }
+    DrawSpoolStatus(k, hdc, w, h, Panel::kContinuousWarp);
     if (k.low_fuel == 1) {
-        SetTextColor(hdc, kRed);
-        DrawText(hdc, w, kLineLowFuel * h, "LOW FUEL DISABLE");
-        SetTextColor(hdc, kGreen);
+        DrawWarning(hdc, w, kLineLowFuel * h, "LOW FUEL DISABLE");
     } else {
         DrawText(hdc, w, kLineLowFuel * h, " ");
     }
@@ -132,16 +144,8 @@ void DrawWarpPanel(const Karvex& k, HDC hdc, int w, int h) {
     DrawText(hdc, w, kLineEngaged * h, k.ftl_engaged > 0 ? "FTL DRIVE: ENGAGED" : "FTL DRIVE: DISENGAGED");
     switch (k.step_mode) {
         case 0: DrawText(hdc, w, kLineStepMode * h, " "); break;
-        case 1:
-            SetTextColor(hdc, kRed);
-            DrawText(hdc, w, kLineStepMode * h, "1 meter");
-            SetTextColor(hdc, kGreen);
-            break;
-        case 2:
-            SetTextColor(hdc, kRed);
-            DrawText(hdc, w, kLineStepMode * h, "10 meters");
-            SetTextColor(hdc, kGreen);
-            break;
+        case 1: DrawWarning(hdc, w, kLineStepMode * h, "1 meter"); break;
+        case 2: DrawWarning(hdc, w, kLineStepMode * h, "10 meters"); break;
         default: break;
     }
     DrawFormatted(hdc, w, kLineBays * h, "PAD: 1 2 3 - SEL: %d", k.bay_sel);

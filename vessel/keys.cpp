@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "ftl/drive.h"
 #include "vessel/Karvex.h"
 #include "vessel/mechanism.h"
 
@@ -20,7 +21,6 @@ constexpr double kCodeReleaseSpeed = 1.0;  // m/s, separation of a craft release
 // Held-key change of the jump distance, metres per frame.
 constexpr double kJumpStepShift = 5'000'000.0;
 constexpr double kJumpStepCtrl = 1'000'000.0;
-constexpr double kMaxJumpDistance = 14'959'787'069.1;  // 0.1 AU
 
 using KeyAction = void (*)(Karvex&);
 
@@ -143,7 +143,7 @@ int Karvex::clbkConsumeDirectKey(char* kstate) {
         return 0;
     }
     if (KEYDOWN(kstate, OAPI_KEY_2)) {
-        jump_dist = std::min(jump_dist + step, kMaxJumpDistance);
+        jump_dist = std::min(jump_dist + step, ftl::kMaxJumpDistance);
         RESETKEY(kstate, OAPI_KEY_2);
     }
     if (KEYDOWN(kstate, OAPI_KEY_1)) {

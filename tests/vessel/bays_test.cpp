@@ -93,6 +93,17 @@ protected:
                 if (l.active) bits |= 1 << r;
         return bits;
     }
+    // One frame with capture mode armed.
+    void captureFrame() {
+        k_->capture_mode = 1;
+        frames(1);
+    }
+    // Capture mode off and every approach row dark, as after any attempt.
+    ::testing::AssertionResult captureEnded() const {
+        if (k_->capture_mode == 0 && litApproachRows() == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "capture_mode " << k_->capture_mode << ", lit rows "
+                                             << litApproachRows();
+    }
     int fullyLitApproachRows() const {
         int bits = 0;
         for (int r = 0; r < kBayCount; ++r) {
@@ -114,13 +125,13 @@ TEST_F(Bays, CaptureByDistanceOfTheCraftsPoint) {
         {"point 1.99 m from the bay", 10.0, {0, 0, 0}, {1.99, 0, 0}, true},
         {"point 2.0 m from the bay", 10.0, {0, 0, 0}, {2.0, 0, 0}, false},
         {"radius 5 m, centre 6 m away, point 1 m away", 5.0, {0, 6, 0}, {0, 1, 0}, false},
+        {"radius 6 m, centre exactly 6 m away", 6.0, {0, 6, 0}, {0, 1, 0}, false},
         {"radius 6.5 m, centre 6 m away, point 1 m away", 6.5, {0, 6, 0}, {0, 1, 0}, true},
     };
     for (const Case& c : cases) {
         loadWithProbes(1);
         arrangeProbe("P1", 1, c.centre, c.point, c.radius);
-        k_->capture_mode = 1;
-        frames(1);
+        captureFrame();
         EXPECT_EQ(atBay(1), c.captured ? probeHandle("P1") : nullptr) << c.what;
         EXPECT_EQ(k_->capture_mode, c.captured ? 0 : 1) << c.what;
         EXPECT_EQ(litApproachRows(), c.captured ? 0 : 0b001) << c.what;
@@ -131,11 +142,9 @@ TEST_F(Bays, CaptureAtTheSelectedBayShowsItOccupiedInTheSameFrame) {
     loadWithProbes(1);
     k_->SelectNextBay();  // bay 2
     arrangeProbe("P1", 2, _V(0, 0, 0), _V(0, 0.5, 0), 3.0);
-    k_->capture_mode = 1;
-    frames(1);
+    captureFrame();
     EXPECT_EQ(atBay(2), probeHandle("P1"));
-    EXPECT_EQ(k_->capture_mode, 0);
-    EXPECT_EQ(litApproachRows(), 0);
+    EXPECT_TRUE(captureEnded());
     EXPECT_EQ(bayAnimation(2), 0.0);
     EXPECT_FALSE(k_->bay_light[2].active);
     EXPECT_EQ(bayAnimation(1), 1.0);
@@ -146,8 +155,7 @@ TEST_F(Bays, FirstCraftInListOrderWinsOverANearerOne) {
     loadWithProbes(2);
     arrangeProbe("P1", 1, _V(0, 0, 0), _V(1.5, 0, 0), 3.0);
     arrangeProbe("P2", 1, _V(0, 0, 0), _V(0.2, 0, 0), 3.0);
-    k_->capture_mode = 1;
-    frames(1);
+    captureFrame();
     EXPECT_EQ(atBay(1), probeHandle("P1"));
 }
 
@@ -159,11 +167,9 @@ TEST_F(Bays, AttemptAtAnOccupiedBayEndsCaptureMode) {
     arrangeProbe("P1", 1, _V(0, -10, 0), _V(0, 0, 0), 1.0);
     ASSERT_TRUE(k_->AttachChild(probeHandle("P1"), k_->att_aps[0], probePoint("P1")));
     arrangeProbe("P2", 1, _V(0, 4, 0), _V(0, 0.5, 0), 6.0);
-    k_->capture_mode = 1;
-    frames(1);
+    captureFrame();
     EXPECT_EQ(atBay(1), probeHandle("P1"));
-    EXPECT_EQ(k_->capture_mode, 0);
-    EXPECT_EQ(litApproachRows(), 0);
+    EXPECT_TRUE(captureEnded());
 }
 
 TEST_F(Bays, ApproachRowFollowsTheSelectedBayWhileArmed) {

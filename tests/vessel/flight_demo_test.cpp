@@ -86,45 +86,42 @@ private:
         }
         return false;
     }
+    // The members of an object or the items of an array, from the opening
+    // bracket at p_ through the closing one, each read by `item`.
+    template <typename Item>
+    bool Elements(char close, Item item) {
+        ++p_;
+        Blank();
+        if (p_ < s_.size() && s_[p_] == close) return ++p_, true;
+        for (;;) {
+            if (!item()) return false;
+            Blank();
+            if (p_ >= s_.size()) return false;
+            const char c = s_[p_++];
+            if (c != ',') return c == close;
+        }
+    }
     bool Value(Json& out) {
         Blank();
         if (p_ >= s_.size()) return false;
         const char c = s_[p_];
         if (c == '{') {
             out.type = Json::Type::Object;
-            ++p_;
-            Blank();
-            if (s_[p_] == '}') return ++p_, true;
-            for (;;) {
+            return Elements('}', [&] {
                 Blank();
                 std::string key;
-                if (!String(key)) return false;
+                if (p_ >= s_.size() || !String(key)) return false;
                 Blank();
-                if (s_[p_++] != ':') return false;
-                if (!Value(out.object[key])) return false;
-                Blank();
-                if (s_[p_] == ',') {
-                    ++p_;
-                    continue;
-                }
-                return s_[p_++] == '}';
-            }
+                if (p_ >= s_.size() || s_[p_++] != ':') return false;
+                return Value(out.object[key]);
+            });
         }
         if (c == '[') {
             out.type = Json::Type::Array;
-            ++p_;
-            Blank();
-            if (s_[p_] == ']') return ++p_, true;
-            for (;;) {
+            return Elements(']', [&] {
                 out.array.emplace_back();
-                if (!Value(out.array.back())) return false;
-                Blank();
-                if (s_[p_] == ',') {
-                    ++p_;
-                    continue;
-                }
-                return s_[p_++] == ']';
-            }
+                return Value(out.array.back());
+            });
         }
         if (c == '"') {
             out.type = Json::Type::String;
@@ -159,6 +156,15 @@ std::string ReadFile(const fs::path& path) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// The named vessel of a state file, or a null value.
+const Json& Vessel(const Json& state, const std::string& name) {
+    for (const Json& v : state["vessels"].array)
+        if (v["name"].string == name) return v;
+    ADD_FAILURE() << "no vessel " << name;
+    static const Json kNull;
+    return kNull;
 }
 
 // ---- Running the program ------------------------------------------------------
@@ -214,13 +220,6 @@ protected:
         EXPECT_TRUE(JsonParser(text).Parse(j)) << "state of frame " << frame;
         return j;
     }
-    const Json& Vessel(const Json& state, const std::string& name) const {
-        for (const Json& v : state["vessels"].array)
-            if (v["name"].string == name) return v;
-        ADD_FAILURE() << "no vessel " << name;
-        static const Json kNull;
-        return kNull;
-    }
     std::vector<HudLine> Hud(int frame) const {
         std::vector<HudLine> lines;
         std::istringstream in(ReadFile(dir_ / ("h" + std::to_string(frame) + ".txt")));
@@ -236,9 +235,12 @@ protected:
         EXPECT_FALSE(lines.empty()) << "HUD of frame " << frame;
         return lines;
     }
-    const HudLine* Find(const std::vector<HudLine>& hud, const std::string& text) const {
+    // The first HUD text that is `text`, or with a prefix, that begins with it.
+    enum class Match { kWhole, kPrefix };
+    const HudLine* Find(const std::vector<HudLine>& hud, const std::string& text,
+                        Match match = Match::kWhole) const {
         for (const HudLine& h : hud)
-            if (h.text == text) return &h;
+            if (match == Match::kWhole ? h.text == text : h.text.rfind(text, 0) == 0) return &h;
         return nullptr;
     }
     size_t Pixels(int frame, const char* colour) const {
@@ -247,11 +249,6 @@ protected:
         size_t n = 0;
         for (size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) ++n;
         return n;
-    }
-    const HudLine* FindPrefix(const std::vector<HudLine>& hud, const std::string& prefix) const {
-        for (const HudLine& h : hud)
-            if (h.text.rfind(prefix, 0) == 0) return &h;
-        return nullptr;
     }
     std::string Output() const { return ReadFile(dir_ / "out.txt"); }
 
@@ -275,32 +272,30 @@ VECTOR3 BodyPos(const Json& state, const std::string& name) {
 }
 
 // How far the ship stands from where its velocity alone would have taken it
-// between two consecutive frames, along its nose and across it. Positions are
-// made global through the reference bodies, which may change between the two
-// frames when the ship leaves a planet's neighbourhood; a body's velocity is
+// between two consecutive frames, along its nose and across it, all relative
+// to celestial body 0 (the first body of the state), whose frame the drive
+// keeps the velocity in. The ship's own reference body may change between the
+// two frames when it leaves a planet's neighbourhood; a body's velocity is
 // taken from its own motion over the frame.
 void ExpectDisplacedAlongNose(const Json& state0, const Json& state1, const std::string& ship, double distance) {
-    auto find = [&](const Json& state) -> const Json& {
-        for (const Json& v : state["vessels"].array)
-            if (v["name"].string == ship) return v;
-        ADD_FAILURE() << "no vessel " << ship;
-        return state;
-    };
-    const Json& before = find(state0);
-    const Json& after = find(state1);
-    auto global = [&](const Json& vessel, const std::string& ref, VECTOR3& pos, VECTOR3& vel) {
-        const VECTOR3 b0 = BodyPos(state0, ref), b1 = BodyPos(state1, ref);
-        pos = (&vessel == &before ? b0 : b1) + Vec(vessel["rpos"]);
-        vel = Vec(vessel["rvel"]) + (b1 - b0) / kStep;
+    const std::string body0 = state0["bodies"][0]["name"].string;
+    ASSERT_FALSE(body0.empty());
+    auto bodyVel = [&](const std::string& name) { return (BodyPos(state1, name) - BodyPos(state0, name)) / kStep; };
+    auto toBody0 = [&](const Json& state, VECTOR3& pos, VECTOR3& vel) {
+        const Json& v = Vessel(state, ship);
+        const std::string ref = v["ref"].string;
+        pos = BodyPos(state, ref) + Vec(v["rpos"]) - BodyPos(state, body0);
+        vel = Vec(v["rvel"]) + bodyVel(ref) - bodyVel(body0);
     };
     VECTOR3 p0, v0, p1, v1;
-    global(before, before["ref"].string, p0, v0);
-    global(after, after["ref"].string, p1, v1);
+    toBody0(state0, p0, v0);
+    toBody0(state1, p1, v1);
     const VECTOR3 extra = (p1 - p0) - (v0 + v1) * (0.5 * kStep);
-    const VECTOR3 nose = Nose(after);
+    const VECTOR3 nose = Nose(Vessel(state1, ship));
     EXPECT_NEAR(dotp(extra, nose), distance, 1.0);
     EXPECT_NEAR(length(extra - nose * dotp(extra, nose)), 0.0, 1.0);
-    EXPECT_LT(length(v1 - v0), 0.5) << "the displacement keeps the velocity; only gravity acts";
+    EXPECT_LT(length(v1 - v0), 0.5) << "the displacement keeps the velocity relative to " << body0
+                                    << "; only gravity acts";
 }
 
 const char* const kOwnKeys[] = {"DR", "SS", "FTL", "WARP", "WFX", "WSFX"};
@@ -373,8 +368,8 @@ TEST_F(FlightDemo, ContinuousWarpDemo) {
     ExpectDisplacedAlongNose(State(250), State(251), "Karvex", 1e6);
     const std::vector<HudLine> hud251 = Hud(251);
     EXPECT_NE(Find(hud251, "FTL DRIVE: ENGAGED"), nullptr);
-    EXPECT_NE(FindPrefix(hud251, "SD: "), nullptr) << "panels at 0 show the scoop lines";
-    EXPECT_NE(FindPrefix(hud251, "FUEL:: "), nullptr);
+    EXPECT_NE(Find(hud251, "SD: ", Match::kPrefix), nullptr) << "panels at 0 show the scoop lines";
+    EXPECT_NE(Find(hud251, "FUEL:: ", Match::kPrefix), nullptr);
     EXPECT_GT(Pixels(251, "#ffffff"), 0u) << "streak field while warping in the inside view";
     EXPECT_EQ(Pixels(275, "#ffffff"), 0u);
     EXPECT_NE(Find(Hud(275), "FTL DRIVE: DISENGAGED"), nullptr);

@@ -82,15 +82,14 @@ TEST_F(PostStep, SpinTurnsOncePerTenSeconds) {
 // Everything a frame of this ship can be busy with, run through the vessel's
 // own per-step callback, allocates nothing.
 TEST_F(PostStep, BusyFramesAllocateNothing) {
+    // Each case starts from an on-line drive in its mode.
     struct Case {
         const char* what;
+        int warpMode;
         std::function<void(Karvex&)> arrange;
     } cases[] = {
-        {"warping at factor 10 with the door and panels moving and capture armed",
+        {"warping at factor 10 with the door and panels moving and capture armed", 1,
          [](Karvex& k) {
-             k.warp_mode = 1;
-             k.ftl_status = kMechOpen;
-             k.ftl_proc = 1.0;
              k.ftl_engaged = 1;
              k.ftl_factor = 10;
              k.door_status = kMechOpening;
@@ -98,11 +97,8 @@ TEST_F(PostStep, BusyFramesAllocateNothing) {
              k.capture_mode = 1;
              k.flash_count = 1;
          }},
-        {"jump sequence with the spool moving and the scoop working",
+        {"jump sequence with the spool moving and the scoop working", 0,
          [](Karvex& k) {
-             k.warp_mode = 0;
-             k.ftl_status = kMechOpen;
-             k.ftl_proc = 1.0;
              k.jump_dist = 1e6;
              k.FtlCommand();
              k.ftl_status = kMechClosing;
@@ -114,6 +110,7 @@ TEST_F(PostStep, BusyFramesAllocateNothing) {
     for (const Case& c : cases) {
         loadShip();
         sim_->setStep(0.01);
+        driveOnline(c.warpMode);
         c.arrange(*k_);
         frames(2);  // let the host settle whatever it grows on first use
         const uint64_t before = testsupport::allocationCount();

@@ -2,16 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "support/karvex_fixture.h"
+#include "support/vessel_views.h"
 
 namespace {
 
-constexpr VECTOR3 kInsideOffset = {0.0, 0.135, 5.2561};
+using testsupport::ExpectVec;
 
-void ExpectVec(const VECTOR3& actual, const VECTOR3& expected, const char* what) {
-    EXPECT_DOUBLE_EQ(actual.x, expected.x) << what;
-    EXPECT_DOUBLE_EQ(actual.y, expected.y) << what;
-    EXPECT_DOUBLE_EQ(actual.z, expected.z) << what;
-}
+constexpr VECTOR3 kInsideOffset = {0.0, 0.135, 5.2561};
 
 class KarvexViews : public testsupport::KarvexTest {
 protected:
