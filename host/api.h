@@ -274,6 +274,9 @@ char* oapiDebugString();
 typedef bool (*InputBoxClbk)(void* id, char* str, void* usrdata);
 void oapiOpenInputBox(const char* title, InputBoxClbk Clbk, const char* buf = nullptr, int vislen = 20,
                       void* usrdata = nullptr);
+// A colour for drawing on a surface of the simulator: the components are
+// 0..255 (larger values are kept at 255), packed as the HUD's COLORREF.
+DWORD oapiGetColour(DWORD red, DWORD green, DWORD blue);
 double oapiCameraAperture();  // half the vertical field of view, radians
 void oapiCameraSetAperture(double aperture);
 bool oapiCameraInternal();    // the camera is in the cockpit of the focus vessel

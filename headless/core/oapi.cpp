@@ -400,6 +400,11 @@ void oapiOpenInputBox(const char* title, InputBoxClbk Clbk, const char*, int, vo
     w.boxUser = usrdata;
 }
 
+DWORD oapiGetColour(DWORD red, DWORD green, DWORD blue) {
+    constexpr DWORD kMax = 255;
+    return RGB(std::min(red, kMax), std::min(green, kMax), std::min(blue, kMax));
+}
+
 double oapiCameraAperture() { return hostImpl("oapiCameraAperture").aperture; }
 void oapiCameraSetAperture(double aperture) {
     World& w = hostImpl("oapiCameraSetAperture");

@@ -242,6 +242,14 @@ TEST_F(CoreUi, DebugLinePersistsAndCameraIsRecorded) {
     std::memset(oapiDebugString(), 'x', OAPI_DEBUGSTRING_SIZE);  // unterminated
     EXPECT_EQ(sim_->debugString().size(), static_cast<size_t>(OAPI_DEBUGSTRING_SIZE));
 
+    struct ColourCase {
+        DWORD r, g, b;
+        COLORREF expected;
+    };
+    const ColourCase colours[] = {
+        {0, 255, 0, RGB(0, 255, 0)}, {255, 0, 0, RGB(255, 0, 0)}, {12, 34, 56, 0x38220C}, {300, 256, 1000, RGB(255, 255, 255)}};
+    for (const ColourCase& c : colours) EXPECT_EQ(oapiGetColour(c.r, c.g, c.b), c.expected) << c.r << "," << c.g << "," << c.b;
+
     EXPECT_TRUE(oapiCameraInternal());
     oapiCameraSetAperture(0.5);
     EXPECT_DOUBLE_EQ(oapiCameraAperture(), 0.5);
