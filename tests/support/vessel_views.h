@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/karvex_fixture.h"
 
@@ -15,6 +16,29 @@ void ExpectVec(const VECTOR3& got, const VECTOR3& want, const std::string& what)
 // A second Karvex, "K2", for karvexScenario's extra vessels: for checks that
 // two ships of the class share (or do not share) what they hand over.
 extern const char* const kSecondKarvex;
+
+// The ship as its description states it, row by row in creation order, for
+// the tests that check it in process and through the program's state output.
+struct ExpectedAttachment {
+    const char* id;
+    VECTOR3 pos, dir, rot;
+};
+extern const ExpectedAttachment kExpectedAttachments[5];
+
+struct ExpectedThruster {
+    VECTOR3 pos, dir;
+    double maxThrust;  // N
+    double isp;        // m/s
+    int flames;
+};
+extern const ExpectedThruster kExpectedThrusters[25];
+constexpr int kExpectedFlames = 74;
+
+struct ExpectedGroup {
+    THGROUP_TYPE type;
+    std::vector<int> thrusters;
+};
+extern const std::vector<ExpectedGroup> kExpectedGroups;
 
 // The one-ship scenario loaded: k_ is K1's vessel object, view_ what the
 // simulator holds of it.

@@ -34,28 +34,19 @@ TEST_F(DefinitionTest, PhysicalParameters) {
 }
 
 TEST_F(DefinitionTest, AttachmentPointsInOrder) {
-    struct Row {
-        const char* id;
-        VECTOR3 pos, dir, rot;
-    };
-    const Row rows[] = {
-        {"APS1", {0, -0.137, 22.898}, {0, 0, 1}, {0, 1, 0}},
-        {"APS2", {-16.52, 3.7355, -50.29}, {0, 0, 1}, {0, 1, 0}},
-        {"APS3", {-16.52, 3.7355, -88.849}, {0, 0, -1}, {0, 1, 0}},
-        {"GUN1", {-14.559, -13.341, 86.02}, {0, 0, 1}, {0, 1, 0}},
-        {"GUN2", {-14.559, -14.251, 86.02}, {0, 0, 1}, {0, 1, 0}},
-    };
-    ASSERT_EQ(view_->attachments.size(), std::size(rows));
+    using testsupport::kExpectedAttachments;
+    ASSERT_EQ(view_->attachments.size(), std::size(kExpectedAttachments));
     const ATTACHMENTHANDLE fields[] = {k_->att_aps[0], k_->att_aps[1], k_->att_aps[2], k_->att_gun[0], k_->att_gun[1]};
-    for (size_t i = 0; i < std::size(rows); ++i) {
+    for (size_t i = 0; i < std::size(kExpectedAttachments); ++i) {
+        const testsupport::ExpectedAttachment& want = kExpectedAttachments[i];
         const sim::AttachmentView& a = view_->attachments[i];
-        const std::string what = rows[i].id;
-        EXPECT_EQ(a.id, rows[i].id);
+        const std::string what = want.id;
+        EXPECT_EQ(a.id, want.id);
         EXPECT_FALSE(a.toParent) << what;
         EXPECT_FALSE(a.loose) << what;
-        ExpectVec(a.pos, rows[i].pos, what + " pos");
-        ExpectVec(a.dir, rows[i].dir, what + " dir");
-        ExpectVec(a.rot, rows[i].rot, what + " rot");
+        ExpectVec(a.pos, want.pos, what + " pos");
+        ExpectVec(a.dir, want.dir, what + " dir");
+        ExpectVec(a.rot, want.rot, what + " rot");
         EXPECT_EQ(a.handle, fields[i]) << what;
     }
 }
@@ -70,39 +61,21 @@ TEST_F(DefinitionTest, OneFullTank) {
 }
 
 TEST_F(DefinitionTest, ThrustersInTableOrder) {
-    struct Row {
-        VECTOR3 pos, dir;
-        double maxThrust, isp;
-    };
-    constexpr double e = 1e-11, ie = 5e10, isp = 500000, rcs = 750000, arm = 142.68;
-    const Row rows[] = {
-        {{0, 0, 0}, {0, 0, 1}, e, ie},           {{0, -2.3522, 0}, {0, 0, 1}, e, ie},
-        {{0, 0, 0}, {0, 0, 1}, e, ie},           {{0, 0, 0}, {0, 0, 1}, 9.99e7, isp},
-        {{0, 0, 0}, {0, 0, -1}, 9.99e7, isp},    {{0, 0, 6}, {0, 1, 0}, 1.5e7, isp},
-        {{0, 0, -6}, {0, 1, 0}, 1.5e7, isp},     {{0, 0, -arm}, {0, 1, 0}, rcs, isp},
-        {{0, 0, arm}, {0, -1, 0}, rcs, isp},     {{0, 0, -arm}, {0, -1, 0}, rcs, isp},
-        {{0, 0, arm}, {0, 1, 0}, rcs, isp},      {{arm, 0, 0}, {0, -1, 0}, rcs, isp},
-        {{-arm, 0, 0}, {0, 1, 0}, rcs, isp},     {{arm, 0, 0}, {0, 1, 0}, rcs, isp},
-        {{-arm, 0, 0}, {0, -1, 0}, rcs, isp},    {{0, 0, -arm}, {-1, 0, 0}, rcs, isp},
-        {{0, 0, arm}, {1, 0, 0}, rcs, isp},      {{0, 0, -arm}, {1, 0, 0}, rcs, isp},
-        {{0, 0, arm}, {-1, 0, 0}, rcs, isp},     {{0, 0, 0}, {0, 1, 0}, rcs, isp},
-        {{0, 0, 0}, {0, -1, 0}, rcs, isp},       {{0, 0, 0}, {0, 0, 1}, 3000000, isp},
-        {{0, 0, 0}, {0, 0, -1}, 3000000, isp},   {{0, 0, 0}, {1, 0, 0}, rcs, isp},
-        {{0, 0, 0}, {-1, 0, 0}, rcs, isp},
-    };
-    static_assert(std::size(rows) == 25);
-    ASSERT_EQ(view_->thrusters.size(), std::size(rows));
+    using testsupport::kExpectedThrusters;
+    ASSERT_EQ(view_->thrusters.size(), std::size(kExpectedThrusters));
     const Karvex* k = k_;
-    for (size_t i = 0; i < std::size(rows); ++i) {
+    for (size_t i = 0; i < std::size(kExpectedThrusters); ++i) {
+        const testsupport::ExpectedThruster& want = kExpectedThrusters[i];
         const sim::ThrusterView& t = view_->thrusters[i];
         const std::string what = "thruster " + std::to_string(i);
-        ExpectVec(t.pos, rows[i].pos, what + " pos");
-        ExpectVec(t.dir, rows[i].dir, what + " dir");
-        EXPECT_EQ(t.maxThrust, rows[i].maxThrust) << what;
-        EXPECT_EQ(t.isp, rows[i].isp) << what;
+        ExpectVec(t.pos, want.pos, what + " pos");
+        ExpectVec(t.dir, want.dir, what + " dir");
+        EXPECT_EQ(t.maxThrust, want.maxThrust) << what;
+        EXPECT_EQ(t.isp, want.isp) << what;
         EXPECT_EQ(t.ispRef, 0.0) << what;
         EXPECT_EQ(t.pRef, 101400.0) << what;
         EXPECT_EQ(t.tank, k->ph_main) << what;
+        EXPECT_EQ(int(t.exhausts.size()), want.flames) << what;
     }
 
     // The fields keep the handles of the last block of each kind.
@@ -125,31 +98,11 @@ TEST_F(DefinitionTest, ThrustersInTableOrder) {
 }
 
 TEST_F(DefinitionTest, ThrusterGroupsInCreationOrder) {
-    struct Row {
-        THGROUP_TYPE type;
-        std::vector<int> thrusters;
-    };
-    const Row rows[] = {
-        {THGROUP_MAIN, {3}},
-        {THGROUP_RETRO, {4}},
-        {THGROUP_HOVER, {5, 6}},
-        {THGROUP_ATT_PITCHDOWN, {7, 8}},
-        {THGROUP_ATT_PITCHUP, {9, 10}},
-        {THGROUP_ATT_BANKRIGHT, {11, 12}},
-        {THGROUP_ATT_BANKLEFT, {13, 14}},
-        {THGROUP_ATT_YAWRIGHT, {15, 16}},
-        {THGROUP_ATT_YAWLEFT, {17, 18}},
-        {THGROUP_ATT_UP, {19}},
-        {THGROUP_ATT_DOWN, {20}},
-        {THGROUP_ATT_FORWARD, {21}},
-        {THGROUP_ATT_BACK, {22}},
-        {THGROUP_ATT_RIGHT, {23}},
-        {THGROUP_ATT_LEFT, {24}},
-    };
-    ASSERT_EQ(view_->groups.size(), std::size(rows));
-    for (size_t i = 0; i < std::size(rows); ++i) {
-        EXPECT_EQ(view_->groups[i].type, rows[i].type) << "group " << i;
-        EXPECT_EQ(view_->groups[i].thrusters, rows[i].thrusters) << "group " << i;
+    using testsupport::kExpectedGroups;
+    ASSERT_EQ(view_->groups.size(), kExpectedGroups.size());
+    for (size_t i = 0; i < kExpectedGroups.size(); ++i) {
+        EXPECT_EQ(view_->groups[i].type, kExpectedGroups[i].type) << "group " << i;
+        EXPECT_EQ(view_->groups[i].thrusters, kExpectedGroups[i].thrusters) << "group " << i;
     }
     // The simulator shows no group handles; the three kept ones are at least
     // three different groups.
@@ -232,10 +185,10 @@ std::vector<Flame> ExpectedFlames() {
 
 TEST_F(DefinitionTest, ExhaustFlamesByThruster) {
     const std::vector<Flame> flames = ExpectedFlames();
-    ASSERT_EQ(flames.size(), 74u);
+    ASSERT_EQ(flames.size(), size_t(testsupport::kExpectedFlames));
     size_t total = 0;
     for (const sim::ThrusterView& t : view_->thrusters) total += t.exhausts.size();
-    EXPECT_EQ(total, 74u);
+    EXPECT_EQ(total, size_t(testsupport::kExpectedFlames));
 
     std::vector<size_t> next(view_->thrusters.size(), 0);
     for (const Flame& f : flames) {
