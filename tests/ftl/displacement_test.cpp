@@ -135,6 +135,46 @@ TEST_F(FtlDisplacement, JumpSequenceFrameByFrame) {
     }
 }
 
+// At the simulator's usual 0.05 s step the progress lands on 1 exactly (0.25
+// a frame): the turn comes in the frame after, and that frame changes nothing
+// but the state.
+TEST_F(FtlDisplacement, ProgressOfExactlyOneTurnsInTheNextFrame) {
+    sim_->setStep(0.05);
+    sim_->setCameraInternal(true);
+    driveOnline(0);
+    k_->FtlCommand();
+    struct Frame {
+        int status;
+        double proc, aperture;
+    } expected[] = {
+        {3, 0.25, 0.0025}, {3, 0.5, 0.005}, {3, 0.75, 0.0075}, {3, 1.0, 0.01},
+        {2, 1.0, 0.01},    // the turn
+        {2, 0.75, 0.01},   // closing zooms by the progress before it falls
+    };
+    int frame = 0;
+    for (const Frame& f : expected) {
+        frames(1);
+        ++frame;
+        EXPECT_EQ(k_->jump_status, f.status) << "frame " << frame;
+        EXPECT_EQ(k_->jump_proc, f.proc) << "frame " << frame;
+        EXPECT_DOUBLE_EQ(sim_->cameraAperture(), f.aperture) << "frame " << frame;
+    }
+}
+
+// Closing shows the signal light alone only while the progress stays above
+// 0.9; a frame that lands on 0.9 exactly runs the streak lights instead.
+TEST_F(FtlDisplacement, SignalLightOnlyAboveNineTenths) {
+    sim_->setStep(0.02);  // 0.1 of progress a frame
+    driveOnline(0);
+    k_->jump_status = kMechClosing;
+    k_->jump_proc = 1.0;
+    frames(1);
+    ASSERT_EQ(k_->jump_proc, 0.9);
+    EXPECT_FALSE(k_->jump_flash[0].active);
+    EXPECT_TRUE(k_->jump_flash[1].active);
+    EXPECT_TRUE(k_->jump_flash[2].active);
+}
+
 // After its sequence the ship stands factor x jump distance further along its
 // nose, also with the tank below the warp threshold. The last frame runs with
 // a zero-length step so that only the jump moves the ship.
@@ -277,6 +317,7 @@ TEST_F(FtlScoop, RefillsNearBodyZeroWithPanelsAtZero) {
         {"50 kg short of full: the host keeps the tank at capacity", 0.0, inRange, 999950.0, 1e6, true},
         {"full", 0.0, inRange, 1e6, 1e6, true},
         {"out of range", 0.0, outOfRange, 500000.0, 500000.0, true},
+        {"exactly at the scoop limit", 0.0, bodyRadius_ + ftl::kScoopAltitude, 500000.0, 500000.0, true},
         {"panels a hair from 0", 0.0001, inRange, 500000.0, 500000.0, false},
     };
     for (const Case& c : cases) {
@@ -293,6 +334,8 @@ TEST_F(FtlScoop, RefillsNearBodyZeroWithPanelsAtZero) {
             EXPECT_NEAR(k_->gbody_alt, c.altitude, 1e-3) << c.what;
             EXPECT_EQ(k_->gbody_radius, bodyRadius_) << c.what;
             EXPECT_EQ(k_->scoop_limit, bodyRadius_ + ftl::kScoopAltitude) << c.what;
+            EXPECT_EQ(k_->gbody_alt == k_->scoop_limit, c.altitude == bodyRadius_ + ftl::kScoopAltitude)
+                << c.what << ": only the boundary row stands exactly on the limit";
         } else {
             EXPECT_EQ(k_->gbody_alt, kUnset) << c.what;
             EXPECT_EQ(k_->scoop_limit, kUnset) << c.what;
