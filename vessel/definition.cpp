@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "vessel/Karvex.h"
+#include "vessel/animations.h"
 
 namespace {
 
@@ -413,10 +414,12 @@ void Karvex::DefinePropulsion() {
 }
 
 void Karvex::DefineMeshes() {
-    // A missing mesh file adds nothing (index -1); there is then no mesh whose
-    // visibility could be set.
+    // The drive and the views address the meshes by index, so mesh 1 is
+    // inserted at its index: when mesh 0 cannot be loaded, its entry stays
+    // empty and mesh 1 keeps its place. With both files present this is the
+    // same as adding one after the other.
     const UINT hull = AddMesh(oapiLoadMeshGlobal(kHullMesh));
     if (hull != UINT(-1)) SetMeshVisibilityMode(hull, MESHVIS_ALWAYS);
-    const UINT effect = AddMesh(oapiLoadMeshGlobal(kEffectMesh));
+    const UINT effect = InsertMesh(oapiLoadMeshGlobal(kEffectMesh), kEffectMeshIndex);
     if (effect != UINT(-1)) SetMeshVisibilityMode(effect, MESHVIS_NEVER);
 }

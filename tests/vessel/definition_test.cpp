@@ -1,6 +1,7 @@
 // Class set-up as the simulator records it: physical parameters, attachment
 // points, tank, thrusters with their groups and flames, and the meshes.
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -217,31 +218,59 @@ TEST_F(DefinitionTest, TwoMeshesWithTheirVisibility) {
     for (const sim::MeshView& m : view_->meshes) ExpectVec(m.offset, {0, 0, 0}, m.name + " offset");
 }
 
-// A mesh that cannot be loaded adds nothing; set-up still completes without
-// touching a mesh that is not there.
-TEST(DefinitionMissingMesh, SetUpCompletesWithoutTheMesh) {
-    struct Case {
-        const char* missing;
-        const char* kept;
+// A simulator over the bundled root in which loading the named mesh fails.
+std::unique_ptr<sim::Simulator> WithoutMesh(const char* missing) {
+    sim::Options options;
+    options.root = KARVEX_SOURCE_ROOT;
+    auto s = std::make_unique<sim::Simulator>(options);
+    s->setViolationHandler([missing](const std::string& rule) { ADD_FAILURE() << missing << ": " << rule; });
+    s->registerClass("Karvex", &ovcInit, &ovcExit);
+    s->failMesh(missing);
+    const sim::Status st = s->loadScenarioText(testsupport::karvexScenario());
+    EXPECT_TRUE(st.ok) << st.error;
+    return s;
+}
+
+// A mesh that cannot be loaded is left out, and the other keeps its index;
+// the rest of the definition stands.
+TEST(DefinitionMissingMesh, SetUpCompletesAndTheOtherMeshKeepsItsIndex) {
+    struct Mesh {
+        const char* name;  // empty: an entry without a mesh
         WORD visibility;
     };
-    const Case cases[] = {{"Karvex", "KarvexS", MESHVIS_NEVER}, {"KarvexS", "Karvex", MESHVIS_ALWAYS}};
+    struct Case {
+        const char* missing;
+        std::vector<Mesh> meshes;
+    };
+    const Case cases[] = {
+        {"Karvex", {{"", MESHVIS_NEVER}, {"KarvexS", MESHVIS_NEVER}}},
+        {"KarvexS", {{"Karvex", MESHVIS_ALWAYS}}},
+    };
     for (const Case& c : cases) {
-        sim::Options options;
-        options.root = KARVEX_SOURCE_ROOT;
-        sim::Simulator s(options);
-        s.setViolationHandler([&](const std::string& rule) { ADD_FAILURE() << c.missing << ": " << rule; });
-        s.registerClass("Karvex", &ovcInit, &ovcExit);
-        s.failMesh(c.missing);
-        sim::Status st = s.loadScenarioText(testsupport::karvexScenario());
-        ASSERT_TRUE(st.ok) << st.error;
-        const sim::VesselView* v = s.vessel("K1");
+        const auto s = WithoutMesh(c.missing);
+        const sim::VesselView* v = s->vessel("K1");
         ASSERT_NE(v, nullptr);
-        ASSERT_EQ(v->meshes.size(), 1u) << c.missing;
-        EXPECT_EQ(v->meshes[0].name, c.kept);
-        EXPECT_EQ(v->meshes[0].visibility, c.visibility);
-        EXPECT_EQ(v->thrusters.size(), 25u) << "the rest of the definition stands";
+        ASSERT_EQ(v->meshes.size(), c.meshes.size()) << c.missing;
+        for (size_t i = 0; i < c.meshes.size(); ++i) {
+            EXPECT_EQ(v->meshes[i].name, c.meshes[i].name) << c.missing << " mesh " << i;
+            EXPECT_EQ(v->meshes[i].visibility, c.meshes[i].visibility) << c.missing << " mesh " << i;
+        }
+        EXPECT_EQ(v->thrusters.size(), 25u) << c.missing;
     }
+}
+
+// The drive shows and hides mesh 1 and the inside view switches mesh 0 by
+// number, every frame; without mesh 0 both must still find their mesh (or its
+// empty entry) where they expect it.
+TEST(DefinitionMissingMesh, FramesRunWithoutTheHullMesh) {
+    const auto s = WithoutMesh("Karvex");
+    const sim::VesselView* v = s->vessel("K1");
+    ASSERT_NE(v, nullptr);
+    static_cast<Karvex*>(v->iface)->ToggleInsideView();
+    for (int f = 0; f < 3; ++f) s->runFrame();
+    ASSERT_EQ(v->meshes.size(), 2u);
+    EXPECT_EQ(v->meshes[1].name, "KarvexS");
+    EXPECT_EQ(v->meshes[1].visibility, MESHVIS_NEVER) << "the idle drive keeps its effect hidden";
 }
 
 }  // namespace
