@@ -308,10 +308,14 @@ void World::collectAssembly(VesselRec& first) {
 }
 
 void World::touchDown(VesselRec& v, const Body& b) {
-    const double r = length(v.view.rpos);
-    // The gear plane lies no farther from the centre than its first point: most
-    // vessels are rejected before the plane is worked out.
-    if (r == 0 || r - b.radius >= length(v.view.touchdown[0])) return;
+    // The gear plane lies no farther from the centre than its first point, and
+    // that no farther than the sum of its coordinates: most vessels are rejected
+    // without a square root.
+    const VECTOR3& t0 = v.view.touchdown[0];
+    const double reach = b.radius + std::fabs(t0.x) + std::fabs(t0.y) + std::fabs(t0.z);
+    const double r2 = dotp(v.view.rpos, v.view.rpos);
+    if (r2 >= reach * reach || r2 == 0) return;
+    const double r = std::sqrt(r2);
     if (r - b.radius >= cogElevation(v) || dotp(v.view.rvel, v.view.rpos) > 0) return;
     const VECTOR3 up = tmul(b.rot, v.view.rpos) / r;  // body frame
     const double lng = std::atan2(up.z, up.x);

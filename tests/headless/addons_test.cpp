@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/simulator.h"
+#include "host_test_support.h"
 #include "host/addons.h"
 
 namespace {
@@ -77,7 +78,7 @@ protected:
         sim::Options o;
         o.root = root_.string();
         sim_ = std::make_unique<sim::Simulator>(o);
-        sim_->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "violation: " << rule; });
+        hosttest::failOnViolation(*sim_);
     }
     void load(const std::string& text) {
         sim::Status st = sim_->loadScenarioText(text);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/simulator.h"
+#include "host_test_support.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ protected:
         sim::Options o;
         o.root = KARVEX_SOURCE_ROOT;
         sim_ = std::make_unique<sim::Simulator>(o);
-        sim_->setViolationHandler([this](const std::string& rule) { violations_.push_back(rule); });
+        hosttest::recordViolations(*sim_, violations_);
         sim_->registerClass("Craft", &initCraft, &exitCraft);
         for (const char* n : {"P", "C", "D"}) {
             VESSELSTATUS vs{};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/simulator.h"
+#include "host_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +37,7 @@ protected:
         sim::Options o;
         o.root = root_.string();
         sim_ = std::make_unique<sim::Simulator>(o);
-        sim_->setViolationHandler([this](const std::string& rule) { violations_.push_back(rule); });
+        hosttest::recordViolations(*sim_, violations_);
         sim_->registerClass("Plain", &initPlain, &exitPlain);
         VESSELSTATUS vs{};
         h_ = oapiCreateVessel("V", "Plain", vs);

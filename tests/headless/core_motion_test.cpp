@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/simulator.h"
+#include "host_test_support.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ protected:
         o.root = KARVEX_SOURCE_ROOT;
         o.seed = seed;
         sim_ = std::make_unique<sim::Simulator>(o);
-        sim_->setViolationHandler([this](const std::string& rule) { violations_.push_back(rule); });
+        hosttest::recordViolations(*sim_, violations_);
         sim_->registerClass("Thruster", &initThruster, &exitThruster);
     }
     Thruster* orbiting(const char* name, double radius, const VECTOR3& arot = {0, 0, 0}) {

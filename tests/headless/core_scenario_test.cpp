@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/simulator.h"
+#include "host_test_support.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
         sim::Options o;
         o.root = KARVEX_SOURCE_ROOT;
         sim_ = std::make_unique<sim::Simulator>(o);
-        sim_->setViolationHandler([this](const std::string& rule) { violations_.push_back(rule); });
+        hosttest::recordViolations(*sim_, violations_);
         sim_->registerClass("Rig", &initRig, &exitRig);
     }
     void load(const std::string& text) {
@@ -248,13 +249,10 @@ TEST_F(CoreScenario, WorldSectionsAreReadAndWrittenBack) {
 }
 
 TEST_F(CoreScenario, ScenarioFileFaults) {
-    sim::Options o;
-    o.root = KARVEX_TEST_DATA "/root";
-    const std::string module = KARVEX_MODULE_FILE;
-    o.modulePaths = {module.substr(0, module.rfind('/'))};
+    sim::Options o = hosttest::probeRootOptions();
     sim_.reset();
     sim::Simulator s(o);
-    s.setViolationHandler([this](const std::string& rule) { violations_.push_back(rule); });
+    hosttest::recordViolations(s, violations_);
     ASSERT_TRUE(s.loadScenario("scenarios\\PROBE.scn").ok);
     ASSERT_NE(s.vessel("Probe-1"), nullptr);
     EXPECT_FALSE(s.loadScenario("Scenarios\\Missing.scn").ok);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/simulator.h"
+#include "host_test_support.h"
 #include "support/alloc_counter.h"
 
 namespace {
@@ -61,7 +62,7 @@ protected:
         o.screenW = 800;
         o.screenH = 600;
         sim_ = std::make_unique<sim::Simulator>(o);
-        sim_->setViolationHandler([this](const std::string& rule) { violations_.push_back(rule); });
+        hosttest::recordViolations(*sim_, violations_);
         sim_->registerClass("Panel", &initPanel, &exitPanel);
         VESSELSTATUS vs{};
         vs.rbody = oapiGetGbodyByIndex(1);

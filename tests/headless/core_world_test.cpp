@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/simulator.h"
+#include "host_test_support.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ protected:
         sim::Options o;
         o.root = KARVEX_SOURCE_ROOT;
         sim_ = std::make_unique<sim::Simulator>(o);
-        sim_->setViolationHandler([this](const std::string& rule) { violations_.push_back(rule); });
+        hosttest::recordViolations(*sim_, violations_);
         sim_->registerClass("Rec", &initRecorder, &exitRecorder);
     }
     void TearDown() override { Recorder::onPostStep = nullptr; }
@@ -236,13 +237,10 @@ TEST_F(CoreWorld, BuiltinPrefixKeepsClassNameAsGiven) {
 }
 
 TEST_F(CoreWorld, ModuleIsLoadedFromClassFileOnceAndUnloadedWithSimulator) {
-    sim::Options o;
-    o.root = KARVEX_TEST_DATA "/root";
-    const std::string module = KARVEX_MODULE_FILE;
-    o.modulePaths = {module.substr(0, module.rfind('/'))};
+    sim::Options o = hosttest::probeRootOptions();
     sim_.reset();
     sim::Simulator s(o);
-    s.setViolationHandler([this](const std::string& rule) { violations_.push_back(rule); });
+    hosttest::recordViolations(s, violations_);
     VESSELSTATUS vs{};
     vs.rbody = oapiGetGbodyByIndex(1);
     vs.rpos = _V(7e6, 0, 0);

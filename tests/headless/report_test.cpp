@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/simulator.h"
+#include "host_test_support.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ protected:
         o.screenW = 640;
         o.screenH = 400;
         sim_ = std::make_unique<sim::Simulator>(o);
-        sim_->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "violation: " << rule; });
+        hosttest::failOnViolation(*sim_);
         sim_->registerClass("Sample", &sampleInit, &sampleExit);
         sim::Status st = sim_->loadScenarioText(kWorld);
         ASSERT_TRUE(st.ok) << st.error;

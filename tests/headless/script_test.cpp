@@ -10,6 +10,7 @@
 
 #include "core/script.h"
 #include "core/simulator.h"
+#include "host_test_support.h"
 
 namespace {
 
@@ -295,7 +296,7 @@ protected:
         sim::Options o;
         o.root = KARVEX_TEST_DATA "/root";
         sim_ = std::make_unique<sim::Simulator>(o);
-        sim_->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "violation: " << rule; });
+        hosttest::failOnViolation(*sim_);
         sim_->registerClass("Recorder", &recorderInit, &recorderExit);
         sim::Status st = sim_->loadScenarioText(kScenario);
         ASSERT_TRUE(st.ok) << st.error;
