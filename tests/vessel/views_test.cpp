@@ -71,12 +71,21 @@ TEST_F(KarvexViews, InsideViewTwiceRestoresTheHullButNotThePreset) {
     ExpectVec(View().cameraOffset, {0.0, 7.034, 3.3819}, "next preset");
 }
 
+// A preset chosen inside keeps the hull hidden; switching the inside view off
+// then brings the camera back to the inside position, not to that preset.
 TEST_F(KarvexViews, PresetChosenInsideKeepsTheHullHidden) {
     Key(OAPI_KEY_F8);
     Key(OAPI_KEY_5);
     EXPECT_EQ(karvex()->inside_view, 1);
     EXPECT_EQ(View().meshes[0].visibility, MESHVIS_EXTERNAL);
     ExpectVec(View().cameraOffset, {0.0, 11.202, -189.16}, "view 1");
+    ExpectVec(View().cameraDir, {0.0, 0.0, -1.0}, "view 1");
+
+    Key(OAPI_KEY_F8);
+    EXPECT_EQ(View().meshes[0].visibility, MESHVIS_ALWAYS);
+    ExpectVec(View().cameraOffset, kInsideOffset, "inside off");
+    ExpectVec(View().cameraDir, {0.0, 0.0, 1.0}, "inside off");
+    EXPECT_EQ(karvex()->view_index, 1);
 }
 
 // A view index from outside 0..4 (only reachable by a bad write) moves nothing.
