@@ -17,7 +17,7 @@ void ExpectVec(const VECTOR3& got, const VECTOR3& want, const std::string& what)
 // two ships of the class share (or do not share) what they hand over.
 extern const char* const kSecondKarvex;
 
-// The ship as its description states it, row by row in creation order, for
+// The ship's definition written out by hand, row by row in creation order, for
 // the tests that check it in process and through the program's state output.
 struct ExpectedAttachment {
     const char* id;

@@ -1,5 +1,5 @@
 // The bundled demo run through the command-line program, read back from its
-// state output: every Karvex in it is defined as the ship's description says.
+// state output: every Karvex in it carries the whole definition of the ship.
 // Also the JSON reader that reads that output.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
