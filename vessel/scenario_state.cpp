@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <system_error>
+#include <type_traits>
 
 #include "vessel/Karvex.h"
 
@@ -36,24 +37,18 @@ class ValueReader {
 public:
     explicit ValueReader(const char* text) : p_(text) {}
 
-    bool Read(int& out) {
+    // The next value into an int or double field; false leaves the field as it was.
+    template <typename T>
+    bool Read(T& out) {
         const char* begin;
         const char* end;
         if (!NextToken(begin, end)) return false;
-        int v = 0;
+        T v{};
         const auto [ptr, ec] = std::from_chars(begin, end, v);
         if (ec != std::errc() || ptr != end) return Fail();
-        out = v;
-        return true;
-    }
-
-    bool Read(double& out) {
-        const char* begin;
-        const char* end;
-        if (!NextToken(begin, end)) return false;
-        double v = 0.0;
-        const auto [ptr, ec] = std::from_chars(begin, end, v);
-        if (ec != std::errc() || ptr != end || !std::isfinite(v)) return Fail();
+        if constexpr (std::is_floating_point_v<T>) {
+            if (!std::isfinite(v)) return Fail();
+        }
         out = v;
         return true;
     }

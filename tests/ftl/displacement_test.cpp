@@ -79,6 +79,12 @@ TEST_F(FtlDisplacement, DisplaceKeepsSpinAndGoesBehindForANegativeDistance) {
     const VECTOR3 vel = velToBody0();
     const VECTOR3 dir = nose();
     k_->FtlDisplace(-5e6);
+    // Handed over relative to body 0; the host re-refers the ship at its next move.
+    VESSELSTATUS2 vs;
+    std::memset(&vs, 0, sizeof vs);
+    vs.version = 2;
+    k_->GetStatusEx(&vs);
+    EXPECT_EQ(vs.rbody, body0());
     EXPECT_TRUE(Near(posToBody0(), pos - dir * 5e6, tolFor(5e6)));
     EXPECT_TRUE(Near(velToBody0(), vel, 1e-9));
     VECTOR3 avel;
