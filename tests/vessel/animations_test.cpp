@@ -132,6 +132,21 @@ TEST_F(AnimationsTest, DoorSinksTwiceThreeMetres) {
     EXPECT_NE(lists[0], lists[1]);
 }
 
+// Every group a transform moves exists in the mesh it names, as loaded from
+// the bundled files.
+TEST_F(AnimationsTest, MovedGroupsExistInTheirMeshes) {
+    ASSERT_EQ(view_->meshes.size(), 2u);
+    for (size_t a = 0; a < view_->animations.size(); ++a) {
+        for (const sim::AnimComponentView& c : view_->animations[a].components) {
+            const MGROUP_TRANSFORM& t = *c.transform;
+            ASSERT_LT(t.mesh, view_->meshes.size()) << "animation " << a;
+            const int groups = view_->meshes[t.mesh].groups;
+            for (UINT i = 0; i < t.ngrp; ++i)
+                EXPECT_LT(int(t.grp[i]), groups) << "animation " << a << " mesh " << t.mesh;
+        }
+    }
+}
+
 TEST_F(AnimationsTest, TransformsAreSharedBetweenShips) {
     loadShip(testsupport::kSecondKarvex);
     const sim::VesselView* a = sim_->vessel("K1");

@@ -269,6 +269,7 @@ TEST_F(DemoState, ThrustersFlamesAndGroups) {
             flames += exhausts.size();
             // Only the drive flash (no. 2) carries the exhaust texture.
             for (const JsonValue& x : exhausts.items()) {
+                ASSERT_NE(x.find("texture"), nullptr) << what;
                 if (i == 2) {
                     EXPECT_EQ(x["texture"].string(), "Exhaust2") << what;
                 } else {
