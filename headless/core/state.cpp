@@ -307,15 +307,19 @@ void World::collectAssembly(VesselRec& first) {
     }
 }
 
-void World::touchDown(VesselRec& v, const Body& b) {
-    // The gear plane lies no farther from the centre than its first point, and
-    // that no farther than the sum of its coordinates: most vessels are rejected
-    // without a square root.
+// Whether v may be down to its gear: the gear plane lies no farther from the
+// centre than its first point, and that no farther than the sum of its
+// coordinates, so most vessels are ruled out without a square root.
+static inline bool nearGround(const VesselRec& v, const Body& b) {
     const VECTOR3& t0 = v.view.touchdown[0];
     const double reach = b.radius + std::fabs(t0.x) + std::fabs(t0.y) + std::fabs(t0.z);
     const double r2 = dotp(v.view.rpos, v.view.rpos);
-    if (r2 >= reach * reach || r2 == 0) return;
-    const double r = std::sqrt(r2);
+    return r2 < reach * reach && r2 > 0;
+}
+
+void World::touchDown(VesselRec& v, const Body& b) {
+    if (!nearGround(v, b)) return;
+    const double r = length(v.view.rpos);
     if (r - b.radius >= cogElevation(v) || dotp(v.view.rvel, v.view.rpos) > 0) return;
     const VECTOR3 up = tmul(b.rot, v.view.rpos) / r;  // body frame
     const double lng = std::atan2(up.z, up.x);
@@ -341,9 +345,15 @@ void World::moveVessels(double dt) {
         // The vessel and everything docked to it move as one. A landed member
         // carries the assembly, so that nothing docked to a vessel on the ground
         // falls; otherwise the first of the assembly in list order does.
-        collectAssembly(*first);
-        const auto grounded = std::find_if(assembly.begin(), assembly.end(), [](const VesselRec* a) { return a->view.landed; });
-        if (grounded != assembly.end() && grounded != assembly.begin()) collectAssembly(**grounded);
+        if (first->dockLinks.empty()) {
+            assembly.clear();
+            assembly.push_back(first);
+        } else {
+            collectAssembly(*first);
+            const auto grounded =
+                std::find_if(assembly.begin(), assembly.end(), [](const VesselRec* a) { return a->view.landed; });
+            if (grounded != assembly.end() && grounded != assembly.begin()) collectAssembly(**grounded);
+        }
         VesselRec* const v = assembly.front();
         bool landed = false;
         double mass = 0;
@@ -384,7 +394,7 @@ void World::moveVessels(double dt) {
             if (mass > 0) acc += globalForce / mass;
             v->view.rvel += acc * dt;  // semi-implicit Euler: velocity first
             v->view.rpos += v->view.rvel * dt;
-            if (!landed) touchDown(*v, *b);
+            if (!landed && nearGround(*v, *b)) touchDown(*v, *b);
         }
         // Members follow the carrier port by port, in walk order.
         for (size_t i = 1; i < assembly.size(); ++i) {
