@@ -207,9 +207,13 @@ typedef void (*OVC_EXIT)(VESSEL* vessel);
 // Global functions.
 // ---------------------------------------------------------------------------
 
-// World: vessels. Deleting a vessel is deferred to the end of the current
-// frame's post-steps, so a walk over the vessel list in progress never meets a
-// dangling handle; a vessel created during a frame is appended to the list.
+// World: vessels. Deleting a vessel during a frame (key callbacks, post-steps,
+// HUD) or while a scenario loads is deferred to the end of the frame's
+// post-steps (or of the load): until then the vessel stays in the list and its
+// handle stays valid, so a walk over the vessel list in progress never meets a
+// dangling handle. Called between frames, the deletion is immediate. A vessel
+// created during a frame is appended to the list; its first post-step comes in
+// the next frame.
 DWORD oapiGetVesselCount();
 OBJHANDLE oapiGetVesselByIndex(int index);
 OBJHANDLE oapiGetVesselByName(const char* name);
