@@ -114,6 +114,20 @@ TEST(JsonReader, RefusesWhatIsNotJson) {
     }
 }
 
+// A document cut anywhere is refused, never read past its end.
+TEST(JsonReader, EveryCutOfADocumentIsRefused) {
+    const std::string doc = R"({"a":[1,-2.5e-3,true,false,null],"b":{"c":"x\u00e9\ud83d\ude00\n"},"d":{}})";
+    JsonValue whole;
+    ASSERT_TRUE(ParseJson(doc, whole));
+    for (size_t n = 0; n < doc.size(); ++n) {
+        // A copy of exactly n bytes with no terminator after them, so that
+        // reading past the end is caught by the sanitizer build.
+        const std::vector<char> cut(doc.begin(), doc.begin() + std::ptrdiff_t(n));
+        JsonValue v;
+        EXPECT_FALSE(ParseJson(std::string_view(cut.data(), cut.size()), v)) << doc.substr(0, n);
+    }
+}
+
 // ---- The demo ------------------------------------------------------------------
 
 std::string Quote(const std::string& s) {
