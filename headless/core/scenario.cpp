@@ -178,7 +178,13 @@ struct Parsed {
     std::vector<Block> blocks;
 };
 
-std::string lineError(size_t n, const std::string& what) { return "line " + std::to_string(n) + ": " + what; }
+// The message quotes the file's own text: control bytes in it (a terminal
+// escape, a carriage return) are shown as '?', so the error stays one plain line.
+std::string lineError(size_t n, std::string what) {
+    for (char& c : what)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return "line " + std::to_string(n) + ": " + what;
+}
 
 Status parseScenario(const std::string& text, Parsed& out) {
     const std::vector<std::string> lines = splitLines(text);

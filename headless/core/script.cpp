@@ -295,7 +295,11 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
     return false;
 }
 
-Status lineError(int line, const std::string& why) {
+// The message may quote the script's own text: control bytes in it are shown
+// as '?', so the error stays one plain line on a terminal.
+Status lineError(int line, std::string why) {
+    for (char& c : why)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "line %d: ", line);
     return Status::Fail(prefix + why);

@@ -213,11 +213,14 @@ TEST_F(CoreScenario, LoadErrorsNameTheLineAndKeepTheWorld) {
         {"BEGIN_SHIPS\n:Rig\nEND\nEND_SHIPS\n", "line 2"},
         {"\n\nBEGIN_SHIPS\n", "line 3"},
         {"STRAY\n", "line 1"},
+        {"\x1b[2JSTRAY\rX\n", "line 1: unexpected \"?[2JSTRAY?X\""},
+        {"BEGIN_SHIPS\nA:No\x1b]0;title\x07Class\nEND\nEND_SHIPS\n", "line 2"},
     };
     for (const Case& c : cases) {
         sim::Status st = sim_->loadScenarioText(c.text);
         EXPECT_FALSE(st.ok) << c.text;
         EXPECT_NE(st.error.find(c.expected), std::string::npos) << c.text << " -> " << st.error;
+        for (unsigned char ch : st.error) EXPECT_GE(ch, 0x20) << "control byte in the error: " << st.error;
         ASSERT_NE(sim_->vessel("A"), nullptr) << "a refused scenario leaves the world as it was: " << c.text;
     }
 }

@@ -162,6 +162,7 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheProblem) {
         {"3 fail everything", "fail takes"},
         {"3 fail open", "missing argument"},
         {"3 state", "missing argument"},
+        {"3 key \x1b[2J", "unknown key '?[2J'"},
     };
     for (const BadLine& c : cases) {
         SCOPED_TRACE(c.text);
@@ -172,6 +173,7 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheProblem) {
         EXPECT_EQ(st.error.rfind("line 3: ", 0), 0u) << st.error;
         EXPECT_NE(st.error.find(c.error), std::string::npos) << st.error;
         EXPECT_TRUE(script.commands().empty());
+        for (unsigned char ch : st.error) EXPECT_GE(ch, 0x20) << "control byte in the error";
     }
 }
 
