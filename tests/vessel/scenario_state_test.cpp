@@ -113,7 +113,9 @@ const LoadCase kLoadCases[] = {
     // value reads as "IFT", so nothing changes.
     {"DRIFT 1\n", nullptr},
     {"WARPED 0\n", nullptr},
-    {"WAR\n", nullptr},  // shorter than the key: not a WARP line, and nothing is read past its end
+    // Shorter than the key: not a WARP line, and nothing is read past its end
+    // (where the previous line's " 9" may still stand).
+    {"WSFX 9\nWAR\n", [](Saved& s) { s.ftl_fx = 9; }},
     {"DR\n", nullptr},
     // A value that is not a number or does not fit its type counts as missing,
     // and so does every value after it.
