@@ -20,7 +20,7 @@ constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kAnyColour = 0xFFFFFFFF;  // the title keeps the context's colour
+constexpr COLORREF kEntryColour = 0xFFFFFFFF;  // stands for the colour the context came with
 
 constexpr char kCargoGreeting[] =
     "Cargo key: C/SHF+C = grapple/release, 9/SHF+9 = add cargo from disk, 8=infos on cargos";
@@ -31,10 +31,7 @@ struct PanelText {
     int line, column;
     COLORREF colour;
     std::string text;
-    bool operator==(const PanelText& o) const {
-        return line == o.line && column == o.column && text == o.text &&
-               (colour == o.colour || colour == kAnyColour || o.colour == kAnyColour);
-    }
+    bool operator==(const PanelText&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const PanelText& t) {
@@ -122,7 +119,7 @@ std::vector<PanelText> WarpBays(std::vector<PanelText> lines, int bay_sel, const
 const PanelCase kPanelCases[] = {
     {"fresh vessel, continuous warp", [](Karvex&) {},
      [](const Karvex&) {
-         return WarpBays({{14, 1, kAnyColour, "FTL DRIVE STATUS"},
+         return WarpBays({{14, 1, kEntryColour, "FTL DRIVE STATUS"},
                           {15, 1, kGreen, "OFF-LINE"},
                           {16, 1, kGreen, " "},
                           {17, 1, kGreen, "FTL FACTOR: 1"},
@@ -143,7 +140,7 @@ const PanelCase kPanelCases[] = {
      },
      [](const Karvex& k) {
          std::vector<PanelText> lines =
-             WarpBays({{14, 1, kAnyColour, "FTL DRIVE STATUS"},
+             WarpBays({{14, 1, kEntryColour, "FTL DRIVE STATUS"},
                        {15, 1, kGreen, "ON-LINE IN: 40.50%"},
                        {16, 1, kRed, "LOW FUEL DISABLE"},
                        {17, 1, kGreen, "FTL FACTOR: 7"},
@@ -163,7 +160,7 @@ const PanelCase kPanelCases[] = {
          k.step_mode = 2;
      },
      [](const Karvex&) {
-         return WarpBays({{14, 1, kAnyColour, "FTL DRIVE STATUS"},
+         return WarpBays({{14, 1, kEntryColour, "FTL DRIVE STATUS"},
                           {15, 1, kGreen, "OFF-LINE IN: 49.50%"},
                           {16, 1, kGreen, " "},
                           {17, 1, kGreen, "FTL FACTOR: 1"},
@@ -177,7 +174,7 @@ const PanelCase kPanelCases[] = {
          k.step_mode = 7;
      },
      [](const Karvex&) {
-         return WarpBays({{14, 1, kAnyColour, "FTL DRIVE STATUS"},
+         return WarpBays({{14, 1, kEntryColour, "FTL DRIVE STATUS"},
                           {16, 1, kGreen, " "},
                           {17, 1, kGreen, "FTL FACTOR: 1"},
                           {19, 1, kGreen, "FTL DRIVE: DISENGAGED"}},
@@ -191,7 +188,7 @@ const PanelCase kPanelCases[] = {
          k.panel_proc = 0.0001;
      },
      [](const Karvex&) {
-         return WarpBays({{14, 1, kAnyColour, "FTL DRIVE STATUS"},
+         return WarpBays({{14, 1, kEntryColour, "FTL DRIVE STATUS"},
                           {15, 1, kGreen, "ON-LINE"},
                           {16, 1, kGreen, " "},
                           {17, 1, kGreen, "FTL FACTOR: 1"},
@@ -208,7 +205,7 @@ const PanelCase kPanelCases[] = {
          k.jump_dist = 2.5e9;
      },
      [](const Karvex&) {
-         return std::vector<PanelText>{{14, 1, kAnyColour, "FTL STATUS"},
+         return std::vector<PanelText>{{14, 1, kEntryColour, "FTL STATUS"},
                                        {15, 1, kGreen, "SPOOLING DWN: 49.50%"},
                                        {17, 1, kGreen, "FTL FACTOR: 3"},
                                        {18, 1, kGreen, "JD: 2.500000e+09m"},
@@ -222,7 +219,7 @@ const PanelCase kPanelCases[] = {
          k.jump_status = kMechOpening;
      },
      [](const Karvex&) {
-         return std::vector<PanelText>{{14, 1, kAnyColour, "FTL STATUS"},
+         return std::vector<PanelText>{{14, 1, kEntryColour, "FTL STATUS"},
                                        {15, 1, kGreen, "SPOOLING UP: 40.50%"},
                                        {17, 1, kGreen, "FTL FACTOR: 1"},
                                        {18, 1, kGreen, "JD: 0.000000e+00m"},
@@ -238,7 +235,7 @@ const PanelCase kPanelCases[] = {
          k.jump_dist = 14959787069.1;
      },
      [](const Karvex&) {
-         return std::vector<PanelText>{{14, 1, kAnyColour, "FTL STATUS"},
+         return std::vector<PanelText>{{14, 1, kEntryColour, "FTL STATUS"},
                                        {15, 1, kGreen, "ON-LINE"},
                                        {17, 1, kGreen, "FTL FACTOR: 10"},
                                        {18, 1, kGreen, "JD: 1.495979e+10m"},
@@ -254,7 +251,15 @@ TEST_F(KarvexHud, DrivePanelLineByLine) {
         ASSERT_NE(k, nullptr);
         tc.setup(*k);
         sim_->runFrame();
-        EXPECT_EQ(Panel(), tc.expected(*k));
+        // The title keeps the colour the context had on entry: that of the
+        // simulator's own HUD lines, which are drawn first.
+        ASSERT_FALSE(Hud().texts.empty());
+        const COLORREF entry = Hud().texts.front().colour;
+        ASSERT_NE(entry, kGreen);
+        std::vector<PanelText> expected = tc.expected(*k);
+        for (PanelText& t : expected)
+            if (t.colour == kEntryColour) t.colour = entry;
+        EXPECT_EQ(Panel(), expected);
         EXPECT_TRUE(Hud().pixels.empty()) << "no streak field with the drive disengaged or the inside view off";
     }
 }
