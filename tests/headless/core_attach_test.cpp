@@ -27,9 +27,6 @@ public:
     DOCKHANDLE port{};
 };
 
-VESSEL* initCraft(OBJHANDLE h, int f) { return new Craft(h, f); }
-void exitCraft(VESSEL* v) { delete static_cast<Craft*>(v); }
-
 class CoreAttach : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,7 +34,7 @@ protected:
         o.root = KARVEX_SOURCE_ROOT;
         sim_ = std::make_unique<sim::Simulator>(o);
         hosttest::recordViolations(*sim_, violations_);
-        sim_->registerClass("Craft", &initCraft, &exitCraft);
+        sim_->registerClass("Craft", &hosttest::initVessel<Craft>, &hosttest::exitVessel<Craft>);
         for (const char* n : {"P", "C", "D"}) {
             VESSELSTATUS vs{};
             vs.rbody = oapiGetGbodyByIndex(1);

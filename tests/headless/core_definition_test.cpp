@@ -18,9 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-VESSEL* initPlain(OBJHANDLE h, int f) { return new VESSEL2(h, f); }
-void exitPlain(VESSEL* v) { delete v; }
-
 // A simulator over a scratch root holding a few mesh files.
 class CoreDefinition : public ::testing::Test {
 protected:
@@ -38,7 +35,7 @@ protected:
         o.root = root_.string();
         sim_ = std::make_unique<sim::Simulator>(o);
         hosttest::recordViolations(*sim_, violations_);
-        sim_->registerClass("Plain", &initPlain, &exitPlain);
+        sim_->registerClass("Plain", &hosttest::initVessel<VESSEL2>, &hosttest::exitVessel<VESSEL2>);
         VESSELSTATUS vs{};
         h_ = oapiCreateVessel("V", "Plain", vs);
         ASSERT_NE(h_, nullptr);

@@ -33,9 +33,6 @@ public:
     THRUSTER_HANDLE hover{};
 };
 
-VESSEL* initThruster(OBJHANDLE h, int f) { return new Thruster(h, f); }
-void exitThruster(VESSEL* v) { delete static_cast<Thruster*>(v); }
-
 class CoreMotion : public ::testing::Test {
 protected:
     void SetUp() override { make(1); }
@@ -46,7 +43,7 @@ protected:
         o.seed = seed;
         sim_ = std::make_unique<sim::Simulator>(o);
         hosttest::recordViolations(*sim_, violations_);
-        sim_->registerClass("Thruster", &initThruster, &exitThruster);
+        sim_->registerClass("Thruster", &hosttest::initVessel<Thruster>, &hosttest::exitVessel<Thruster>);
     }
     Thruster* orbiting(const char* name, double radius, const VECTOR3& arot = {0, 0, 0}) {
         VESSELSTATUS2 vs{};

@@ -43,9 +43,6 @@ public:
     }
 };
 
-VESSEL* initRig(OBJHANDLE h, int f) { return new Rig(h, f); }
-void exitRig(VESSEL* v) { delete static_cast<Rig*>(v); }
-
 std::string scenario(const std::string& ships, const std::string& head = "") {
     return head + "BEGIN_ENVIRONMENT\n  System Sol\nEND_ENVIRONMENT\nBEGIN_SHIPS\n" + ships + "END_SHIPS\n";
 }
@@ -63,7 +60,7 @@ protected:
         o.root = KARVEX_SOURCE_ROOT;
         sim_ = std::make_unique<sim::Simulator>(o);
         hosttest::recordViolations(*sim_, violations_);
-        sim_->registerClass("Rig", &initRig, &exitRig);
+        sim_->registerClass("Rig", &hosttest::initVessel<Rig>, &hosttest::exitVessel<Rig>);
     }
     void load(const std::string& text) {
         sim::Status st = sim_->loadScenarioText(text);

@@ -50,9 +50,6 @@ public:
     HDC savedHdc = nullptr;
 };
 
-VESSEL* initPanel(OBJHANDLE h, int f) { return new Panel(h, f); }
-void exitPanel(VESSEL* v) { delete static_cast<Panel*>(v); }
-
 class CoreUi : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,7 +60,7 @@ protected:
         o.screenH = 600;
         sim_ = std::make_unique<sim::Simulator>(o);
         hosttest::recordViolations(*sim_, violations_);
-        sim_->registerClass("Panel", &initPanel, &exitPanel);
+        sim_->registerClass("Panel", &hosttest::initVessel<Panel>, &hosttest::exitVessel<Panel>);
         VESSELSTATUS vs{};
         vs.rbody = oapiGetGbodyByIndex(1);
         vs.rpos = _V(7.0e6, 0, 0);

@@ -50,8 +50,6 @@ private:
     void log(const std::string& what) { g_log.push_back(std::string(GetName()) + "." + what); }
 };
 
-VESSEL* initRecorder(OBJHANDLE h, int f) { return new Recorder(h, f); }
-void exitRecorder(VESSEL* v) { delete static_cast<Recorder*>(v); }
 VESSEL* initRefuse(OBJHANDLE, int) { return nullptr; }
 
 class CoreWorld : public ::testing::Test {
@@ -64,7 +62,7 @@ protected:
         o.root = KARVEX_SOURCE_ROOT;
         sim_ = std::make_unique<sim::Simulator>(o);
         hosttest::recordViolations(*sim_, violations_);
-        sim_->registerClass("Rec", &initRecorder, &exitRecorder);
+        sim_->registerClass("Rec", &hosttest::initVessel<Recorder>, &hosttest::exitVessel<Recorder>);
     }
     void TearDown() override { Recorder::onPostStep = nullptr; }
 
@@ -225,11 +223,8 @@ TEST_F(CoreWorld, LookupsByIndexNameAndBody) {
     EXPECT_STREQ(oapiGetVesselInterface(a)->GetClassNameA(), "Rec");
 }
 
-VESSEL* initPlain(OBJHANDLE h, int f) { return new VESSEL2(h, f); }
-void exitPlain(VESSEL* v) { delete v; }
-
 TEST_F(CoreWorld, BuiltinPrefixKeepsClassNameAsGiven) {
-    sim_->registerBuiltin("Cargo\\", true, &initPlain, &exitPlain);
+    sim_->registerBuiltin("Cargo\\", true, &hosttest::initVessel<VESSEL2>, &hosttest::exitVessel<VESSEL2>);
     VESSELSTATUS vs{};
     OBJHANDLE h = oapiCreateVessel("Box", "cargo\\Crate", vs);
     ASSERT_NE(h, nullptr);
@@ -258,7 +253,7 @@ TEST_F(CoreWorld, FramesOfAnOlderSimulatorActOnItsOwnWorld) {
     sim::Options o;
     o.root = KARVEX_SOURCE_ROOT;
     sim::Simulator newer(o);  // now current
-    newer.registerClass("Rec", &initRecorder, &exitRecorder);
+    newer.registerClass("Rec", &hosttest::initVessel<Recorder>, &hosttest::exitVessel<Recorder>);
     VESSELSTATUS vs{};
     ASSERT_NE(oapiCreateVessel("N", "Rec", vs), nullptr);
     std::vector<DWORD> counts;

@@ -21,6 +21,16 @@ inline sim::Options probeRootOptions() {
     return o;
 }
 
+// ovcInit and ovcExit of a test vessel class V, for Simulator::registerClass.
+template <typename V>
+VESSEL* initVessel(OBJHANDLE h, int fmodel) {
+    return new V(h, fmodel);
+}
+template <typename V>
+void exitVessel(VESSEL* v) {
+    delete static_cast<V*>(v);
+}
+
 // Violations are kept for the test to check.
 inline void recordViolations(sim::Simulator& s, std::vector<std::string>& into) {
     s.setViolationHandler([&into](const std::string& rule) { into.push_back(rule); });

@@ -185,9 +185,6 @@ public:
     VECTOR3 beaconCol{1, 0.5, 0};
 };
 
-VESSEL* sampleInit(OBJHANDLE h, int fmodel) { return new Sample(h, fmodel); }
-void sampleExit(VESSEL* v) { delete v; }
-
 constexpr char kWorld[] =
     "BEGIN_ENVIRONMENT\n  System Sol\nEND_ENVIRONMENT\n"
     "BEGIN_FOCUS\n  Ship Q\"uote\\d\nEND_FOCUS\n"
@@ -204,7 +201,7 @@ protected:
         o.screenH = 400;
         sim_ = std::make_unique<sim::Simulator>(o);
         hosttest::failOnViolation(*sim_);
-        sim_->registerClass("Sample", &sampleInit, &sampleExit);
+        sim_->registerClass("Sample", &hosttest::initVessel<Sample>, &hosttest::exitVessel<Sample>);
         sim::Status st = sim_->loadScenarioText(kWorld);
         ASSERT_TRUE(st.ok) << st.error;
         sim_->runFrame();

@@ -281,9 +281,6 @@ public:
 };
 Recorder* Recorder::last = nullptr;
 
-VESSEL* recorderInit(OBJHANDLE h, int fmodel) { return new Recorder(h, fmodel); }
-void recorderExit(VESSEL* v) { delete v; }
-
 constexpr char kScenario[] =
     "BEGIN_ENVIRONMENT\n  System Sol\nEND_ENVIRONMENT\n"
     "BEGIN_FOCUS\n  Ship R\nEND_FOCUS\n"
@@ -299,7 +296,7 @@ protected:
         o.root = KARVEX_TEST_DATA "/root";
         sim_ = std::make_unique<sim::Simulator>(o);
         hosttest::failOnViolation(*sim_);
-        sim_->registerClass("Recorder", &recorderInit, &recorderExit);
+        sim_->registerClass("Recorder", &hosttest::initVessel<Recorder>, &hosttest::exitVessel<Recorder>);
         sim::Status st = sim_->loadScenarioText(kScenario);
         ASSERT_TRUE(st.ok) << st.error;
         rec_ = static_cast<Recorder*>(sim_->vessel("R")->iface);
