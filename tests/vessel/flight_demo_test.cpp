@@ -18,138 +18,14 @@
 #include <vector>
 
 #include "host/types.h"
+#include "support/json_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Json = testsupport::JsonValue;
 
-// ---- A small JSON reader for the program's state files ----------------------
-
-struct Json {
-    enum class Type { Null, Bool, Number, String, Array, Object } type = Type::Null;
-    bool boolean = false;
-    double number = 0.0;
-    std::string string;
-    std::vector<Json> array;
-    std::map<std::string, Json> object;
-
-    const Json& operator[](const std::string& key) const {
-        static const Json kNull;
-        auto it = object.find(key);
-        return it == object.end() ? kNull : it->second;
-    }
-    const Json& operator[](size_t i) const {
-        static const Json kNull;
-        return i < array.size() ? array[i] : kNull;
-    }
-};
-
-class JsonParser {
-public:
-    explicit JsonParser(const std::string& text) : s_(text) {}
-    bool Parse(Json& out) {
-        bool ok = Value(out);
-        Blank();
-        return ok && p_ == s_.size();
-    }
-
-private:
-    void Blank() {
-        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\n' || s_[p_] == '\t' || s_[p_] == '\r')) ++p_;
-    }
-    bool Literal(const char* word) {
-        const size_t n = std::char_traits<char>::length(word);
-        if (s_.compare(p_, n, word) != 0) return false;
-        p_ += n;
-        return true;
-    }
-    bool String(std::string& out) {
-        if (s_[p_] != '"') return false;
-        for (++p_; p_ < s_.size(); ++p_) {
-            char c = s_[p_];
-            if (c == '"') {
-                ++p_;
-                return true;
-            }
-            if (c == '\\' && p_ + 1 < s_.size()) {
-                c = s_[++p_];
-                if (c == 'u') {
-                    p_ += 4;  // the names and texts read here are plain ASCII
-                    c = '?';
-                } else if (c == 'n') {
-                    c = '\n';
-                } else if (c == 't') {
-                    c = '\t';
-                }
-            }
-            out += c;
-        }
-        return false;
-    }
-    // The members of an object or the items of an array, from the opening
-    // bracket at p_ through the closing one, each read by `item`.
-    template <typename Item>
-    bool Elements(char close, Item item) {
-        ++p_;
-        Blank();
-        if (p_ < s_.size() && s_[p_] == close) return ++p_, true;
-        for (;;) {
-            if (!item()) return false;
-            Blank();
-            if (p_ >= s_.size()) return false;
-            const char c = s_[p_++];
-            if (c != ',') return c == close;
-        }
-    }
-    bool Value(Json& out) {
-        Blank();
-        if (p_ >= s_.size()) return false;
-        const char c = s_[p_];
-        if (c == '{') {
-            out.type = Json::Type::Object;
-            return Elements('}', [&] {
-                Blank();
-                std::string key;
-                if (p_ >= s_.size() || !String(key)) return false;
-                Blank();
-                if (p_ >= s_.size() || s_[p_++] != ':') return false;
-                return Value(out.object[key]);
-            });
-        }
-        if (c == '[') {
-            out.type = Json::Type::Array;
-            return Elements(']', [&] {
-                out.array.emplace_back();
-                return Value(out.array.back());
-            });
-        }
-        if (c == '"') {
-            out.type = Json::Type::String;
-            return String(out.string);
-        }
-        if (Literal("null")) return true;
-        if (Literal("true")) {
-            out.type = Json::Type::Bool;
-            out.boolean = true;
-            return true;
-        }
-        if (Literal("false")) {
-            out.type = Json::Type::Bool;
-            return true;
-        }
-        char* end = nullptr;
-        out.number = std::strtod(s_.c_str() + p_, &end);
-        if (end == s_.c_str() + p_) return false;
-        out.type = Json::Type::Number;
-        p_ = static_cast<size_t>(end - s_.c_str());
-        return true;
-    }
-
-    const std::string& s_;
-    size_t p_ = 0;
-};
-
-VECTOR3 Vec(const Json& a) { return {a[0].number, a[1].number, a[2].number}; }
+VECTOR3 Vec(const Json& a) { return {a[0].number(), a[1].number(), a[2].number()}; }
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -160,8 +36,8 @@ std::string ReadFile(const fs::path& path) {
 
 // The named vessel of a state file, or a null value.
 const Json& Vessel(const Json& state, const std::string& name) {
-    for (const Json& v : state["vessels"].array)
-        if (v["name"].string == name) return v;
+    for (const Json& v : state["vessels"].items())
+        if (v["name"].string() == name) return v;
     ADD_FAILURE() << "no vessel " << name;
     static const Json kNull;
     return kNull;
@@ -217,7 +93,8 @@ protected:
         if (it != states_.end()) return it->second;
         Json& j = states_[frame];
         const std::string text = ReadFile(dir_ / StateName(frame));
-        EXPECT_TRUE(JsonParser(text).Parse(j)) << "state of frame " << frame;
+        std::string error;
+        EXPECT_TRUE(testsupport::ParseJson(text, j, &error)) << "state of frame " << frame << ": " << error;
         return j;
     }
     std::vector<HudLine> Hud(int frame) const {
@@ -258,15 +135,15 @@ protected:
 
 constexpr double kStep = 0.05;  // the program's default step, seconds
 
-double Fuel(const Json& vessel) { return vessel["propellant"][0]["mass"].number; }
+double Fuel(const Json& vessel) { return vessel["propellant"][0]["mass"].number(); }
 VECTOR3 Nose(const Json& vessel) {
     const Json& r = vessel["rot"];
-    return {r[2].number, r[5].number, r[8].number};  // rotation matrix times (0, 0, 1)
+    return {r[2].number(), r[5].number(), r[8].number()};  // rotation matrix times (0, 0, 1)
 }
 
 VECTOR3 BodyPos(const Json& state, const std::string& name) {
-    for (const Json& b : state["bodies"].array)
-        if (b["name"].string == name) return Vec(b["pos"]);
+    for (const Json& b : state["bodies"].items())
+        if (b["name"].string() == name) return Vec(b["pos"]);
     ADD_FAILURE() << "no body " << name;
     return {0, 0, 0};
 }
@@ -278,12 +155,12 @@ VECTOR3 BodyPos(const Json& state, const std::string& name) {
 // two frames when it leaves a planet's neighbourhood; a body's velocity is
 // taken from its own motion over the frame.
 void ExpectDisplacedAlongNose(const Json& state0, const Json& state1, const std::string& ship, double distance) {
-    const std::string body0 = state0["bodies"][0]["name"].string;
+    const std::string body0 = state0["bodies"][0]["name"].string();
     ASSERT_FALSE(body0.empty());
     auto bodyVel = [&](const std::string& name) { return (BodyPos(state1, name) - BodyPos(state0, name)) / kStep; };
     auto toBody0 = [&](const Json& state, VECTOR3& pos, VECTOR3& vel) {
         const Json& v = Vessel(state, ship);
-        const std::string ref = v["ref"].string;
+        const std::string ref = v["ref"].string();
         pos = BodyPos(state, ref) + Vec(v["rpos"]) - BodyPos(state, body0);
         vel = Vec(v["rvel"]) + bodyVel(ref) - bodyVel(body0);
     };
@@ -345,11 +222,11 @@ TEST_F(FlightDemo, ContinuousWarpDemo) {
     // panels, three bays, door).
     const Json& k50 = Vessel(State(50), "Karvex");
     const Json& k51 = Vessel(State(51), "Karvex");
-    EXPECT_NEAR(k51["animations"][5]["state"].number - k50["animations"][5]["state"].number, 0.3 * kStep, 1e-9);
-    EXPECT_NEAR(k50["animations"][1]["state"].number - k51["animations"][1]["state"].number, 0.3 * kStep, 1e-9);
+    EXPECT_NEAR(k51["animations"][5]["state"].number() - k50["animations"][5]["state"].number(), 0.3 * kStep, 1e-9);
+    EXPECT_NEAR(k50["animations"][1]["state"].number() - k51["animations"][1]["state"].number(), 0.3 * kStep, 1e-9);
     const Json& k125 = Vessel(State(125), "Karvex");
-    EXPECT_DOUBLE_EQ(k125["animations"][5]["state"].number, 1.0);
-    EXPECT_DOUBLE_EQ(k125["animations"][1]["state"].number, 0.0);
+    EXPECT_DOUBLE_EQ(k125["animations"][5]["state"].number(), 1.0);
+    EXPECT_DOUBLE_EQ(k125["animations"][1]["state"].number(), 0.0);
 
     // Views: aft from the stern, view 2, then the bridge with the hull hidden.
     const VECTOR3 aft = Vec(k125["camera_offset"]);
@@ -359,9 +236,9 @@ TEST_F(FlightDemo, ContinuousWarpDemo) {
     EXPECT_NEAR(Vec(Vessel(State(135), "Karvex")["camera_offset"]).z, 3.3819, 1e-9);
     const Json& k145 = Vessel(State(145), "Karvex");
     EXPECT_NEAR(Vec(k145["camera_offset"]).z, 5.2561, 1e-9);
-    EXPECT_EQ(k145["meshes"][0]["visibility"].number, 1.0);
+    EXPECT_EQ(k145["meshes"][0]["visibility"].number(), 1.0);
     const Json& k275 = Vessel(State(275), "Karvex");
-    EXPECT_EQ(k275["meshes"][0]["visibility"].number, 3.0);
+    EXPECT_EQ(k275["meshes"][0]["visibility"].number(), 3.0);
     EXPECT_NEAR(Vec(k275["camera_offset"]).z, 5.2561, 1e-9) << "the camera stays at the inside position";
 
     // Engaged from frame 230: 100 km x 10 (factor 4) along the nose every frame.
@@ -392,8 +269,8 @@ TEST_F(FlightDemo, JumpCaptureAndLowFuelDemo) {
     ASSERT_EQ(Run("run \"Karvex Jump\" --frames 260 --keys \"" + script.string() + "\""), 0) << Output();
 
     auto attachedAtAps1 = [&](int frame) {
-        for (const Json& a : Vessel(State(frame), "Jumper")["attachments"].array)
-            if (a["id"].string == "APS1") return a["attached"].string;
+        for (const Json& a : Vessel(State(frame), "Jumper")["attachments"].items())
+            if (a["id"].string() == "APS1") return a["attached"].string();
         ADD_FAILURE() << "no APS1";
         return std::string();
     };
