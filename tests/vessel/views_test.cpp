@@ -1,7 +1,6 @@
 // Camera presets and the inside view, driven by keys through the simulator.
 #include <gtest/gtest.h>
 
-#include "support/karvex_fixture.h"
 #include "support/vessel_views.h"
 
 namespace {
@@ -10,18 +9,13 @@ using testsupport::ExpectVec;
 
 constexpr VECTOR3 kInsideOffset = {0.0, 0.135, 5.2561};
 
-class KarvexViews : public testsupport::KarvexTest {
+class KarvexViews : public testsupport::LoadedKarvexTest {
 protected:
-    void SetUp() override {
-        KarvexTest::SetUp();
-        load(testsupport::karvexScenario());
-        ASSERT_NE(karvex(), nullptr);
-    }
     void Key(DWORD key) {
         sim_->queueKey(key, true);
         sim_->runFrame();
     }
-    const sim::VesselView& View() const { return *sim_->vessel("K1"); }
+    const sim::VesselView& View() const { return *view_; }
 };
 
 // From a fresh vessel: views 1, 2, then index 3 with no preset (the camera
@@ -43,7 +37,7 @@ TEST_F(KarvexViews, FivePressesOfTheViewKey) {
     for (const Step& s : steps) {
         SCOPED_TRACE("press " + std::to_string(++press));
         Key(OAPI_KEY_5);
-        EXPECT_EQ(karvex()->view_index, s.view_index);
+        EXPECT_EQ(k_->view_index, s.view_index);
         ExpectVec(View().cameraOffset, s.offset, "offset");
         ExpectVec(View().cameraDir, s.direction, "direction");
     }
@@ -54,18 +48,18 @@ TEST_F(KarvexViews, FivePressesOfTheViewKey) {
 TEST_F(KarvexViews, InsideViewTwiceRestoresTheHullButNotThePreset) {
     Key(OAPI_KEY_5);  // view 1, looking aft
     Key(OAPI_KEY_F8);
-    EXPECT_EQ(karvex()->inside_view, 1);
+    EXPECT_EQ(k_->inside_view, 1);
     ASSERT_FALSE(View().meshes.empty());
     EXPECT_EQ(View().meshes[0].visibility, MESHVIS_EXTERNAL);
     ExpectVec(View().cameraOffset, kInsideOffset, "inside on");
     ExpectVec(View().cameraDir, {0.0, 0.0, 1.0}, "inside on");
 
     Key(OAPI_KEY_F8);
-    EXPECT_EQ(karvex()->inside_view, 0);
+    EXPECT_EQ(k_->inside_view, 0);
     EXPECT_EQ(View().meshes[0].visibility, MESHVIS_ALWAYS);
     ExpectVec(View().cameraOffset, kInsideOffset, "inside off");
     ExpectVec(View().cameraDir, {0.0, 0.0, 1.0}, "inside off");
-    EXPECT_EQ(karvex()->view_index, 1);
+    EXPECT_EQ(k_->view_index, 1);
 
     Key(OAPI_KEY_5);
     ExpectVec(View().cameraOffset, {0.0, 7.034, 3.3819}, "next preset");
@@ -76,7 +70,7 @@ TEST_F(KarvexViews, InsideViewTwiceRestoresTheHullButNotThePreset) {
 TEST_F(KarvexViews, PresetChosenInsideKeepsTheHullHidden) {
     Key(OAPI_KEY_F8);
     Key(OAPI_KEY_5);
-    EXPECT_EQ(karvex()->inside_view, 1);
+    EXPECT_EQ(k_->inside_view, 1);
     EXPECT_EQ(View().meshes[0].visibility, MESHVIS_EXTERNAL);
     ExpectVec(View().cameraOffset, {0.0, 11.202, -189.16}, "view 1");
     ExpectVec(View().cameraDir, {0.0, 0.0, -1.0}, "view 1");
@@ -85,7 +79,7 @@ TEST_F(KarvexViews, PresetChosenInsideKeepsTheHullHidden) {
     EXPECT_EQ(View().meshes[0].visibility, MESHVIS_ALWAYS);
     ExpectVec(View().cameraOffset, kInsideOffset, "inside off");
     ExpectVec(View().cameraDir, {0.0, 0.0, 1.0}, "inside off");
-    EXPECT_EQ(karvex()->view_index, 1);
+    EXPECT_EQ(k_->view_index, 1);
 }
 
 // A view index from outside 0..4 (only reachable by a bad write) moves nothing.
@@ -93,8 +87,8 @@ TEST_F(KarvexViews, ApplyViewOutsideTheTableChangesNothing) {
     Key(OAPI_KEY_5);
     const VECTOR3 before = View().cameraOffset;
     for (int index : {-1, 5, 1000}) {
-        karvex()->view_index = index;
-        karvex()->ApplyView();
+        k_->view_index = index;
+        k_->ApplyView();
         ExpectVec(View().cameraOffset, before, "unchanged");
     }
 }
