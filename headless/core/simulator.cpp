@@ -306,13 +306,17 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
         return fail("vessel creation refused");
     }
     if (name.empty()) return fail("empty vessel name");
-    // A scenario block opens with "name:class" on one line: such a name could
-    // not be saved and loaded back.
+    // A scenario block opens with "name:class" on one line, read with the
+    // blanks around it trimmed and a line starting with ';' taken as a comment:
+    // a name that breaks any of this could not be saved and loaded back.
     for (char c : name)
         if (c == ':' || static_cast<unsigned char>(c) < 0x20) return fail("vessel name \"" + name + "\" cannot be saved");
+    if (name.front() == ';' || name.front() == ' ' || name.back() == ' ')
+        return fail("vessel name \"" + name + "\" cannot be saved");
     if (findByName(name)) return fail("vessel name \"" + name + "\" is taken");
+    // Bodies are found by name without regard to letter case.
     for (const Body& b : bodies)
-        if (b.name == name) return fail("vessel name \"" + name + "\" is taken");
+        if (equalsNoCase(b.name, name)) return fail("vessel name \"" + name + "\" is taken");
     OVC_INIT init = nullptr;
     OVC_EXIT exit = nullptr;
     std::string cfgPath;

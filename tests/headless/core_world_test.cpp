@@ -192,9 +192,11 @@ TEST_F(CoreWorld, CreationRefusals) {
     vs.rbody = oapiGetGbodyByIndex(1);
     EXPECT_EQ(oapiCreateVessel("A", "Rec", vs), nullptr) << "name taken";
     EXPECT_EQ(oapiCreateVessel("Earth", "Rec", vs), nullptr) << "name of a body";
+    EXPECT_EQ(oapiCreateVessel("SUN", "Rec", vs), nullptr) << "bodies are found in any letter case";
     EXPECT_EQ(oapiCreateVessel("", "Rec", vs), nullptr);
-    EXPECT_EQ(oapiCreateVessel("B:Rec", "Rec", vs), nullptr) << "would not load back";
-    EXPECT_EQ(oapiCreateVessel("B\nEND", "Rec", vs), nullptr) << "would not load back";
+    for (const char* unsaveable : {"B:Rec", "B\nEND", "B\tC", " B", "B ", ";B"})
+        EXPECT_EQ(oapiCreateVessel(unsaveable, "Rec", vs), nullptr) << "would not load back: [" << unsaveable << "]";
+    EXPECT_NE(oapiCreateVessel("B c;d", "Rec", vs), nullptr) << "inner blanks and ';' are kept";
     EXPECT_EQ(oapiCreateVessel("Z", "NoSuchClass", vs), nullptr);
     EXPECT_EQ(oapiCreateVessel("Z", "..\\Config\\Karvex", vs), nullptr);
     sim_->registerClass("Refuse", &initRefuse, nullptr);
@@ -202,7 +204,7 @@ TEST_F(CoreWorld, CreationRefusals) {
     sim_->failNextCreate();
     EXPECT_EQ(oapiCreateVessel("Z", "Rec", vs), nullptr);
     EXPECT_NE(oapiCreateVessel("Z", "Rec", vs), nullptr) << "the fault is for one creation only";
-    EXPECT_EQ(oapiGetVesselCount(), 2u);
+    EXPECT_EQ(oapiGetVesselCount(), 3u);
     EXPECT_TRUE(violations_.empty());
 }
 
