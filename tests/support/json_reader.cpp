@@ -212,11 +212,11 @@ private:
             case 'r': out += '\r'; break;
             case 't': out += '\t'; break;
             case 'u': {
-                uint32_t cp;
+                uint32_t cp = 0;
                 if (!hex4(cp)) return false;
                 if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("low surrogate without a high one");
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    uint32_t low;
+                    uint32_t low = 0;
                     if (s_.substr(p_, 2) != "\\u") return fail("high surrogate without a low one");
                     p_ += 2;
                     if (!hex4(low)) return false;
