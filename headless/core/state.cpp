@@ -309,11 +309,16 @@ void World::collectAssembly(VesselRec& first) {
 
 // Whether v may be down to its gear: the gear plane lies no farther from the
 // centre than its first point, and that no farther than the sum of its
-// coordinates, so most vessels are ruled out without a square root.
+// coordinates, so most vessels are ruled out without a square root. Vessels
+// well above the ground are ruled out on their position alone, which a walk
+// over every vessel has in cache already (the gear points are not).
 static inline bool nearGround(const VesselRec& v, const Body& b) {
+    constexpr double kGearReachLimit = 1.0e4;  // m; no vessel's gear lies farther from its origin
+    const double r2 = dotp(v.view.rpos, v.view.rpos);
+    const double ceiling = b.radius + kGearReachLimit;
+    if (r2 >= ceiling * ceiling) return false;
     const VECTOR3& t0 = v.view.touchdown[0];
     const double reach = b.radius + std::fabs(t0.x) + std::fabs(t0.y) + std::fabs(t0.z);
-    const double r2 = dotp(v.view.rpos, v.view.rpos);
     return r2 < reach * reach && r2 > 0;
 }
 
