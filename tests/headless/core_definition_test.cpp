@@ -204,6 +204,43 @@ TEST_F(CoreDefinition, MeshIndexesThroughInsertAndDelete) {
     EXPECT_NE(violations_[0].find("index out of range"), std::string::npos);
 }
 
+// The cargo code turns inserted meshes in the vessel's visual: the host keeps
+// every transform, and only this vessel's own visual takes one.
+TEST_F(CoreDefinition, MeshgroupTransformNeedsTheVesselsOwnVisual) {
+    MESHGROUP_TRANSFORM turn{};
+    turn.transform = MESHGROUP_TRANSFORM::ROTATE;
+    turn.nmesh = 24 + 3;
+    turn.ngrp = -1;
+    turn.P.rotparam.axis = _V(0, 1, 0);
+    turn.P.rotparam.angle = 0.5f;
+
+    EXPECT_EQ(oapiObjectVisualPtr(h_), nullptr) << "no visual before the first frame";
+    v_->MeshgroupTransform(nullptr, turn);
+    ASSERT_EQ(violations_.size(), 1u);
+
+    VESSELSTATUS vs{};
+    OBJHANDLE other = oapiCreateVessel("W", "Plain", vs);
+    ASSERT_NE(other, nullptr);
+    sim_->runFrame();
+    VISHANDLE* mine = oapiObjectVisualPtr(h_);
+    VISHANDLE* theirs = oapiObjectVisualPtr(other);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_NE(*mine, *theirs);
+    v_->MeshgroupTransform(*theirs, turn);
+    EXPECT_EQ(violations_.size(), 2u);
+    EXPECT_TRUE(view().meshTransforms.empty());
+
+    v_->MeshgroupTransform(*mine, turn);
+    ASSERT_EQ(view().meshTransforms.size(), 1u);
+    const sim::MeshTransformRecord& r = view().meshTransforms[0];
+    EXPECT_EQ(r.visual, *mine);
+    EXPECT_EQ(r.transform.nmesh, 27);
+    EXPECT_EQ(r.transform.ngrp, -1);
+    EXPECT_FLOAT_EQ(r.transform.P.rotparam.angle, 0.5f);
+    EXPECT_EQ(violations_.size(), 2u);
+}
+
 TEST_F(CoreDefinition, AnimationsRecordComponentsAndState) {
     static const UINT groups[] = {1, 2};
     static MGROUP_ROTATE turn(0, groups, 2, _V(0, 0, 0), _V(0, 1, 0), 1.0f);
