@@ -179,12 +179,7 @@ TEST_F(CoreAttach, DockingLinksBothPortsAndMovesTogether) {
 }
 
 TEST_F(CoreAttach, VesselDockedToALandedOneStaysWithItOnTheGround) {
-    VESSELSTATUS2 vs{};
-    vs.version = 2;
-    vs.rbody = oapiGetGbodyByIndex(1);
-    vs.status = 1;
-    vs.surf_lng = 0.3;
-    vs.surf_lat = 0.1;
+    const VESSELSTATUS2 vs = hosttest::landedOnEarth(0.3, 0.1);
     d_->DefSetStateEx(&vs);
     // P comes first in the list and is in flight: the landed mate must carry the pair.
     ASSERT_TRUE(sim_->dock("P", 0, "D", 0));

@@ -240,12 +240,7 @@ TEST_F(CoreMotion, ThrustAcceleratesAndBurnsPropellant) {
 }
 
 TEST_F(CoreMotion, LandedVesselLiftsOffOnlyWhenThrustBeatsGravity) {
-    VESSELSTATUS2 vs{};
-    vs.version = 2;
-    vs.rbody = oapiGetGbodyByIndex(1);
-    vs.status = 1;
-    vs.surf_lng = 0.4;
-    vs.surf_lat = -0.2;
+    const VESSELSTATUS2 vs = hosttest::landedOnEarth(0.4, -0.2);
     auto* t = static_cast<Thruster*>(oapiGetVesselInterface(oapiCreateVesselEx("L", "Thruster", &vs)));
     ASSERT_NE(t, nullptr);
     t->SetThrusterLevel(t->hover, 0.3);  // 6 kN on 1000 kg: below weight

@@ -21,6 +21,18 @@ inline sim::Options probeRootOptions() {
     return o;
 }
 
+// A version-2 status record standing on Earth at a longitude and latitude
+// (radians), heading north.
+inline VESSELSTATUS2 landedOnEarth(double lng, double lat) {
+    VESSELSTATUS2 vs{};
+    vs.version = 2;
+    vs.rbody = oapiGetGbodyByIndex(1);
+    vs.status = 1;
+    vs.surf_lng = lng;
+    vs.surf_lat = lat;
+    return vs;
+}
+
 // ovcInit and ovcExit of a test vessel class V, for Simulator::registerClass.
 template <typename V>
 VESSEL* initVessel(OBJHANDLE h, int fmodel) {
