@@ -54,6 +54,10 @@ bool isCrewMeshName(const char* name) {
     return true;
 }
 
+// A number that converts to an int without overflow; AGE and PULSE outside
+// that range are ignored like any other bad value.
+bool fitsInt(double v) { return v > -2147483649.0 && v < 2147483648.0; }
+
 // The ship names the crew vessel after the record's name with every blank
 // as '_' and, when that name was taken, a number 1 to 399 appended.
 bool recordNameMatches(const char* recordName, const char* vesselName) {
@@ -87,9 +91,9 @@ public:
         char* line = nullptr;
         while (oapiReadScenario_nextline(scn, line)) {
             double v[1];
-            if (const char* a = keyValue(line, "AGE"); a && readNumbers(a, v, 1)) {
+            if (const char* a = keyValue(line, "AGE"); a && readNumbers(a, v, 1) && fitsInt(v[0])) {
                 age_ = static_cast<int>(v[0]);
-            } else if (const char* p = keyValue(line, "PULSE"); p && readNumbers(p, v, 1)) {
+            } else if (const char* p = keyValue(line, "PULSE"); p && readNumbers(p, v, 1) && fitsInt(v[0])) {
                 pulse_ = static_cast<int>(v[0]);
             } else if (const char* w = keyValue(line, "WEIGHT"); w && readNumbers(w, v, 1) && v[0] > 0) {
                 weight_ = v[0];

@@ -1,7 +1,10 @@
 // The global oapi functions (world, bodies, meshes and textures, clock and
 // chance, user interface) and the HUD device context recorder.
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -96,10 +99,15 @@ int readMeshGroups(const std::string& name) {
     int groups = -1;
     if (std::fgets(line, sizeof line, f) && std::strncmp(line, "MSHX1", 5) == 0 &&
         (line[5] == '\0' || line[5] == '\n' || line[5] == '\r')) {
-        int n = 0;
-        char tail = 0;
-        if (std::fgets(line, sizeof line, f) && std::sscanf(line, "GROUPS %d%c", &n, &tail) >= 1 && n >= 0)
-            groups = n;
+        // A count that does not fit an int is a broken file, not a large mesh.
+        constexpr char kGroups[] = "GROUPS ";
+        if (std::fgets(line, sizeof line, f) && std::strncmp(line, kGroups, sizeof kGroups - 1) == 0) {
+            const char* digits = line + sizeof kGroups - 1;
+            char* end = nullptr;
+            errno = 0;
+            const long n = std::strtol(digits, &end, 10);
+            if (end != digits && errno == 0 && n >= 0 && n <= INT_MAX) groups = static_cast<int>(n);
+        }
     }
     std::fclose(f);
     return groups;

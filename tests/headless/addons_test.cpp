@@ -190,7 +190,8 @@ TEST_F(AddonsTest, CrewVesselKeepsItsMemberThroughSaveAndLoad) {
 
 TEST_F(AddonsTest, CrewVesselScenarioKeysOverrideAndBadValuesAreIgnored) {
     ASSERT_NO_FATAL_FAILURE(load(scenario(
-        "Walker", block("Walker", "UMmu", "  AGE 33\n  PULSE 72\n  WEIGHT -5\n  MESH ../../x\n  WEIGHT 91.5\n"))));
+        "Walker", block("Walker", "UMmu",
+                        "  AGE 33\n  PULSE 72\n  WEIGHT -5\n  MESH ../../x\n  WEIGHT 91.5\n  AGE 1e300\n  PULSE -9e18\n"))));
     const sim::VesselView* v = sim_->vessel("Walker");
     ASSERT_NE(v, nullptr);
     EXPECT_DOUBLE_EQ(v->emptyMass, 91.5);

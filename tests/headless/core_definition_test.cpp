@@ -30,6 +30,8 @@ protected:
         write("Meshes/Sub/Part.msh", "MSHX1\r\nGROUPS 3\r\n");
         write("Meshes/Other.msh", "MSHX2\nGROUPS 4\n");
         write("Meshes/NoGroups.msh", "MSHX1\n");
+        write("Meshes/Huge.msh", "MSHX1\nGROUPS 99999999999\n");
+        write("Meshes/Negative.msh", "MSHX1\nGROUPS -3\n");
         write("Textures/Exhaust2.dds", "DDS ");
         sim::Options o;
         o.root = root_.string();
@@ -152,6 +154,7 @@ TEST_F(CoreDefinition, MeshFilesAreReadByName) {
     const Case cases[] = {
         {"Hull", true, 12}, {"hull", true, 12},      {"Sub\\Part", true, 3}, {"sub/PART", true, 3},
         {"Other", false, 0}, {"NoGroups", false, 0}, {"Missing", false, 0},  {"..\\Meshes\\Hull", false, 0},
+        {"Huge", false, 0},  {"Negative", false, 0},
     };
     for (const Case& c : cases) {
         MESHHANDLE m = oapiLoadMesh(c.name);
