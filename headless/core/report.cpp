@@ -220,7 +220,7 @@ void writeVessel(JsonWriter& w, const VesselView& v, const std::vector<Simulator
     w.key("beacons");
     w.beginArray();
     for (const auto& b : v.beacons) {
-        const BEACONLIGHTSPEC* s = b.spec;
+        const BEACONLIGHTSPEC* s = b.record;
         if (!s) {
             w.null();
             continue;

@@ -106,9 +106,9 @@ bool parseNumbers(const char* text, double* out, int n) {
 
 // "<index>:<level>" pairs, merged into out: a later entry for an index
 // replaces the earlier one. Nothing changes when the text is malformed.
-template <typename Spec>
-bool parseLevels(const char* text, std::vector<Spec>& merged) {
-    std::vector<Spec> out;
+template <typename Entry>
+bool parseLevels(const char* text, std::vector<Entry>& merged) {
+    std::vector<Entry> out;
     const char* p = text;
     while (*p) {
         while (*p == ' ' || *p == '\t') ++p;
@@ -121,11 +121,11 @@ bool parseLevels(const char* text, std::vector<Spec>& merged) {
         const double level = std::strtod(p, &end);
         if (end == p || errno == ERANGE || !std::isfinite(level)) return false;
         p = end;
-        out.push_back(Spec{static_cast<DWORD>(idx), level});
+        out.push_back(Entry{static_cast<DWORD>(idx), level});
     }
     if (out.empty()) return false;
-    for (const Spec& e : out) {
-        auto same = std::find_if(merged.begin(), merged.end(), [&](const Spec& m) { return m.idx == e.idx; });
+    for (const Entry& e : out) {
+        auto same = std::find_if(merged.begin(), merged.end(), [&](const Entry& m) { return m.idx == e.idx; });
         if (same != merged.end()) *same = e;
         else merged.push_back(e);
     }

@@ -63,7 +63,7 @@ struct PropellantView {
 };
 
 struct BeaconView {
-    const BEACONLIGHTSPEC* spec;  // the vessel's own record, read live
+    const BEACONLIGHTSPEC* record;  // the vessel's own record, read live
 };
 
 struct MeshView {

@@ -136,13 +136,13 @@ TEST_F(CoreDefinition, TextureFaultMakesRegistrationFail) {
 
 TEST_F(CoreDefinition, BeaconIsReadFromTheVesselsOwnRecord) {
     VECTOR3 pos = _V(1, 2, 3), col = _V(1, 0, 0);
-    BEACONLIGHTSPEC spec{BEACONSHAPE_STAR, &pos, &col, 1.0, 0.5, 0, 0, 0, false};
-    v_->AddBeacon(&spec);
+    BEACONLIGHTSPEC light{BEACONSHAPE_STAR, &pos, &col, 1.0, 0.5, 0, 0, 0, false};
+    v_->AddBeacon(&light);
     ASSERT_EQ(view().beacons.size(), 1u);
-    spec.active = true;
+    light.active = true;
     pos.x = 9;
-    EXPECT_TRUE(view().beacons[0].spec->active);
-    EXPECT_DOUBLE_EQ(view().beacons[0].spec->pos->x, 9);
+    EXPECT_TRUE(view().beacons[0].record->active);
+    EXPECT_DOUBLE_EQ(view().beacons[0].record->pos->x, 9);
 }
 
 TEST_F(CoreDefinition, MeshFilesAreReadByName) {

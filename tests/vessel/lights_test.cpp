@@ -24,7 +24,7 @@ TEST_F(LightsTest, RecordsHandedOverInOrder) {
     for (const BEACONLIGHTSPEC& b : k_->jump_flash) order.push_back(&b);
     ASSERT_EQ(order.size(), 132u);
     ASSERT_EQ(view_->beacons.size(), order.size());
-    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(view_->beacons[i].spec, order[i]) << "beacon " << i;
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(view_->beacons[i].record, order[i]) << "beacon " << i;
 }
 
 struct Group {
@@ -160,7 +160,7 @@ TEST_F(LightsTest, StreakFlashesFollowTheVesselsFlashPositions) {
     EXPECT_EQ(k_->jump_flash[1].pos, &k_->flash_pos[0]);
     EXPECT_EQ(k_->jump_flash[2].pos, &k_->flash_pos[1]);
     k_->flash_pos[1].z = -250.0;
-    EXPECT_EQ(view_->beacons[131].spec->pos->z, -250.0);
+    EXPECT_EQ(view_->beacons[131].record->pos->z, -250.0);
 }
 
 // Position and colour tables are shared by all ships of the class; only the
