@@ -2,6 +2,8 @@
 // scripted burn end to end, and bad invocations fail with one line and the
 // documented exit code.
 #include <gtest/gtest.h>
+
+#include "support/program_run.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,23 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readFile;
+using Result = testsupport::ProgramRun;
 
 class CliTest : public ::testing::Test {
 protected:
@@ -46,18 +33,7 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs the program with stdin closed and both outputs captured.
-    Result sim(const std::vector<std::string>& args) {
-        std::string cmd = quote(KARVEX_SIM_EXE);
-        for (const auto& a : args) cmd += " " + quote(a);
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        cmd += " </dev/null >" + quote(out.string()) + " 2>" + quote(err.string());
-        int status = std::system(cmd.c_str());
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readFile(out);
-        r.err = readFile(err);
-        return r;
-    }
+    Result sim(const std::vector<std::string>& args) { return testsupport::runSimulator(args, dir_); }
     std::string path(const char* name) const { return (dir_ / name).string(); }
     std::string write(const char* name, const std::string& text) const {
         std::ofstream(dir_ / name, std::ios::binary) << text;
@@ -104,10 +80,10 @@ TEST_F(CliTest, ProbeFliesAScriptedBurnEndToEnd) {
                                    "30 state " + path("mid.json") + "\n");
     Result burn = sim({"run", "Probe", "--root", testRoot(), "--frames", "60", "--keys", keys, "--state",
                        path("burn.json"), "--save", path("burn.scn"), "--hud", path("hud.svg")});
-    ASSERT_EQ(burn.code, 0) << burn.err;
+    ASSERT_EQ(burn.exitCode, 0) << burn.err;
     EXPECT_EQ(burn.err, "");
     Result coast = sim({"run", "Probe", "--root", testRoot(), "--frames", "60", "--state", path("coast.json")});
-    ASSERT_EQ(coast.code, 0) << coast.err;
+    ASSERT_EQ(coast.exitCode, 0) << coast.err;
 
     const std::string b = readFile(path("burn.json")), c = readFile(path("coast.json"));
     EXPECT_NE(b.find("\"frame\":60,"), std::string::npos);
@@ -133,14 +109,14 @@ TEST_F(CliTest, ProbeFliesAScriptedBurnEndToEnd) {
 
     // The saved scenario, loaded from its file and saved without a frame, is the same text.
     Result again = sim({"run", path("burn.scn"), "--root", testRoot(), "--frames", "0", "--save", path("again.scn")});
-    ASSERT_EQ(again.code, 0) << again.err;
+    ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(readFile(path("again.scn")), saved);
 }
 
 TEST_F(CliTest, RunsAreRepeatableWithTheSameSeed) {
     for (const char* out : {"a.json", "b.json"}) {
         Result r = sim({"run", "Probe", "--root", testRoot(), "--frames", "20", "--seed", "7", "--state", path(out)});
-        ASSERT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(r.exitCode, 0) << r.err;
     }
     EXPECT_EQ(readFile(path("a.json")), readFile(path("b.json")));
 }
@@ -150,20 +126,20 @@ TEST_F(CliTest, ScenarioIsFoundByNamePathOrFile) {
     for (const std::string& name : {std::string("Probe"), std::string("Probe.scn"), std::string("scenarios/PROBE.SCN"),
                                     std::string("Scenarios\\Probe.scn"), file}) {
         Result r = sim({"run", name, "--root", testRoot(), "--frames", "1"});
-        EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err;
     }
 }
 
 TEST_F(CliTest, FramesDefaultToTheScriptsLastFrame) {
     const std::string keys = write("k.keys", "25 state " + path("s.json") + "\n");
     Result r = sim({"run", "Probe", "--root", testRoot(), "--keys", keys, "--save", path("s.scn")});
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(readFile(path("s.scn")).find("PROBE 25"), std::string::npos);
 }
 
 TEST_F(CliTest, HelpExplainsTheProgramAndTheScriptFormat) {
     Result r = sim({"--help"});
-    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.exitCode, 0);
     for (const char* word : {"run SCENARIO", "--root", "--frames", "--step", "--seed", "--screen", "--keys", "--save",
                              "--state", "--hud", "FRAME COMMAND ARGS", "key CHORD", "press CHORD", "release CHORD",
                              "hold CHORD N", "code N VALUE", "input TEXT", "escape", "step SECONDS", "focus NAME",
@@ -171,7 +147,7 @@ TEST_F(CliTest, HelpExplainsTheProgramAndTheScriptFormat) {
                              "dock A PORT B PORT", "fail create", "fail open PATH", "fail mesh NAME", "hud FILE",
                              "state FILE", "save FILE", "RShift+", "RCtrl+", "F1-F12", "Exit codes"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
-    EXPECT_EQ(sim({"run", "--help"}).code, 0);
+    EXPECT_EQ(sim({"run", "--help"}).exitCode, 0);
 }
 
 struct BadRun {
@@ -218,7 +194,7 @@ TEST_F(CliTest, BadInvocationsFailWithOneLine) {
         for (const auto& a : c.args) shown += a + " ";
         SCOPED_TRACE(shown);
         Result r = sim(c.args);
-        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.exitCode, c.code) << r.err;
         EXPECT_EQ(r.err.rfind("karvex-sim: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
         ASSERT_FALSE(r.err.empty());
@@ -229,7 +205,7 @@ TEST_F(CliTest, BadInvocationsFailWithOneLine) {
 
 TEST_F(CliTest, NoProgressWhenStderrIsNotATerminal) {
     Result r = sim({"run", "Probe", "--root", testRoot(), "--frames", "400"});
-    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/json_reader.h"
+#include "support/program_run.h"
 #include "support/vessel_views.h"
 
 namespace {
@@ -130,19 +131,6 @@ TEST(JsonReader, EveryCutOfADocumentIsRefused) {
 
 // ---- The demo ------------------------------------------------------------------
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // One run of the program for the whole suite: `run "Karvex Demo" --state FILE`
 // over the bundled root, one frame.
 class DemoState : public ::testing::Test {
@@ -151,14 +139,12 @@ protected:
         const fs::path dir = fs::path(::testing::TempDir()) / ("demo_state_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
-        const fs::path state = dir / "state.json", out = dir / "out.txt";
-        const std::string cmd = Quote(KARVEX_SIM_EXE) + " run 'Karvex Demo' --state " + Quote(state.string()) +
-                                " </dev/null >" + Quote(out.string()) + " 2>&1";
-        const int status = std::system(cmd.c_str());
+        const fs::path state = dir / "state.json";
+        const testsupport::ProgramRun r = testsupport::runSimulator({"run", "Karvex Demo", "--state", state.string()}, dir);
         run_ = new Run;
-        run_->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run_->output = ReadFile(out);
-        run_->parsed = ParseJson(ReadFile(state), run_->state, &run_->error);
+        run_->exitCode = r.exitCode;
+        run_->output = r.out + r.err;
+        run_->parsed = ParseJson(testsupport::readFile(state), run_->state, &run_->error);
         fs::remove_all(dir);
     }
     static void TearDownTestSuite() {

@@ -19,6 +19,7 @@
 
 #include "host/types.h"
 #include "support/json_reader.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ using Json = testsupport::JsonValue;
 
 VECTOR3 Vec(const Json& a) { return {a[0].number(), a[1].number(), a[2].number()}; }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testsupport::readFile;
 
 // The named vessel of a state file, or a null value.
 const Json& Vessel(const Json& state, const std::string& name) {
@@ -68,7 +64,7 @@ protected:
     // added for each frame asked for.
     fs::path ScriptWithOutputs(const std::string& bundled, const std::vector<int>& stateFrames,
                                const std::vector<int>& hudFrames) {
-        std::string text = ReadFile(fs::path(KARVEX_SOURCE_ROOT) / "Scripts" / bundled);
+        std::string text = readFile(fs::path(KARVEX_SOURCE_ROOT) / "Scripts" / bundled);
         EXPECT_FALSE(text.empty()) << bundled;
         text += "\n";
         for (int f : stateFrames) text += std::to_string(f) + " state " + (dir_ / StateName(f)).string() + "\n";
@@ -92,14 +88,14 @@ protected:
         auto it = states_.find(frame);
         if (it != states_.end()) return it->second;
         Json& j = states_[frame];
-        const std::string text = ReadFile(dir_ / StateName(frame));
+        const std::string text = readFile(dir_ / StateName(frame));
         std::string error;
         EXPECT_TRUE(testsupport::ParseJson(text, j, &error)) << "state of frame " << frame << ": " << error;
         return j;
     }
     std::vector<HudLine> Hud(int frame) const {
         std::vector<HudLine> lines;
-        std::istringstream in(ReadFile(dir_ / ("h" + std::to_string(frame) + ".txt")));
+        std::istringstream in(readFile(dir_ / ("h" + std::to_string(frame) + ".txt")));
         std::string line;
         while (std::getline(in, line)) {
             std::istringstream ls(line);
@@ -121,13 +117,13 @@ protected:
         return nullptr;
     }
     size_t Pixels(int frame, const char* colour) const {
-        const std::string svg = ReadFile(dir_ / HudName(frame));
+        const std::string svg = readFile(dir_ / HudName(frame));
         const std::string mark = std::string("height=\"1\" fill=\"") + colour + "\"";
         size_t n = 0;
         for (size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) ++n;
         return n;
     }
-    std::string Output() const { return ReadFile(dir_ / "out.txt"); }
+    std::string Output() const { return readFile(dir_ / "out.txt"); }
 
     fs::path dir_;
     std::map<int, Json> states_;
@@ -252,13 +248,13 @@ TEST_F(FlightDemo, ContinuousWarpDemo) {
     EXPECT_NE(Find(Hud(275), "FTL DRIVE: DISENGAGED"), nullptr);
 
     // The save reloads to the same six lines.
-    const std::string first = ReadFile(save);
+    const std::string first = readFile(save);
     const std::vector<std::string> expected = {"DR 1 1.0000", "SS 0 0.0000", "FTL 1 1.0000",
                                                "WARP 1",      "WFX 0 4 0 0", "WSFX 1"};
     EXPECT_EQ(OwnLines(first, "Karvex"), expected) << first;
     const fs::path second = dir_ / "second.scn";
     ASSERT_EQ(Run("run \"" + save.string() + "\" --frames 0 --save \"" + second.string() + "\""), 0) << Output();
-    EXPECT_EQ(OwnLines(ReadFile(second), "Karvex"), expected);
+    EXPECT_EQ(OwnLines(readFile(second), "Karvex"), expected);
 }
 
 // ---- Karvex Jump: capture and release, single jump, low-fuel lock-out --------

@@ -1,0 +1,43 @@
+#include "support/program_run.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace testsupport {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q.append("'\\''");
+        else
+            q.push_back(c);
+    }
+    q.push_back('\'');
+    return q;
+}
+
+ProgramRun runSimulator(const std::vector<std::string>& args, const std::filesystem::path& scratchDir) {
+    const std::filesystem::path out = scratchDir / "stdout", err = scratchDir / "stderr";
+    std::string cmd = shellQuote(KARVEX_SIM_EXE);
+    for (const std::string& a : args) cmd.append(" ").append(shellQuote(a));
+    cmd.append(" </dev/null >").append(shellQuote(out.string())).append(" 2>").append(shellQuote(err.string()));
+    const int status = std::system(cmd.c_str());
+    ProgramRun r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
+}  // namespace testsupport
