@@ -154,9 +154,8 @@ VesselRec* World::vesselOf(OBJHANDLE h, const char* where) const {
 }
 
 VesselRec* World::findByName(const std::string& name) const {
-    for (VesselRec* v : list)
-        if (v->view.name == name) return v;
-    return nullptr;
+    const auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
 }
 
 OBJHANDLE World::bodyHandle(size_t index) const {
@@ -344,6 +343,7 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     VesselRec* v = rec.get();
     slots[slot] = std::move(rec);
     list.push_back(v);
+    byName.emplace(name, v);
     const OBJHANDLE h = v->view.handle;
 
     VESSEL* iface = init ? init(h, 1) : nullptr;
@@ -351,6 +351,7 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     v = findVessel(h);
     if (iface == nullptr || v == nullptr) {
         if (v) {
+            byName.erase(v->view.name);
             list.erase(std::find(list.begin(), list.end(), v));
             slots[slot].reset();
             generations[slot] = generations[slot] % kMaxGeneration + 1;
@@ -403,6 +404,7 @@ void World::destroyVessel(VesselRec* v) {
 
     v = findVessel(h);
     if (v == nullptr) return;
+    byName.erase(v->view.name);
     list.erase(std::find(list.begin(), list.end(), v));
     const uint32_t slot = v->slot;
     slots[slot].reset();

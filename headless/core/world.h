@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/simulator.h"
@@ -188,6 +189,7 @@ struct World {
     std::vector<uint32_t> generations;  // per slot, bumped when a vessel goes
     std::vector<uint32_t> freeSlots;
     std::vector<VesselRec*> list;
+    std::unordered_map<std::string, VesselRec*> byName;  // the same vessels by name
     std::vector<OBJHANDLE> pendingDelete;
     std::vector<OBJHANDLE> pendingDeleteAlt;
     bool inFrame = false;
