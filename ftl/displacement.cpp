@@ -5,13 +5,8 @@
 
 #include "ftl/drive.h"
 #include "vessel/Karvex.h"
+#include "vessel/lights.h"
 #include "vessel/mechanism.h"
-
-namespace {
-constexpr int kSignalLight = 0;
-constexpr int kForeStreak = 1;
-constexpr int kAftStreak = 2;
-}  // namespace
 
 void Karvex::FtlDisplace(double distance) {
     OBJHANDLE body0 = oapiGetGbodyByIndex(0);
@@ -46,31 +41,31 @@ void Karvex::JumpSequenceStep() {
         } else {
             jump_proc = std::min(jump_proc + s, ftl::kJumpProgressCap);
             if (oapiCameraInternal()) oapiCameraSetAperture(jump_proc * ftl::kJumpAperturePerProgress);
-            jump_flash[kForeStreak].active = true;
-            jump_flash[kAftStreak].active = true;
+            jump_flash[kForeStreakFlash].active = true;
+            jump_flash[kAftStreakFlash].active = true;
         }
     } else if (jump_proc > 0.0) {
         if (oapiCameraInternal()) oapiCameraSetAperture(jump_proc * ftl::kJumpAperturePerProgress);
         jump_proc = std::max(jump_proc - s, 0.0);
-        jump_flash[kForeStreak].active = true;
-        jump_flash[kAftStreak].active = true;
+        jump_flash[kForeStreakFlash].active = true;
+        jump_flash[kAftStreakFlash].active = true;
         if (jump_proc > ftl::kJumpSignalProgress) {
-            jump_flash[kSignalLight].active = true;
-            jump_flash[kForeStreak].active = false;
-            jump_flash[kAftStreak].active = false;
+            jump_flash[kSignalFlash].active = true;
+            jump_flash[kForeStreakFlash].active = false;
+            jump_flash[kAftStreakFlash].active = false;
         }
     } else {
         // The jump itself, with the factor and distance of this frame.
         jump_status = kMechClosed;
-        jump_flash[kSignalLight].active = false;
-        jump_flash[kForeStreak].active = false;
-        jump_flash[kAftStreak].active = false;
+        jump_flash[kSignalFlash].active = false;
+        jump_flash[kForeStreakFlash].active = false;
+        jump_flash[kAftStreakFlash].active = false;
         FtlDisplace(ftl_factor * jump_dist);
         oapiCameraSetAperture(saved_aperture);
     }
 
-    jump_flash[kForeStreak].pos = &flash_pos[0];
-    jump_flash[kAftStreak].pos = &flash_pos[1];
+    jump_flash[kForeStreakFlash].pos = &flash_pos[0];
+    jump_flash[kAftStreakFlash].pos = &flash_pos[1];
     flash_pos[0].z = jump_proc * ftl::kJumpStreakReach;
     flash_pos[1].z = -flash_pos[0].z;
 }

@@ -5,12 +5,8 @@
 #include <algorithm>
 
 #include "vessel/Karvex.h"
+#include "vessel/animations.h"
 #include "vessel/mechanism.h"
-
-namespace {
-// The drive-effect mesh "KarvexS".
-constexpr UINT kEffectMesh = 1;
-}  // namespace
 
 void Karvex::FtlToggleSpool() { ToggleMechanism(ftl_status); }
 
@@ -57,11 +53,11 @@ void Karvex::FtlControllerStep() {
 
     if (ftl_engaged <= 0) {
         SetThrusterLevel(th_warp_glow, 0.0);
-        SetMeshVisibilityMode(kEffectMesh, MESHVIS_NEVER);
+        SetMeshVisibilityMode(kEffectMeshIndex, MESHVIS_NEVER);
     }
 
     if (ftl_engaged > 0 && ftl_status == kMechOpen) {
-        if (ftl_fx == 1) SetMeshVisibilityMode(kEffectMesh, MESHVIS_ALWAYS);
+        if (ftl_fx == 1) SetMeshVisibilityMode(kEffectMeshIndex, MESHVIS_ALWAYS);
         SetThrusterLevel(th_warp_glow, 1.0);
         if (std::optional<double> base = ftl::StepDistance(step_mode)) step_size = *base;
         // Once per frame, not scaled by the step: speed is distance x frame rate.

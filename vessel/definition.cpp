@@ -6,6 +6,7 @@
 // metres, kilograms, newtons, metres per second.
 #include <iterator>
 
+#include "ftl/drive.h"
 #include "vessel/Karvex.h"
 #include "vessel/animations.h"
 
@@ -51,7 +52,7 @@ static_assert(std::size(kAttachments) == kBayCount + kGunCount);
 
 // ---- Propellant ------------------------------------------------------------
 
-constexpr double kTankMaxMass = 1000000.0;  // kg
+constexpr double kTankMaxMass = ftl::kTankCapacity;  // kg
 constexpr double kTankFull = -1.0;          // the simulator fills the tank
 constexpr double kTankEfficiency = 1.0;
 constexpr double kIspRef = 0.0;             // no pressure dependence of Isp

@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "vessel/Karvex.h"
+#include "vessel/animations.h"
 
 namespace {
 
@@ -24,9 +25,6 @@ static_assert(std::size(kViewPresets) == 5, "view_index runs 0 to 4");
 constexpr VECTOR3 kInsideViewOffset = {0.0, 0.135, 5.2561};
 constexpr VECTOR3 kForward = {0.0, 0.0, 1.0};
 
-// Mesh 0 is the hull ("Karvex"); hiding it from the cockpit opens the bridge view.
-constexpr UINT kHullMesh = 0;
-
 }  // namespace
 
 void Karvex::ApplyView() {
@@ -43,10 +41,10 @@ void Karvex::ToggleInsideView() {
     SetCameraDefaultDirection(kForward);
     if (inside_view == 0) {
         inside_view = 1;
-        SetMeshVisibilityMode(kHullMesh, MESHVIS_EXTERNAL);
+        SetMeshVisibilityMode(kHullMeshIndex, MESHVIS_EXTERNAL);  // the hull no longer blocks the bridge view
     } else {
         inside_view = 0;
-        SetMeshVisibilityMode(kHullMesh, MESHVIS_ALWAYS);
+        SetMeshVisibilityMode(kHullMeshIndex, MESHVIS_ALWAYS);
     }
     SetCameraOffset(kInsideViewOffset);
 }
