@@ -16,6 +16,21 @@
 #include "host/types.h"
 
 // ---------------------------------------------------------------------------
+// Named results.
+// ---------------------------------------------------------------------------
+
+// Returned instead of an index by the calls that create a numbered element
+// (AddMesh, InsertMesh, CreateAnimation, AddExhaust) when nothing was created:
+// a null or foreign handle, a deleted vessel, a full list. 0 is a valid index.
+constexpr UINT NO_INDEX = static_cast<UINT>(-1);
+
+// Results of VESSEL::Dock. On any result but DOCK_DONE neither vessel changed.
+constexpr int DOCK_DONE = 0;              // the ports are joined; this vessel moved onto the target's port
+constexpr int DOCK_PORT_BUSY = 1;         // this vessel's port already holds a mate
+constexpr int DOCK_TARGET_PORT_BUSY = 2;  // the target's port already holds a mate
+constexpr int DOCK_REFUSED = 3;           // no such port on either vessel, the target is this vessel, or a bad handle
+
+// ---------------------------------------------------------------------------
 // VESSEL: operations on one vessel of the simulation.
 // ---------------------------------------------------------------------------
 class VESSEL {
@@ -63,7 +78,9 @@ public:
     THGROUP_HANDLE CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP_TYPE type);
     void SetThrusterGroupLevel(THGROUP_TYPE type, double level);
     double GetThrusterGroupLevel(THGROUP_TYPE type) const;
-    // Exhaust flame of a thruster; returns the exhaust's index on the vessel.
+    // Exhaust flame of a thruster; returns the exhaust's index on the vessel
+    // (numbered in creation order over all thrusters), or NO_INDEX when the
+    // thruster or texture handle is not valid (a contract violation).
     UINT AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, const VECTOR3& pos, const VECTOR3& dir,
                     SURFHANDLE tex = nullptr);
 
@@ -76,8 +93,8 @@ public:
     // empty entry in place, pads with empty entries when the index lies beyond
     // the end, and only an occupied index moves the later meshes up. So a mesh
     // inserted at an index exists there exactly until it is deleted. Returns
-    // the index, or (UINT)-1 when mesh is null. DelMesh is false when the entry
-    // is already empty or beyond the end.
+    // the index, or NO_INDEX when mesh is null or not a mesh. DelMesh is false
+    // when the entry is already empty or beyond the end.
     UINT AddMesh(MESHHANDLE mesh, const VECTOR3* ofs = nullptr);
     UINT AddMesh(const char* meshname, const VECTOR3* ofs = nullptr);
     UINT InsertMesh(MESHHANDLE mesh, UINT idx, const VECTOR3* ofs = nullptr);
@@ -88,7 +105,12 @@ public:
     void MeshgroupTransform(VISHANDLE vis, const MESHGROUP_TRANSFORM& mt);
 
     // Animations, numbered in creation order. The transform's storage must
-    // outlive the vessel (the simulator keeps the pointer).
+    // outlive the vessel (the simulator keeps the pointer). CreateAnimation
+    // returns the new animation's index, or NO_INDEX when none was made.
+    // SetAnimation and GetAnimation with an index that names no animation are
+    // a contract violation (SetAnimation then returns false, GetAnimation 0);
+    // SetAnimation with a state that is not finite changes nothing and returns
+    // false.
     UINT CreateAnimation(double initial_state);
     ANIMATIONCOMPONENT_HANDLE AddAnimationComponent(UINT anim, double state0, double state1, MGROUP_TRANSFORM* trans,
                                                     ANIMATIONCOMPONENT_HANDLE parent = nullptr);
@@ -120,7 +142,8 @@ public:
     UINT DockCount() const;
     DOCKHANDLE GetDockHandle(UINT n) const;
     OBJHANDLE GetDockStatus(DOCKHANDLE dock) const;
-    // Docks port n of this vessel to port tgtn of target; 0 on success.
+    // Docks port n of this vessel to port tgtn of target: DOCK_DONE, or one of
+    // the DOCK_ refusals above.
     int Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT mode = 1);
     bool Undock(UINT n);
 

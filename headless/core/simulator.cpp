@@ -679,7 +679,7 @@ bool Simulator::dock(const std::string& a, int portA, const std::string& b, int 
     VesselRec* va = impl_->findByName(a);
     VesselRec* vb = impl_->findByName(b);
     if (va == nullptr || vb == nullptr) return false;
-    return impl_->dock(*va, portA, *vb, portB) == 0;
+    return impl_->dock(*va, portA, *vb, portB) == DOCK_DONE;
 }
 void Simulator::setCameraInternal(bool internal) { impl_->cameraInternal = internal; }
 double Simulator::cameraAperture() const { return impl_->aperture; }

@@ -482,11 +482,11 @@ bool World::detach(VesselRec& parent, int parentPoint, double vel) {
 }
 
 int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
-    if (&a == &b) return 3;
-    if (portA < 0 || static_cast<size_t>(portA) >= a.view.docks.size()) return 3;
-    if (portB < 0 || static_cast<size_t>(portB) >= b.view.docks.size()) return 3;
-    if (a.dockLinks[static_cast<size_t>(portA)].mate) return 1;
-    if (b.dockLinks[static_cast<size_t>(portB)].mate) return 2;
+    if (&a == &b) return DOCK_REFUSED;
+    if (portA < 0 || static_cast<size_t>(portA) >= a.view.docks.size()) return DOCK_REFUSED;
+    if (portB < 0 || static_cast<size_t>(portB) >= b.view.docks.size()) return DOCK_REFUSED;
+    if (a.dockLinks[static_cast<size_t>(portA)].mate) return DOCK_PORT_BUSY;
+    if (b.dockLinks[static_cast<size_t>(portB)].mate) return DOCK_TARGET_PORT_BUSY;
     a.dockLinks[static_cast<size_t>(portA)] = DockLink{b.view.handle, portB};
     b.dockLinks[static_cast<size_t>(portB)] = DockLink{a.view.handle, portA};
     a.view.docks[static_cast<size_t>(portA)].mate = b.view.name;
@@ -494,7 +494,7 @@ int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
     // a moves onto b's port.
     joinPoints(*this, a, b, b.view.docks[static_cast<size_t>(portB)], a.view.docks[static_cast<size_t>(portA)]);
     followParents();
-    return 0;
+    return DOCK_DONE;
 }
 
 bool World::undock(VesselRec& a, int port) {

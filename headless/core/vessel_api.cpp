@@ -13,8 +13,6 @@ using namespace sim;
 
 namespace {
 
-constexpr UINT kNoMesh = static_cast<UINT>(-1);
-
 VesselRec* self(OBJHANDLE h, const char* where) { return hostImpl(where).vesselOf(h, where); }
 
 // Index of an element handle of this vessel, or -1 after reporting a violation.
@@ -274,16 +272,16 @@ double VESSEL::GetThrusterGroupLevel(THGROUP_TYPE type) const {
 UINT VESSEL::AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, const VECTOR3& pos, const VECTOR3& dir,
                         SURFHANDLE tex) {
     VesselRec* me = self(hObj_, "VESSEL::AddExhaust");
-    if (me == nullptr) return 0;
+    if (me == nullptr) return NO_INDEX;
     World& w = hostImpl("VESSEL::AddExhaust");
     const int i = element(*me, th, Kind::Thruster, me->view.thrusters.size(), "VESSEL::AddExhaust");
-    if (i < 0) return 0;
+    if (i < 0) return NO_INDEX;
     std::string texName;
     if (tex != nullptr) {
         const HandleParts p = decodeHandle(tex);
         if (p.kind != Kind::Surface || p.index >= w.textures.size()) {
             w.violation("VESSEL::AddExhaust: not a texture handle");
-            return 0;
+            return NO_INDEX;
         }
         texName = w.textures[p.index];
     }
@@ -328,24 +326,24 @@ bool isEmptyEntry(const MeshView& m) { return m.name.empty() && m.groups == 0 &&
 
 UINT VESSEL::AddMesh(MESHHANDLE mesh, const VECTOR3* ofs) {
     VesselRec* me = self(hObj_, "VESSEL::AddMesh");
-    if (me == nullptr || mesh == nullptr) return kNoMesh;
+    if (me == nullptr || mesh == nullptr) return NO_INDEX;
     const MeshTemplate* t = meshTemplate(hostImpl("VESSEL::AddMesh"), mesh, "VESSEL::AddMesh");
-    if (t == nullptr) return kNoMesh;
+    if (t == nullptr) return NO_INDEX;
     me->view.meshes.push_back(meshEntry(*t, ofs));
     return static_cast<UINT>(me->view.meshes.size() - 1);
 }
 UINT VESSEL::AddMesh(const char* meshname, const VECTOR3* ofs) {
     if (meshname == nullptr) {
         hostImpl("VESSEL::AddMesh").violation("VESSEL::AddMesh: null mesh name");
-        return kNoMesh;
+        return NO_INDEX;
     }
     return AddMesh(oapiLoadMeshGlobal(meshname), ofs);
 }
 UINT VESSEL::InsertMesh(MESHHANDLE mesh, UINT idx, const VECTOR3* ofs) {
     VesselRec* me = self(hObj_, "VESSEL::InsertMesh");
-    if (me == nullptr || mesh == nullptr) return kNoMesh;
+    if (me == nullptr || mesh == nullptr) return NO_INDEX;
     const MeshTemplate* t = meshTemplate(hostImpl("VESSEL::InsertMesh"), mesh, "VESSEL::InsertMesh");
-    if (t == nullptr || idx >= kMaxIndex) return kNoMesh;
+    if (t == nullptr || idx >= kMaxIndex) return NO_INDEX;
     std::vector<MeshView>& list = me->view.meshes;
     const MeshView empty{"", MESHVIS_NEVER, VECTOR3{0, 0, 0}, 0};
     if (idx >= list.size()) {
@@ -393,7 +391,7 @@ void VESSEL::MeshgroupTransform(VISHANDLE vis, const MESHGROUP_TRANSFORM& mt) {
 
 UINT VESSEL::CreateAnimation(double initial_state) {
     VesselRec* me = self(hObj_, "VESSEL::CreateAnimation");
-    if (me == nullptr) return 0;
+    if (me == nullptr) return NO_INDEX;
     me->view.animations.push_back(AnimationView{initial_state, initial_state, {}});
     return static_cast<UINT>(me->view.animations.size() - 1);
 }
@@ -417,7 +415,10 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
 }
 bool VESSEL::SetAnimation(UINT anim, double state) {
     VesselRec* me = self(hObj_, "VESSEL::SetAnimation");
-    if (me == nullptr || anim >= me->view.animations.size() || std::isnan(state)) return false;
+    if (me == nullptr) return false;
+    if (!indexOk(hostImpl("VESSEL::SetAnimation"), anim, me->view.animations.size(), "VESSEL::SetAnimation"))
+        return false;
+    if (!std::isfinite(state)) return false;
     me->view.animations[anim].state = state;
     return true;
 }
@@ -553,9 +554,9 @@ OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE dock) const {
 }
 int VESSEL::Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT) {
     VesselRec* me = self(hObj_, "VESSEL::Dock");
-    if (me == nullptr) return 3;
+    if (me == nullptr) return DOCK_REFUSED;
     VesselRec* t = hostImpl("VESSEL::Dock").vesselOf(target, "VESSEL::Dock");
-    if (t == nullptr) return 3;
+    if (t == nullptr) return DOCK_REFUSED;
     return hostImpl("VESSEL::Dock").dock(*me, static_cast<int>(n), *t, static_cast<int>(tgtn));
 }
 bool VESSEL::Undock(UINT n) {

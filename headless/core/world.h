@@ -298,7 +298,7 @@ struct World {
     double cogElevation(const VesselRec& v) const;
     bool attach(VesselRec& parent, int parentPoint, VesselRec& child, int childPoint);
     bool detach(VesselRec& parent, int parentPoint, double vel);
-    int dock(VesselRec& a, int portA, VesselRec& b, int portB);
+    int dock(VesselRec& a, int portA, VesselRec& b, int portB);  // a DOCK_ result
     bool undock(VesselRec& a, int port);
 
     double rand();

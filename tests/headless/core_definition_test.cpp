@@ -257,13 +257,16 @@ TEST_F(CoreDefinition, AnimationsRecordComponentsAndState) {
     EXPECT_EQ(v_->AddAnimationComponent(7, 0, 1, &turn), nullptr) << "no such animation";
     EXPECT_DOUBLE_EQ(v_->GetAnimation(a), 0.5);
     EXPECT_TRUE(v_->SetAnimation(b, 0.75));
-    EXPECT_FALSE(v_->SetAnimation(9, 0.75));
     EXPECT_DOUBLE_EQ(view().animations[1].state, 0.75);
     EXPECT_EQ(view().animations[1].components[0].parent, parent);
     EXPECT_EQ(view().animations[1].components[0].transform, &turn);
     EXPECT_TRUE(violations_.empty());
-    v_->GetAnimation(2);
-    EXPECT_EQ(violations_.size(), 1u);
+    // An index that names no animation is the same violation for both calls.
+    EXPECT_FALSE(v_->SetAnimation(9, 0.75));
+    EXPECT_DOUBLE_EQ(v_->GetAnimation(2), 0);
+    ASSERT_EQ(violations_.size(), 2u);
+    EXPECT_EQ(violations_[0], "VESSEL::SetAnimation: index out of range");
+    EXPECT_EQ(violations_[1], "VESSEL::GetAnimation: index out of range");
 }
 
 TEST_F(CoreDefinition, ElementHandleOfAnotherVesselIsCaught) {
