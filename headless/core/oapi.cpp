@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/physics.h"
 #include "core/world.h"
 #include "host/files.h"
 
@@ -22,8 +23,6 @@ struct ObjectInfo {
     double size = 0, mass = 0;
     MATRIX3 rot = identity3();
 };
-
-constexpr double kGravitationalConstant = 6.6743e-11;
 
 ObjectInfo objectInfo(OBJHANDLE h, const char* where) {
     World& w = hostImpl(where);
@@ -42,9 +41,7 @@ ObjectInfo objectInfo(OBJHANDLE h, const char* where) {
     o.pos = w.globalPos(*v);
     o.vel = w.globalVel(*v);
     o.size = v->view.size;
-    double m = v->view.emptyMass;
-    for (const PropellantView& p : v->view.propellants) m += p.mass;
-    o.mass = m;
+    o.mass = vesselMass(v->view);
     o.rot = v->view.rot;
     return o;
 }
@@ -119,17 +116,7 @@ MESHHANDLE loadMesh(const char* fname, bool global, const char* where) {
         w.violation(std::string(where) + ": null mesh name");
         return nullptr;
     }
-    const std::string name(fname);
-    const std::string key = lowerCase(name);
-    if (std::find(w.failedMeshes.begin(), w.failedMeshes.end(), key) != w.failedMeshes.end()) return nullptr;
-    if (global) {
-        for (size_t i = 0; i < w.meshes.size(); ++i)
-            if (lowerCase(w.meshes[i].name) == key) return makeHandle<MESHHANDLE>(Kind::Mesh, 1, 0, static_cast<uint32_t>(i));
-    }
-    const int groups = readMeshGroups(name);
-    if (groups < 0 || w.meshes.size() >= kMaxIndex) return nullptr;
-    w.meshes.push_back(MeshTemplate{name, groups});
-    return makeHandle<MESHHANDLE>(Kind::Mesh, 1, 0, static_cast<uint32_t>(w.meshes.size() - 1));
+    return w.loadMesh(fname, global);
 }
 
 // The HUD context is valid only while the HUD callback runs.
@@ -147,6 +134,19 @@ World* hudContext(HDC hdc, const char* where) {
 }
 
 }  // namespace
+
+MESHHANDLE World::loadMesh(const std::string& name, bool global) {
+    const std::string key = lowerCase(name);
+    if (std::find(failedMeshes.begin(), failedMeshes.end(), key) != failedMeshes.end()) return nullptr;
+    if (global) {
+        for (size_t i = 0; i < meshes.size(); ++i)
+            if (lowerCase(meshes[i].name) == key) return makeHandle<MESHHANDLE>(Kind::Mesh, 1, 0, static_cast<uint32_t>(i));
+    }
+    const int groups = readMeshGroups(name);
+    if (groups < 0 || meshes.size() >= kMaxIndex) return nullptr;
+    meshes.push_back(MeshTemplate{name, groups});
+    return makeHandle<MESHHANDLE>(Kind::Mesh, 1, 0, static_cast<uint32_t>(meshes.size() - 1));
+}
 
 // ---- World: vessels ----------------------------------------------------------------
 
@@ -174,10 +174,7 @@ OBJHANDLE oapiGetObjectByName(const char* name) {
         w.violation("oapiGetObjectByName: null name");
         return nullptr;
     }
-    if (VesselRec* v = w.findByName(name)) return v->view.handle;
-    for (size_t i = 0; i < w.bodies.size(); ++i)
-        if (equalsNoCase(w.bodies[i].name, name)) return w.bodyHandle(i);
-    return nullptr;
+    return w.objectByName(name);
 }
 
 VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel) {
@@ -224,9 +221,7 @@ OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSEL
         }
         if (status.eng_hovr != 0) v->view.iface->SetThrusterGroupLevel(THGROUP_HOVER, status.eng_hovr);
     }
-    double m = v->view.emptyMass;
-    for (const PropellantView& p : v->view.propellants) m += p.mass;
-    v->view.mass = m;
+    v->view.mass = vesselMass(v->view);
     return h;
 }
 
@@ -332,8 +327,9 @@ double oapiGetEmptyMass(OBJHANDLE hVessel) {
 }
 
 void oapiSetEmptyMass(OBJHANDLE hVessel, double mass) {
-    VesselRec* v = hostImpl("oapiSetEmptyMass").vesselOf(hVessel, "oapiSetEmptyMass");
-    if (v && v->view.iface) v->view.iface->SetEmptyMass(mass);
+    World& w = hostImpl("oapiSetEmptyMass");
+    VesselRec* v = w.vesselOf(hVessel, "oapiSetEmptyMass");
+    if (v) w.setEmptyMass(*v, mass);
 }
 
 double oapiGetPropellantMass(PROPELLANT_HANDLE ph) {
@@ -428,7 +424,7 @@ bool oapiCameraInternal() {
 BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm) {
     World* w = hudContext(hdc, "GetTextMetricsA");
     if (w == nullptr || tm == nullptr) return 0;
-    const int32_t h = std::max(8, w->hud.H / 40);
+    const int32_t h = hudFontHeight(w->hud.H);
     *tm = TEXTMETRICA{};
     tm->tmHeight = h;
     tm->tmAscent = h * 4 / 5;

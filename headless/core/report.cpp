@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/physics.h"
 #include "core/simulator.h"
 
 namespace sim {
@@ -320,9 +321,6 @@ void colourHex(std::string& out, COLORREF c) {
     std::snprintf(buf, sizeof buf, "#%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
     out += buf;
 }
-
-// Matches the host's HUD font: the text height it reports to the module.
-int hudFontHeight(int H) { return H / 40 > 8 ? H / 40 : 8; }
 
 }  // namespace
 

@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/physics.h"
 #include "core/world.h"
 #include "host/files.h"
 
@@ -48,8 +49,6 @@ using namespace sim;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
 constexpr double kDefaultFovDeg = 40.0;
 constexpr size_t kMaxScenarioBytes = 64u << 20;  // a larger file is refused, not read
 
@@ -58,13 +57,6 @@ double six(double v) { return std::fabs(v) < 5e-7 ? 0.0 : v; }
 
 FILEHANDLE readerHandle() { return makeHandle<FILEHANDLE>(Kind::File, 1, 0, 0); }
 FILEHANDLE writerHandle() { return makeHandle<FILEHANDLE>(Kind::File, 1, 0, 1); }
-
-std::string trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return s.substr(b, e - b);
-}
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -83,10 +75,10 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 // Key and the rest of a line, split at the first blank.
 void splitKey(const std::string& line, std::string& key, std::string& rest) {
-    const std::string t = trimmed(line);
+    const std::string t = trim(line, kLineBlanks);
     const size_t sp = t.find_first_of(" \t");
     key = t.substr(0, sp);
-    rest = sp == std::string::npos ? std::string() : trimmed(t.substr(sp));
+    rest = sp == std::string::npos ? std::string() : trim(t.substr(sp), kLineBlanks);
 }
 
 // Exactly n finite numbers and nothing else.
@@ -140,7 +132,7 @@ bool parseLink(const char* text, int& a, int& b, std::string& name) {
     const char* p = end + 1;
     const long y = std::strtol(p, &end, 10);
     if (end == p || *end != ',' || y < 0 || y > static_cast<long>(kMaxIndex)) return false;
-    name = trimmed(end + 1);
+    name = trim(end + 1, kLineBlanks);
     if (name.empty()) return false;
     a = static_cast<int>(x);
     b = static_cast<int>(y);
@@ -194,7 +186,7 @@ Status parseScenario(const std::string& text, Parsed& out) {
     size_t shipsLine = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const size_t n = i + 1;
-        const std::string t = trimmed(lines[i]);
+        const std::string t = trim(lines[i], kLineBlanks);
         if (section == Section::Desc) {
             if (t == "END_DESC") section = Section::None;
             else out.desc += lines[i] + "\n";
@@ -250,8 +242,8 @@ Status parseScenario(const std::string& text, Parsed& out) {
                 if (t == "END_SHIPS") { section = Section::None; break; }
                 const std::string& raw = lines[i];
                 const size_t colon = raw.find(':');
-                const std::string name = colon == std::string::npos ? std::string() : trimmed(raw.substr(0, colon));
-                const std::string cls = colon == std::string::npos ? std::string() : trimmed(raw.substr(colon + 1));
+                const std::string name = colon == std::string::npos ? std::string() : trim(raw.substr(0, colon), kLineBlanks);
+                const std::string cls = colon == std::string::npos ? std::string() : trim(raw.substr(colon + 1), kLineBlanks);
                 if (name.empty() || cls.empty()) return Status::Fail(lineError(n, "expected \"name:class\", got \"" + t + "\""));
                 out.blocks.push_back(Block{name, cls, n, {}});
                 open = &out.blocks.back();
@@ -540,7 +532,7 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
         std::string mode, bodyName;
         splitKey(rest, mode, bodyName);
         if (mode != "Orbiting" && mode != "Landed") return;
-        const OBJHANDLE b = oapiGetObjectByName(bodyName.c_str());
+        const OBJHANDLE b = w.objectByName(bodyName);
         if (w.bodyOf(b) == nullptr) return;
         s->rbody = b;
         s->status = mode == "Landed" ? 1 : 0;

@@ -13,6 +13,7 @@
 
 #include "addons/addons.h"
 #include "core/paths.h"
+#include "core/physics.h"
 #include "core/world.h"
 #include "host/files.h"
 
@@ -22,9 +23,6 @@ namespace {
 
 Simulator* g_current = nullptr;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
-
 // The one system the simulator knows: a star and one planet, fixed in space.
 constexpr double kSunRadius = 6.957e8;             // m
 constexpr double kSunGM = 1.32712440018e20;        // m^3/s^2
@@ -32,7 +30,6 @@ constexpr double kEarthRadius = 6.371e6;           // m
 constexpr double kEarthGM = 3.986004418e14;        // m^3/s^2
 constexpr double kEarthDistance = 1.495978707e11;  // m, mean distance from the Sun, on +x
 constexpr double kEarthTilt = 23.44 * kDeg;        // obliquity, a fixed rotation about x
-constexpr double kGravitationalConstant = 6.6743e-11;
 constexpr double kDefaultMjd = 51544.5;
 
 constexpr size_t kMaxSlots = kSlotMask;           // slot numbers fit the handle
@@ -45,13 +42,6 @@ bool isModuleNameSafe(const std::string& name) {
     return true;
 }
 
-std::string trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
-
 // Reads "Module = NAME" from a class configuration file.
 std::string moduleNameOf(FILE* f) {
     char line[512];
@@ -60,8 +50,8 @@ std::string moduleNameOf(FILE* f) {
         std::string text = line;
         const size_t eq = text.find('=');
         if (eq == std::string::npos) continue;
-        if (!equalsNoCase(trim(text.substr(0, eq)), "Module")) continue;
-        module = trim(text.substr(eq + 1));
+        if (!equalsNoCase(trim(text.substr(0, eq), kWhiteSpace), "Module")) continue;
+        module = trim(text.substr(eq + 1), kWhiteSpace);
         break;
     }
     return module;
@@ -89,25 +79,6 @@ uint64_t splitmix64(uint64_t& state) {
 }
 
 }  // namespace
-
-// ---- Small shared helpers ----------------------------------------------------
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-bool startsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-std::string lowerCase(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 CurrentScope::CurrentScope(const Simulator* s) : previous_(g_current) { g_current = const_cast<Simulator*>(s); }
 CurrentScope::~CurrentScope() { g_current = previous_; }
@@ -156,6 +127,13 @@ VesselRec* World::vesselOf(OBJHANDLE h, const char* where) const {
 VesselRec* World::findByName(const std::string& name) const {
     const auto it = byName.find(name);
     return it == byName.end() ? nullptr : it->second;
+}
+
+OBJHANDLE World::objectByName(const std::string& name) const {
+    if (const VesselRec* v = findByName(name)) return v->view.handle;
+    for (size_t i = 0; i < bodies.size(); ++i)
+        if (equalsNoCase(bodies[i].name, name)) return bodyHandle(i);
+    return nullptr;
 }
 
 OBJHANDLE World::bodyHandle(size_t index) const {

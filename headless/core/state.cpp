@@ -14,6 +14,7 @@
 #include <limits>
 #include <cmath>
 
+#include "core/physics.h"
 #include "core/world.h"
 
 namespace sim {
@@ -226,10 +227,14 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
             if (mate && mate != &v) dock(v, static_cast<int>(s.dockinfo[i].idx), *mate, static_cast<int>(s.dockinfo[i].ridx));
         }
     }
-    double m = v.view.emptyMass;
-    for (const PropellantView& p : v.view.propellants) m += p.mass;
-    v.view.mass = m;
+    v.view.mass = vesselMass(v.view);
     followParents();
+}
+
+void World::setEmptyMass(VesselRec& v, double kg) {
+    if (!std::isfinite(kg) || kg <= 0) return;
+    v.view.emptyMass = kg;
+    v.view.mass = vesselMass(v.view);
 }
 
 // ---- Motion ------------------------------------------------------------------------
@@ -260,11 +265,7 @@ void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
     }
 }
 
-double totalMass(const VesselRec& v) {
-    double m = v.view.emptyMass;
-    for (const PropellantView& p : v.view.propellants) m += p.mass;
-    return m;
-}
+double totalMass(const VesselRec& v) { return vesselMass(v.view); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/physics.h"
 #include "core/world.h"
 
 using namespace sim;
@@ -45,11 +46,7 @@ H elementHandle(const VesselRec& v, Kind kind, size_t index) {
 
 bool finite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-void recomputeMass(VesselRec& v) {
-    double m = v.view.emptyMass;
-    for (const PropellantView& p : v.view.propellants) m += p.mass;
-    v.view.mass = m;
-}
+void recomputeMass(VesselRec& v) { v.view.mass = vesselMass(v.view); }
 
 // Position or velocity of a vessel relative to a body or another vessel,
 // worked out from the vessel's own reference body: relative to that body, or
@@ -105,10 +102,7 @@ double VESSEL::GetSize() const {
     return me ? me->view.size : 0;
 }
 void VESSEL::SetEmptyMass(double kg) {
-    VesselRec* me = self(hObj_, "VESSEL::SetEmptyMass");
-    if (me == nullptr || !std::isfinite(kg) || kg <= 0) return;
-    me->view.emptyMass = kg;
-    recomputeMass(*me);
+    if (VesselRec* me = self(hObj_, "VESSEL::SetEmptyMass")) hostImpl("VESSEL::SetEmptyMass").setEmptyMass(*me, kg);
 }
 double VESSEL::GetEmptyMass() const {
     VesselRec* me = self(hObj_, "VESSEL::GetEmptyMass");
@@ -337,7 +331,7 @@ UINT VESSEL::AddMesh(const char* meshname, const VECTOR3* ofs) {
         hostImpl("VESSEL::AddMesh").violation("VESSEL::AddMesh: null mesh name");
         return NO_INDEX;
     }
-    return AddMesh(oapiLoadMeshGlobal(meshname), ofs);
+    return AddMesh(hostImpl("VESSEL::AddMesh").loadMesh(meshname, true), ofs);
 }
 UINT VESSEL::InsertMesh(MESHHANDLE mesh, UINT idx, const VECTOR3* ofs) {
     VesselRec* me = self(hObj_, "VESSEL::InsertMesh");

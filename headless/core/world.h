@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/simulator.h"
+#include "core/text.h"
 
 namespace sim {
 
@@ -262,6 +263,9 @@ struct World {
     VesselRec* vesselOf(OBJHANDLE h, const char* where) const;  // violation when stale or foreign
     VesselRec* findVessel(OBJHANDLE h) const;                   // null when not a live vessel
     VesselRec* findByName(const std::string& name) const;
+    // A vessel by its exact name, else a body by its name in any letter case;
+    // null when neither exists.
+    OBJHANDLE objectByName(const std::string& name) const;
     const Body* bodyOf(OBJHANDLE h) const;                      // null when not a body
     OBJHANDLE bodyHandle(size_t index) const;
     int bodyIndex(OBJHANDLE h) const;                           // -1 when not a body
@@ -273,6 +277,11 @@ struct World {
     void requestDelete(OBJHANDLE h, OBJHANDLE alt);
     void flushDeletions();
     void clearWorld();
+    // Empty masses that are not finite and positive are ignored.
+    void setEmptyMass(VesselRec& v, double kg);
+    // A mesh file by name ("Karvex", "UMmu\\crew"); global loads share one
+    // copy per name. Null when missing, unreadable or made to fail.
+    MESHHANDLE loadMesh(const std::string& name, bool global);
     void createVisuals();
 
     bool resolveClass(const std::string& className, OVC_INIT& init, OVC_EXIT& exit, std::string& cfgPath,
@@ -333,9 +342,5 @@ struct HostAccess {
 MATRIX3 rotationFromEuler(const VECTOR3& arot);
 VECTOR3 eulerFromRotation(const MATRIX3& r);
 MATRIX3 transpose(const MATRIX3& m);
-
-bool equalsNoCase(const std::string& a, const std::string& b);
-bool startsWithNoCase(const std::string& text, const std::string& prefix);
-std::string lowerCase(std::string s);
 
 }  // namespace sim

@@ -1,0 +1,20 @@
+// Text helpers of the simulator core. Letter case is folded for ASCII only,
+// as names in scenario and class files are ASCII.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+// The blanks a caller trims: scenario lines keep every other byte, class
+// files drop line ends and any other white space as well.
+inline constexpr std::string_view kLineBlanks = " \t";
+inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+
+std::string trim(std::string_view s, std::string_view blanks);
+bool equalsNoCase(std::string_view a, std::string_view b);
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+std::string lowerCase(std::string s);
+
+}  // namespace sim
