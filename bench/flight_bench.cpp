@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "addons/addons.h"
 #include "core/simulator.h"
 #include "support/alloc_counter.h"
 #include "support/karvex_fixture.h"
@@ -34,6 +35,7 @@ struct FlightWorld {
         sim::Options options;
         options.root = KARVEX_SOURCE_ROOT;
         sim = std::make_unique<sim::Simulator>(options);
+        sim::registerAddonClasses(*sim);
         sim->registerClass("Karvex", &ovcInit, &ovcExit);
         sim->registerClass("KxDrifter", &drifterInit, &drifterExit);
         std::string extra;

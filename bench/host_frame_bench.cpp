@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "addons/addons.h"
 #include "core/simulator.h"
 #include "support/alloc_counter.h"
 
@@ -34,6 +35,7 @@ void BM_HostFrame(benchmark::State& state) {
     sim::Options options;
     options.root = KARVEX_SOURCE_ROOT;
     sim::Simulator simulator(options);
+    sim::registerAddonClasses(simulator);
     simulator.registerClass("Idle", &idleInit, &idleExit);
     for (int i = 0; i < count; ++i) {
         VESSELSTATUS2 vs{};

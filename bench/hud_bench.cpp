@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "addons/addons.h"
 #include "core/simulator.h"
 #include "support/alloc_counter.h"
 #include "support/karvex_fixture.h"
@@ -37,6 +38,7 @@ void BM_DrawHudWarpPanelWithStreaks(benchmark::State& state) {
     sim::Options options;
     options.root = KARVEX_SOURCE_ROOT;
     sim::Simulator simulator(options);
+    sim::registerAddonClasses(simulator);
     simulator.registerClass("KarvexHudTimer", &TimerInit, &TimerExit);
     std::string scenario = testsupport::karvexScenario("SS 0 0.0000\nFTL 1 1.0000\nWFX 1 1 0 0\n");
     scenario.replace(scenario.find("K1:Karvex"), 9, "K1:KarvexHudTimer");

@@ -1,5 +1,5 @@
-// Entry points of the built-in stand-in classes, registered with every
-// Simulator by registerAddonClasses. Each pair behaves like a vessel
+// Entry points of the built-in stand-in classes, which registerAddonClasses
+// hands to a Simulator. Each pair behaves like a vessel
 // module's ovcInit and ovcExit.
 #pragma once
 

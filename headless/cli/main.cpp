@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "addons/addons.h"
 #include "core/paths.h"
 #include "core/script.h"
 #include "core/simulator.h"
@@ -269,6 +270,7 @@ int run(const Args& a, const char* argv0) {
     options.screenW = a.screenW;
     options.screenH = a.screenH;
     sim::Simulator simulator(options);
+    sim::registerAddonClasses(simulator);
     simulator.setViolationHandler([](const std::string& rule) {
         std::fprintf(stderr, "%s: host contract violation: %s\n", kProgram, rule.c_str());
         std::fflush(stderr);

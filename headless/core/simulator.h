@@ -179,8 +179,8 @@ public:
     const Options& options() const;
 
     // Classes. A class name is looked up in this order: a class registered
-    // here in-process; the built-in stand-ins of the add-ons (see addons/);
-    // the class configuration file Config/Vessels/<class>.cfg or
+    // here in-process; a built-in class (registerBuiltin: the add-on
+    // stand-ins, say); the class configuration file Config/Vessels/<class>.cfg or
     // Config/<class>.cfg (case-insensitive, backslashes in the class name are
     // folders), whose "Module = NAME" line names <NAME>.so, opened with dlopen
     // from <root>/Modules or a folder of Options::modulePaths.

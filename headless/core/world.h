@@ -284,6 +284,14 @@ struct World {
     MESHHANDLE loadMesh(const std::string& name, bool global);
     void createVisuals();
 
+    void registerClass(const std::string& className, OVC_INIT init, OVC_EXIT exit);
+    void registerBuiltin(const std::string& nameOrPrefix, bool isPrefix, OVC_INIT init, OVC_EXIT exit);
+    void unloadModules();
+    void createSolarSystem();
+    std::vector<Simulator::BodyView> bodyViews() const;
+    void runFrame();
+    bool answerInputBox(const std::string& text);  // false when no box is open
+
     bool resolveClass(const std::string& className, OVC_INIT& init, OVC_EXIT& exit, std::string& cfgPath,
                       std::string* error);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/addons.h"
 #include "core/simulator.h"
 #include "host_test_support.h"
 #include "host/addons.h"
@@ -78,6 +79,7 @@ protected:
         sim::Options o;
         o.root = root_.string();
         sim_ = std::make_unique<sim::Simulator>(o);
+        sim::registerAddonClasses(*sim_);
         hosttest::failOnViolation(*sim_);
     }
     void load(const std::string& text) {

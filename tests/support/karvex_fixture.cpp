@@ -1,5 +1,7 @@
 #include "support/karvex_fixture.h"
 
+#include "addons/addons.h"
+
 namespace testsupport {
 
 std::string karvexScenario(const std::string& karvexLines, const std::string& extraVessels) {
@@ -22,6 +24,7 @@ void KarvexTest::SetUp() {
     sim::Options options;
     options.root = KARVEX_SOURCE_ROOT;
     sim_ = std::make_unique<sim::Simulator>(options);
+    sim::registerAddonClasses(*sim_);
     sim_->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "host contract violation: " << rule; });
     sim_->registerClass("Karvex", &ovcInit, &ovcExit);
 }

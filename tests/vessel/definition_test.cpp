@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/addons.h"
 #include "support/vessel_views.h"
 
 namespace {
@@ -223,6 +224,7 @@ std::unique_ptr<sim::Simulator> WithoutMesh(const char* missing) {
     sim::Options options;
     options.root = KARVEX_SOURCE_ROOT;
     auto s = std::make_unique<sim::Simulator>(options);
+    sim::registerAddonClasses(*s);
     s->setViolationHandler([missing](const std::string& rule) { ADD_FAILURE() << missing << ": " << rule; });
     s->registerClass("Karvex", &ovcInit, &ovcExit);
     s->failMesh(missing);

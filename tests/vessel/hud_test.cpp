@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/addons.h"
 #include "support/alloc_counter.h"
 #include "support/karvex_fixture.h"
 
@@ -64,6 +65,7 @@ protected:
         options.screenW = width;
         options.screenH = height;
         sim_ = std::make_unique<sim::Simulator>(options);
+        sim::registerAddonClasses(*sim_);
         sim_->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "host contract violation: " << rule; });
         sim_->registerClass("Karvex", &ovcInit, &ovcExit);
         load(scenario);

@@ -1,0 +1,96 @@
+// One frame: keys to the focus vessel, time and motion, post-steps, deferred
+// deletions, new visuals and the focus vessel's HUD; and the input box.
+#include <algorithm>
+#include <vector>
+
+#include "core/world.h"
+
+namespace sim {
+
+void World::runFrame() {
+    World& w = *this;
+    if (!w.pendingDelete.empty()) w.flushDeletions();
+    w.inFrame = true;
+    for (VesselRec* v : w.list) v->postStepReady = true;
+
+    // Keyboard: buffered events, then the whole state once.
+    for (size_t i = 0; i < w.keyQueue.size(); ++i) {
+        VesselRec* f = w.findVessel(w.focus);
+        if (f == nullptr || f->callbacks == nullptr) continue;
+        const KeyEvent& e = w.keyQueue[i];
+        if (e.isCode) {
+            w.codeValue = e.value;
+            f->callbacks->clbkConsumeBufferedKey(e.key, e.down, reinterpret_cast<char*>(&w.codeValue));
+            continue;
+        }
+        w.keyScratch = w.held;
+        for (DWORD k : e.heldWith)
+            if (k < OAPI_KEYSTATE_SIZE) w.keyScratch[k] = static_cast<char>(0x80);
+        if (e.key < OAPI_KEYSTATE_SIZE) w.keyScratch[e.key] = static_cast<char>(e.down ? 0x80 : 0);
+        f->callbacks->clbkConsumeBufferedKey(e.key, e.down, w.keyScratch.data());
+    }
+    w.keyQueue.clear();
+    if (VesselRec* f = w.findVessel(w.focus); f && f->callbacks) {
+        w.keyScratch = w.held;
+        f->callbacks->clbkConsumeDirectKey(w.keyScratch.data());
+    }
+    for (size_t k = 0; k < w.holdFrames.size(); ++k) {
+        if (w.holdFrames[k] > 0 && --w.holdFrames[k] == 0) w.held[k] = 0;
+    }
+
+    // Time and motion.
+    const double dt = w.step;
+    w.lastStep = dt;
+    w.simTime += dt;
+    w.sysTime += w.options.step;
+    w.mjd += dt / 86400.0;
+    ++w.frame;
+    w.moveVessels(dt);
+
+    // Post-steps in list order; vessels created during the frame wait.
+    for (size_t i = 0; i < w.list.size(); ++i) {
+        VesselRec* v = w.list[i];
+        if (!v->postStepReady || v->callbacks == nullptr) continue;
+        v->callbacks->clbkPostStep(w.simTime, dt, w.mjd);
+    }
+    w.flushDeletions();
+    w.createVisuals();
+
+    // HUD of the focus vessel.
+    w.hud.frame = w.frame;
+    w.hud.W = w.options.screenW;
+    w.hud.H = w.options.screenH;
+    w.hud.pixels.clear();
+    w.hudTextsUsed = 0;
+    if (VesselRec* f = w.findVessel(w.focus); f && f->callbacks) {
+        HUDPAINTSPEC hps{w.options.screenW, w.options.screenH, w.options.screenW / 2, w.options.screenH / 2, 1.0,
+                         std::max(4, w.options.screenH / 50)};
+        w.hudOpen = true;
+        w.hudColour = kHostHudColour;
+        f->callbacks->clbkDrawHUD(1, &hps, makeHandle<HDC>(Kind::Dc, 1, 0, static_cast<uint32_t>(w.frame & 0xFFF)));
+        w.hudOpen = false;
+    }
+    w.hud.texts.resize(w.hudTextsUsed, HudText{});
+    w.flushDeletions();
+    w.inFrame = false;
+}
+
+bool World::answerInputBox(const std::string& text) {
+    World& w = *this;
+    if (!w.boxOpen) return false;
+    // The callback gets a writable copy and may open the next box itself.
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back('\0');
+    InputBoxClbk clbk = w.boxClbk;
+    void* user = w.boxUser;
+    w.boxOpen = false;
+    const bool accepted = clbk ? clbk(nullptr, buf.data(), user) : true;
+    if (!accepted && !w.boxOpen) {
+        w.boxOpen = true;
+        w.boxClbk = clbk;
+        w.boxUser = user;
+    }
+    return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,220 @@
+// Vessel life: creation from a class, deferred and immediate deletion, the
+// clearing of the world, and the visuals handed out after a frame.
+#include <algorithm>
+
+#include "core/world.h"
+
+namespace sim {
+
+namespace {
+
+constexpr size_t kMaxSlots = kSlotMask;  // slot numbers fit the handle
+constexpr uint32_t kMaxGeneration = kGenerationMask;
+
+}  // namespace
+
+namespace {
+
+void initialView(VesselView& v) {
+    v.iface = nullptr;
+    v.landed = false;
+    v.refBody = nullptr;
+    v.rpos = v.rvel = v.vrot = VECTOR3{0, 0, 0};
+    v.rot = identity3();
+    v.surfLng = v.surfLat = v.surfHdg = 0;
+    v.size = 1;
+    v.emptyMass = 1;
+    v.mass = 1;
+    v.cs = VECTOR3{1, 1, 1};
+    v.pmi = VECTOR3{1, 1, 1};
+    v.rotDrag = VECTOR3{0, 0, 0};
+    for (double& c : v.cw) c = 1;
+    v.trimScale = 0;
+    v.frictionLng = 0.1;
+    v.frictionLat = 0.5;
+    // The default gear: a triangle one metre below the origin.
+    v.touchdown[0] = VECTOR3{0, -1, 1};
+    v.touchdown[1] = VECTOR3{-1, -1, -1};
+    v.touchdown[2] = VECTOR3{1, -1, -1};
+    v.transponder = false;
+    v.navRadios = 0;
+    v.cameraOffset = VECTOR3{0, 0, 0};
+    v.cameraDir = VECTOR3{0, 0, 1};
+    v.adCtrlMode = 0;
+    v.hasVisual = false;
+    v.deletionPending = false;
+}
+
+}  // namespace
+
+OBJHANDLE World::createVessel(const std::string& name, const std::string& className, const VESSELSTATUS2* status,
+                              std::string* error) {
+    auto fail = [&](const std::string& why) -> OBJHANDLE {
+        if (error) *error = why;
+        return nullptr;
+    };
+    if (failCreate) {
+        failCreate = false;
+        return fail("vessel creation refused");
+    }
+    if (name.empty()) return fail("empty vessel name");
+    // A scenario block opens with "name:class" on one line, read with the
+    // blanks around it trimmed and a line starting with ';' taken as a comment:
+    // a name that breaks any of this could not be saved and loaded back.
+    for (char c : name)
+        if (c == ':' || static_cast<unsigned char>(c) < 0x20) return fail("vessel name \"" + name + "\" cannot be saved");
+    if (name.front() == ';' || name.front() == ' ' || name.back() == ' ')
+        return fail("vessel name \"" + name + "\" cannot be saved");
+    if (findByName(name)) return fail("vessel name \"" + name + "\" is taken");
+    // Bodies are found by name without regard to letter case.
+    for (const Body& b : bodies)
+        if (equalsNoCase(b.name, name)) return fail("vessel name \"" + name + "\" is taken");
+    OVC_INIT init = nullptr;
+    OVC_EXIT exit = nullptr;
+    std::string cfgPath;
+    if (!resolveClass(className, init, exit, cfgPath, error)) return nullptr;
+
+    uint32_t slot;
+    if (!freeSlots.empty()) {
+        slot = freeSlots.back();
+        freeSlots.pop_back();
+    } else {
+        if (slots.size() >= kMaxSlots) return fail("too many vessels");
+        slot = static_cast<uint32_t>(slots.size());
+        slots.emplace_back();
+        generations.push_back(1);
+    }
+    auto rec = std::make_unique<VesselRec>();
+    rec->slot = slot;
+    rec->generation = generations[slot];
+    rec->exit = exit;
+    initialView(rec->view);
+    rec->view.name = name;
+    rec->view.className = className;
+    rec->view.handle = handleOf(*rec);
+    rec->view.refBody = bodies.size() > 1 ? bodyHandle(1) : bodyHandle(0);
+    VesselRec* v = rec.get();
+    slots[slot] = std::move(rec);
+    list.push_back(v);
+    byName.emplace(name, v);
+    const OBJHANDLE h = v->view.handle;
+
+    VESSEL* iface = init ? init(h, 1) : nullptr;
+    // The constructor may have created or deleted vessels; find ours again.
+    v = findVessel(h);
+    if (iface == nullptr || v == nullptr) {
+        if (v) {
+            byName.erase(v->view.name);
+            list.erase(std::find(list.begin(), list.end(), v));
+            slots[slot].reset();
+            generations[slot] = generations[slot] % kMaxGeneration + 1;
+            freeSlots.push_back(slot);
+        }
+        return fail("class \"" + className + "\" could not create vessel \"" + name + "\"");
+    }
+    v->view.iface = iface;
+    v->callbacks = dynamic_cast<VESSEL2*>(iface);
+    if (focus == nullptr) focus = h;
+
+    if (v->callbacks) {
+        // The class file's handle says where the class came from; no vessel reads it.
+        FILEHANDLE cfg = cfgPath.empty() ? nullptr : makeHandle<FILEHANDLE>(Kind::File, 1, 0, 2);
+        v->callbacks->clbkSetClassCaps(cfg);
+    }
+    v = findVessel(h);
+    if (v && status) applyStatus(*v, *status);
+    return h;
+}
+
+void World::destroyVessel(VesselRec* v) {
+    const OBJHANDLE h = v->view.handle;
+    // Release every link first, so no other record points at this one.
+    for (size_t i = 0; i < v->view.attachments.size(); ++i) {
+        if (v->attachLinks[i].peer == nullptr) continue;
+        if (v->view.attachments[i].toParent) {
+            if (VesselRec* parent = findVessel(v->attachLinks[i].peer)) detach(*parent, v->attachLinks[i].peerIndex, 0);
+        } else {
+            detach(*v, static_cast<int>(i), 0);
+        }
+    }
+    for (size_t i = 0; i < v->view.docks.size(); ++i) undock(*v, static_cast<int>(i));
+
+    if (focus == h) {
+        focus = nullptr;
+        for (VesselRec* o : list) {
+            if (o != v && !o->view.deletionPending) {
+                focus = o->view.handle;
+                break;
+            }
+        }
+    }
+    if (v->visual && v->callbacks) v->callbacks->clbkVisualDestroyed(v->visual, 0);
+    VESSEL* iface = v->view.iface;
+    OVC_EXIT exit = v->exit;
+    v->view.iface = nullptr;
+    v->callbacks = nullptr;
+    if (iface && exit) exit(iface);
+
+    v = findVessel(h);
+    if (v == nullptr) return;
+    byName.erase(v->view.name);
+    list.erase(std::find(list.begin(), list.end(), v));
+    const uint32_t slot = v->slot;
+    slots[slot].reset();
+    generations[slot] = generations[slot] % kMaxGeneration + 1;
+    freeSlots.push_back(slot);
+}
+
+void World::requestDelete(OBJHANDLE h, OBJHANDLE alt) {
+    VesselRec* v = findVessel(h);
+    if (v == nullptr || v->view.deletionPending) return;
+    v->view.deletionPending = true;
+    pendingDelete.push_back(h);
+    pendingDeleteAlt.push_back(alt);
+    if (!inFrame && !loading) flushDeletions();
+}
+
+void World::flushDeletions() {
+    // A deletion may request more deletions (ovcExit of a carrier, say); walk
+    // until the queue stays empty.
+    for (size_t i = 0; i < pendingDelete.size(); ++i) {
+        VesselRec* v = findVessel(pendingDelete[i]);
+        if (v == nullptr) continue;
+        const OBJHANDLE alt = pendingDeleteAlt[i];
+        VesselRec* altRec = findVessel(alt);
+        if (focus == v->view.handle && altRec && altRec != v && !altRec->view.deletionPending) focus = alt;
+        destroyVessel(v);
+    }
+    pendingDelete.clear();
+    pendingDeleteAlt.clear();
+}
+
+void World::clearWorld() {
+    flushDeletions();
+    while (!list.empty()) {
+        VesselRec* v = list.back();
+        v->view.deletionPending = true;
+        destroyVessel(v);
+    }
+    focus = nullptr;
+    keyQueue.clear();
+    boxOpen = false;
+    boxClbk = nullptr;
+}
+
+void World::createVisuals() {
+    const size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        VesselRec* v = list[i];
+        if (v->visual) continue;
+        // A fresh number for every visual: index and slot fields together count them.
+        constexpr uint64_t kPerSlot = uint64_t(kMaxIndex) + 1;
+        v->visual = makeHandle<VISHANDLE>(Kind::Visual, 1, static_cast<uint32_t>((nextVisual / kPerSlot) & kSlotMask),
+                                          static_cast<uint32_t>(nextVisual % kPerSlot));
+        ++nextVisual;
+        v->view.hasVisual = true;
+        if (v->callbacks) v->callbacks->clbkVisualCreated(v->visual, 1);
+    }
+}
+
+}  // namespace sim
