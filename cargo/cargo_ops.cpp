@@ -58,8 +58,12 @@ int CargoManager::LoadCargoIntoSlot(const char* configName, int slot) {
     vessel_->InsertMesh(mesh, index, &s.position);
     vessel_->SetMeshVisibilityMode(index, s.visibilityMode);
     s.occupied = 1;
-    std::snprintf(s.description, sizeof s.description, "%s", config.description);
-    std::snprintf(s.forceName, sizeof s.forceName, "%s", config.forceName);
+    // The file's description (up to 49 characters) is kept to the slot's 29.
+    const size_t kept = strnlen(config.description, cargo::kDescriptionMax);
+    std::memcpy(s.description, config.description, kept);
+    s.description[kept] = '\0';
+    static_assert(sizeof s.forceName == sizeof config.forceName);
+    std::memcpy(s.forceName, config.forceName, sizeof s.forceName);
     s.mass = config.mass;
     cargo::StripCfgExtension(name, s.name, sizeof s.name);
     ApplySlotRotation(slot, nullptr);
