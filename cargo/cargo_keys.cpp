@@ -1,0 +1,80 @@
+// Results of the cargo keys turned into the texts of the cargo line.
+#include "cargo/cargo_keys.h"
+
+#include <cstdio>
+
+namespace cargo {
+namespace {
+
+struct ResultText {
+    int code;
+    const char* text;
+};
+
+constexpr ResultText kGrappleTexts[] = {
+    {kDone,         "Cargo grappled"},
+    {kNothing,      "No cargo in range"},
+    {kTooHeavy,     "cargo exceed maximum mass"},
+    {kBadConfig,    "bad config, mesh not found or slot not declared"},
+    {kSlotTaken,    "Can't grapple cargo, slot not empty"},
+    {kDoorsClosed,  "Can't grapple cargo,doors closed "},
+    {kShipFull,     "Can't grapple cargo,Ship full"},
+};
+constexpr char kGrappleOther[] = "Misc error Unable to grapple cargo";
+
+constexpr char kAdded[] = "Cargo added to ship";
+constexpr char kNotAddedAuto[] = "Cargo not added (ship full or weight excess ?)";
+constexpr char kNotAddedSlot[] = "Cargo not added (slot full ship full or weight excess ?)";
+constexpr char kReleased[] = "Cargo released";
+constexpr char kNotReleased[] = "Cargo not released (empty slot, no cargo aboard?)";
+
+constexpr char kSelectedFormat[] = "%s - selected";
+constexpr char kReportFormat[] = "%i cargos aboard. Total cargos weight: %.0fkg";
+
+bool Matches(KeyModifiers wanted, bool shift, bool ctrl) {
+    return wanted == KeyModifiers::kNone ? !shift && !ctrl : shift && !ctrl;
+}
+
+}  // namespace
+
+const KeyRow* FindCargoKey(DWORD key, bool shift, bool ctrl) {
+    for (const KeyRow& row : kCargoKeys)
+        if (row.key == key && Matches(row.modifiers, shift, ctrl)) return &row;
+    return nullptr;
+}
+
+const char* GrappleText(int code) {
+    for (const ResultText& r : kGrappleTexts)
+        if (r.code == code) return r.text;
+    return kGrappleOther;
+}
+
+const char* AddText(int code, bool automaticSlot) {
+    if (code == kDone) return kAdded;
+    return automaticSlot ? kNotAddedAuto : kNotAddedSlot;
+}
+
+const char* ReleaseText(int code) { return code != 0 ? kReleased : kNotReleased; }
+
+void RunCargoCommand(CargoManager& hold, Command command, int slot, char* line, size_t size) {
+    if (line == nullptr || size == 0) return;
+    switch (command) {
+        case Command::kSelectNext:
+            std::snprintf(line, size, kSelectedFormat, hold.SelectNextCargoConfig());
+            break;
+        case Command::kAddSelected:
+            std::snprintf(line, size, "%s", AddText(hold.AddCargoFromDisk(slot), slot == kAutoSlot));
+            break;
+        case Command::kGrapple:
+            std::snprintf(line, size, "%s", GrappleText(hold.GrappleCargo(slot)));
+            break;
+        case Command::kRelease:
+            std::snprintf(line, size, "%s", ReleaseText(hold.ReleaseCargo(slot)));
+            break;
+        case Command::kReport:
+            std::snprintf(line, size, kReportFormat, hold.GetCargoCount(), hold.GetTotalCargoMass());
+            break;
+    }
+}
+
+}  // namespace cargo
