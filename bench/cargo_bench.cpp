@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "addons/addons.h"
 #include "cargo/cargo_manager.h"
 #include "core/simulator.h"
 #include "host/addons.h"
@@ -46,6 +47,7 @@ std::unique_ptr<sim::Simulator> makeWorld(int cargoes, Ship*& ship) {
     sim::Options o;
     o.root = KARVEX_SOURCE_ROOT;
     auto s = std::make_unique<sim::Simulator>(o);
+    sim::registerAddonClasses(*s);
     s->registerClass("Ship", &shipInit, &shipExit);
     VESSELSTATUS2 vs{};
     vs.version = 2;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "addons/addons.h"
 #include "cargo/cargo_manager.h"
 #include "core/simulator.h"
 #include "support/alloc_counter.h"
@@ -120,6 +121,7 @@ protected:
         o.step = step;
         sim_ = std::make_unique<sim::Simulator>(o);
         sim_->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "host contract violation: " << rule; });
+        sim::registerAddonClasses(*sim_);
         sim_->registerClass("Hauler", &initHauler, &exitHauler);
     }
 
