@@ -46,13 +46,13 @@ TEST_F(FtlDisplacement, WarpMovesAlongTheNosePerFrame) {
     };
     sim_->setStep(0.0);
     for (const Case& c : cases) {
-        k_->ftl_status = c.status;
-        k_->ftl_proc = c.status == kMechOpen ? 1.0 : 0.5;
-        k_->warp_mode = 1;
-        k_->ftl_engaged = c.engaged;
-        k_->ftl_factor = c.factor;
-        k_->step_mode = c.stepMode;
-        k_->step_size = c.presetStepSize;
+        k_->drive.ftl_status = c.status;
+        k_->drive.ftl_proc = c.status == kMechOpen ? 1.0 : 0.5;
+        k_->drive.warp_mode = 1;
+        k_->drive.ftl_engaged = c.engaged;
+        k_->drive.ftl_factor = c.factor;
+        k_->drive.step_mode = c.stepMode;
+        k_->drive.step_size = c.presetStepSize;
         MATRIX3 rot0;
         k_->GetRotationMatrix(rot0);
         for (int frame = 1; frame <= 2; ++frame) {
@@ -78,7 +78,7 @@ TEST_F(FtlDisplacement, DisplaceKeepsSpinAndGoesBehindForANegativeDistance) {
     const VECTOR3 pos = posToBody0();
     const VECTOR3 vel = velToBody0();
     const VECTOR3 dir = nose();
-    k_->FtlDisplace(-5e6);
+    k_->drive.FtlDisplace(-5e6);
     // Handed over relative to body 0; the host re-refers the ship at its next move.
     VESSELSTATUS2 vs;
     std::memset(&vs, 0, sizeof vs);
@@ -103,8 +103,8 @@ TEST_F(FtlDisplacement, JumpSequenceFrameByFrame) {
     sim_->setCameraInternal(true);
     oapiCameraSetAperture(kPilotAperture);
     driveOnline(0);
-    k_->FtlCommand();
-    ASSERT_EQ(k_->jump_status, kMechOpening);
+    k_->drive.FtlCommand();
+    ASSERT_EQ(k_->drive.jump_status, kMechOpening);
 
     struct Frame {
         int frame;
@@ -126,18 +126,18 @@ TEST_F(FtlDisplacement, JumpSequenceFrameByFrame) {
             ++frame;
         }
         const double proc = f.proc / 32.0;
-        EXPECT_EQ(k_->jump_status, f.status) << "frame " << frame;
-        EXPECT_DOUBLE_EQ(k_->jump_proc, proc) << "frame " << frame;
+        EXPECT_EQ(k_->drive.jump_status, f.status) << "frame " << frame;
+        EXPECT_DOUBLE_EQ(k_->drive.jump_proc, proc) << "frame " << frame;
         const double aperture = f.aperture < 0 ? kPilotAperture : f.aperture / 32.0 * 0.01;
         EXPECT_DOUBLE_EQ(sim_->cameraAperture(), aperture) << "frame " << frame;
         EXPECT_EQ(k_->jump_flash[0].active, f.signal) << "frame " << frame;
         EXPECT_EQ(k_->jump_flash[1].active, f.fore) << "frame " << frame;
         EXPECT_EQ(k_->jump_flash[2].active, f.aft) << "frame " << frame;
         // The streak lights are the vessel's own vectors, 199 m out at progress 1.
-        ASSERT_EQ(k_->jump_flash[1].pos, &k_->flash_pos[0]);
-        ASSERT_EQ(k_->jump_flash[2].pos, &k_->flash_pos[1]);
-        EXPECT_DOUBLE_EQ(k_->flash_pos[0].z, proc * 199.0) << "frame " << frame;
-        EXPECT_DOUBLE_EQ(k_->flash_pos[1].z, -proc * 199.0) << "frame " << frame;
+        ASSERT_EQ(k_->jump_flash[1].pos, &k_->drive.flash_pos[0]);
+        ASSERT_EQ(k_->jump_flash[2].pos, &k_->drive.flash_pos[1]);
+        EXPECT_DOUBLE_EQ(k_->drive.flash_pos[0].z, proc * 199.0) << "frame " << frame;
+        EXPECT_DOUBLE_EQ(k_->drive.flash_pos[1].z, -proc * 199.0) << "frame " << frame;
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F(FtlDisplacement, ProgressOfExactlyOneTurnsInTheNextFrame) {
     sim_->setStep(0.05);
     sim_->setCameraInternal(true);
     driveOnline(0);
-    k_->FtlCommand();
+    k_->drive.FtlCommand();
     struct Frame {
         int status;
         double proc, aperture;
@@ -161,8 +161,8 @@ TEST_F(FtlDisplacement, ProgressOfExactlyOneTurnsInTheNextFrame) {
     for (const Frame& f : expected) {
         frames(1);
         ++frame;
-        EXPECT_EQ(k_->jump_status, f.status) << "frame " << frame;
-        EXPECT_EQ(k_->jump_proc, f.proc) << "frame " << frame;
+        EXPECT_EQ(k_->drive.jump_status, f.status) << "frame " << frame;
+        EXPECT_EQ(k_->drive.jump_proc, f.proc) << "frame " << frame;
         EXPECT_DOUBLE_EQ(sim_->cameraAperture(), f.aperture) << "frame " << frame;
     }
 }
@@ -172,10 +172,10 @@ TEST_F(FtlDisplacement, ProgressOfExactlyOneTurnsInTheNextFrame) {
 TEST_F(FtlDisplacement, SignalLightOnlyAboveNineTenths) {
     sim_->setStep(0.02);  // 0.1 of progress a frame
     driveOnline(0);
-    k_->jump_status = kMechClosing;
-    k_->jump_proc = 1.0;
+    k_->drive.jump_status = kMechClosing;
+    k_->drive.jump_proc = 1.0;
     frames(1);
-    ASSERT_EQ(k_->jump_proc, 0.9);
+    ASSERT_EQ(k_->drive.jump_proc, 0.9);
     EXPECT_FALSE(k_->jump_flash[0].active);
     EXPECT_TRUE(k_->jump_flash[1].active);
     EXPECT_TRUE(k_->jump_flash[2].active);
@@ -198,12 +198,12 @@ TEST_F(FtlDisplacement, JumpMovesTheShipByFactorTimesDistance) {
         sim_->setStep(1.0 / 32.0);
         setFuel(c.fuel);
         driveOnline(0);
-        k_->ftl_factor = c.factor;
-        k_->jump_dist = c.jumpDist;
-        k_->FtlCommand();
+        k_->drive.ftl_factor = c.factor;
+        k_->drive.jump_dist = c.jumpDist;
+        k_->drive.FtlCommand();
         frames(15);
-        ASSERT_EQ(k_->jump_status, kMechClosing) << c.factor << " x " << c.jumpDist;
-        ASSERT_EQ(k_->jump_proc, 0.0);
+        ASSERT_EQ(k_->drive.jump_status, kMechClosing) << c.factor << " x " << c.jumpDist;
+        ASSERT_EQ(k_->drive.jump_proc, 0.0);
 
         sim_->setStep(0.0);
         const VECTOR3 pos = posToBody0();
@@ -211,7 +211,7 @@ TEST_F(FtlDisplacement, JumpMovesTheShipByFactorTimesDistance) {
         const VECTOR3 dir = nose();
         frames(1);
         const double distance = c.factor * c.jumpDist;
-        EXPECT_EQ(k_->jump_status, kMechClosed);
+        EXPECT_EQ(k_->drive.jump_status, kMechClosed);
         EXPECT_TRUE(Near(posToBody0(), pos + dir * distance, tolFor(distance))) << c.factor << " x " << c.jumpDist;
         EXPECT_TRUE(Near(velToBody0(), vel, 1e-9)) << c.factor << " x " << c.jumpDist;
     }
@@ -226,21 +226,21 @@ TEST_F(FtlDisplacement, VeryLongStepCapsTheProgress) {
     sim_->setCameraInternal(true);
     oapiCameraSetAperture(kPilotAperture);
     driveOnline(0);
-    k_->FtlCommand();
+    k_->drive.FtlCommand();
 
     frames(1);
-    EXPECT_EQ(k_->jump_proc, ftl::kJumpProgressCap);
+    EXPECT_EQ(k_->drive.jump_proc, ftl::kJumpProgressCap);
     EXPECT_DOUBLE_EQ(sim_->cameraAperture(), 3.98);
-    EXPECT_DOUBLE_EQ(k_->flash_pos[0].z, 398.0 * 398.0 * 0.5);
-    EXPECT_DOUBLE_EQ(k_->flash_pos[1].z, -398.0 * 398.0 * 0.5);
+    EXPECT_DOUBLE_EQ(k_->drive.flash_pos[0].z, 398.0 * 398.0 * 0.5);
+    EXPECT_DOUBLE_EQ(k_->drive.flash_pos[1].z, -398.0 * 398.0 * 0.5);
     frames(1);
-    EXPECT_EQ(k_->jump_status, kMechClosing);
+    EXPECT_EQ(k_->drive.jump_status, kMechClosing);
     frames(1);
-    EXPECT_EQ(k_->jump_proc, 0.0);
-    EXPECT_EQ(k_->jump_status, kMechClosing);
+    EXPECT_EQ(k_->drive.jump_proc, 0.0);
+    EXPECT_EQ(k_->drive.jump_status, kMechClosing);
     EXPECT_DOUBLE_EQ(sim_->cameraAperture(), 3.98);  // set from the progress before it fell
     frames(1);
-    EXPECT_EQ(k_->jump_status, kMechClosed);
+    EXPECT_EQ(k_->drive.jump_status, kMechClosed);
     EXPECT_EQ(sim_->cameraAperture(), kPilotAperture);
 }
 
@@ -251,13 +251,13 @@ TEST_F(FtlDisplacement, OutsideCameraGetsTheStoredApertureOnlyAtTheJump) {
     sim_->setCameraInternal(false);
     oapiCameraSetAperture(0.5);
     driveOnline(0);
-    k_->FtlCommand();
+    k_->drive.FtlCommand();
     frames(3);
     oapiCameraSetAperture(0.7);  // the pilot zooms while the sequence runs
     frames(12);
     EXPECT_EQ(sim_->cameraAperture(), 0.7);
     frames(1);
-    EXPECT_EQ(k_->jump_status, kMechClosed);
+    EXPECT_EQ(k_->drive.jump_status, kMechClosed);
     EXPECT_EQ(sim_->cameraAperture(), 0.5);
 }
 
@@ -269,18 +269,18 @@ TEST_F(FtlDisplacement, SecondCommandDuringSequenceRestoresPilotAperture) {
     sim_->setCameraInternal(true);
     oapiCameraSetAperture(kPilotAperture);
     driveOnline(0);
-    k_->FtlCommand();
+    k_->drive.FtlCommand();
     frames(3);  // progress 15/32, camera zoomed
     ASSERT_LT(sim_->cameraAperture(), 0.01);
-    k_->FtlCommand();  // reverse: closing from 15/32
-    EXPECT_EQ(k_->jump_status, kMechClosing);
-    EXPECT_EQ(k_->saved_aperture, kPilotAperture);
+    k_->drive.FtlCommand();  // reverse: closing from 15/32
+    EXPECT_EQ(k_->drive.jump_status, kMechClosing);
+    EXPECT_EQ(k_->drive.saved_aperture, kPilotAperture);
     frames(3);  // 10/32, 5/32, 0
-    EXPECT_EQ(k_->jump_status, kMechClosing);
-    k_->FtlCommand();  // reverse again at 0: opens anew
-    EXPECT_EQ(k_->jump_status, kMechOpening);
+    EXPECT_EQ(k_->drive.jump_status, kMechClosing);
+    k_->drive.FtlCommand();  // reverse again at 0: opens anew
+    EXPECT_EQ(k_->drive.jump_status, kMechOpening);
     frames(7 + 1 + 7 + 1);
-    EXPECT_EQ(k_->jump_status, kMechClosed);
+    EXPECT_EQ(k_->drive.jump_status, kMechClosed);
     EXPECT_EQ(sim_->cameraAperture(), kPilotAperture);
 }
 
@@ -330,21 +330,21 @@ TEST_F(FtlScoop, RefillsNearBodyZeroWithPanelsAtZero) {
         placeAtAltitude(c.altitude);
         k_->panel_status = c.panel == 0.0 ? kMechClosed : kMechOpen;
         k_->panel_proc = c.panel;
-        k_->gbody_alt = kUnset;
-        k_->gbody_radius = kUnset;
-        k_->scoop_limit = kUnset;
+        k_->drive.gbody_alt = kUnset;
+        k_->drive.gbody_radius = kUnset;
+        k_->drive.scoop_limit = kUnset;
         setFuel(c.fuel);
         frames(1);
         EXPECT_DOUBLE_EQ(fuel(), c.expFuel) << c.what;
         if (c.rangeUpdated) {
-            EXPECT_NEAR(k_->gbody_alt, c.altitude, 1e-3) << c.what;
-            EXPECT_EQ(k_->gbody_radius, bodyRadius_) << c.what;
-            EXPECT_EQ(k_->scoop_limit, bodyRadius_ + ftl::kScoopAltitude) << c.what;
-            EXPECT_EQ(k_->gbody_alt == k_->scoop_limit, c.altitude == bodyRadius_ + ftl::kScoopAltitude)
+            EXPECT_NEAR(k_->drive.gbody_alt, c.altitude, 1e-3) << c.what;
+            EXPECT_EQ(k_->drive.gbody_radius, bodyRadius_) << c.what;
+            EXPECT_EQ(k_->drive.scoop_limit, bodyRadius_ + ftl::kScoopAltitude) << c.what;
+            EXPECT_EQ(k_->drive.gbody_alt == k_->drive.scoop_limit, c.altitude == bodyRadius_ + ftl::kScoopAltitude)
                 << c.what << ": only the boundary row stands exactly on the limit";
         } else {
-            EXPECT_EQ(k_->gbody_alt, kUnset) << c.what;
-            EXPECT_EQ(k_->scoop_limit, kUnset) << c.what;
+            EXPECT_EQ(k_->drive.gbody_alt, kUnset) << c.what;
+            EXPECT_EQ(k_->drive.scoop_limit, kUnset) << c.what;
         }
     }
 }

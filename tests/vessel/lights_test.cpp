@@ -157,9 +157,9 @@ TEST_F(LightsTest, ApproachRowsClimbAwayFromTheirBays) {
 // through the vessel's own flash positions, which the simulator reads live.
 TEST_F(LightsTest, StreakFlashesFollowTheVesselsFlashPositions) {
     ExpectVec(*k_->jump_flash[0].pos, {0, 0, 0}, "signal flash");
-    EXPECT_EQ(k_->jump_flash[1].pos, &k_->flash_pos[0]);
-    EXPECT_EQ(k_->jump_flash[2].pos, &k_->flash_pos[1]);
-    k_->flash_pos[1].z = -250.0;
+    EXPECT_EQ(k_->jump_flash[1].pos, &k_->drive.flash_pos[0]);
+    EXPECT_EQ(k_->jump_flash[2].pos, &k_->drive.flash_pos[1]);
+    k_->drive.flash_pos[1].z = -250.0;
     EXPECT_EQ(view_->beacons[131].record->pos->z, -250.0);
 }
 
