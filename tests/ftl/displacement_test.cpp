@@ -9,6 +9,11 @@
 
 namespace {
 
+// The scoop works below body 0's radius plus this altitude, in metres.
+constexpr double kScoopReach = 3.75e8;
+// The keys hold the jump distance to 0.1 AU, in metres.
+constexpr double kMaxJumpMetres = 14959787069.1;
+
 using flighttest::FlightTest;
 using flighttest::Near;
 
@@ -190,9 +195,9 @@ TEST_F(FtlDisplacement, JumpMovesTheShipByFactorTimesDistance) {
         int factor;
         double jumpDist;
     } cases[] = {
-        {ftl::kTankCapacity, 3, 1e6},
-        {1000.0, 10, ftl::kMaxJumpDistance},
-        {ftl::kTankCapacity, 1, 0.0},
+        {1000000.0, 3, 1e6},
+        {1000.0, 10, kMaxJumpMetres},
+        {1000000.0, 1, 0.0},
     };
     for (const Case& c : cases) {
         sim_->setStep(1.0 / 32.0);
@@ -229,7 +234,7 @@ TEST_F(FtlDisplacement, VeryLongStepCapsTheProgress) {
     k_->drive.FtlCommand();
 
     frames(1);
-    EXPECT_EQ(k_->drive.jump_proc, ftl::kJumpProgressCap);
+    EXPECT_EQ(k_->drive.jump_proc, 398.0);
     EXPECT_DOUBLE_EQ(sim_->cameraAperture(), 3.98);
     EXPECT_DOUBLE_EQ(k_->drive.flash_pos[0].z, 398.0 * 398.0 * 0.5);
     EXPECT_DOUBLE_EQ(k_->drive.flash_pos[1].z, -398.0 * 398.0 * 0.5);
@@ -312,7 +317,7 @@ protected:
 TEST_F(FtlScoop, RefillsNearBodyZeroWithPanelsAtZero) {
     constexpr double kUnset = -7.0;
     const double inRange = 1e8;
-    const double outOfRange = bodyRadius_ + ftl::kScoopAltitude + 1e6;
+    const double outOfRange = bodyRadius_ + kScoopReach + 1e6;
     struct Case {
         const char* what;
         double panel, altitude, fuel;
@@ -323,7 +328,7 @@ TEST_F(FtlScoop, RefillsNearBodyZeroWithPanelsAtZero) {
         {"50 kg short of full: the host keeps the tank at capacity", 0.0, inRange, 999950.0, 1e6, true},
         {"full", 0.0, inRange, 1e6, 1e6, true},
         {"out of range", 0.0, outOfRange, 500000.0, 500000.0, true},
-        {"exactly at the scoop limit", 0.0, bodyRadius_ + ftl::kScoopAltitude, 500000.0, 500000.0, true},
+        {"exactly at the scoop limit", 0.0, bodyRadius_ + kScoopReach, 500000.0, 500000.0, true},
         {"panels a hair from 0", 0.0001, inRange, 500000.0, 500000.0, false},
     };
     for (const Case& c : cases) {
@@ -339,8 +344,8 @@ TEST_F(FtlScoop, RefillsNearBodyZeroWithPanelsAtZero) {
         if (c.rangeUpdated) {
             EXPECT_NEAR(k_->drive.gbody_alt, c.altitude, 1e-3) << c.what;
             EXPECT_EQ(k_->drive.gbody_radius, bodyRadius_) << c.what;
-            EXPECT_EQ(k_->drive.scoop_limit, bodyRadius_ + ftl::kScoopAltitude) << c.what;
-            EXPECT_EQ(k_->drive.gbody_alt == k_->drive.scoop_limit, c.altitude == bodyRadius_ + ftl::kScoopAltitude)
+            EXPECT_EQ(k_->drive.scoop_limit, bodyRadius_ + kScoopReach) << c.what;
+            EXPECT_EQ(k_->drive.gbody_alt == k_->drive.scoop_limit, c.altitude == bodyRadius_ + kScoopReach)
                 << c.what << ": only the boundary row stands exactly on the limit";
         } else {
             EXPECT_EQ(k_->drive.gbody_alt, kUnset) << c.what;

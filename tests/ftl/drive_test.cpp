@@ -7,6 +7,9 @@
 
 namespace {
 
+// Continuous warp needs 15 % of the 1,000,000 kg tank.
+constexpr double kWarpLockoutKg = 150000.0;
+
 using flighttest::FlightTest;
 
 class FtlDrive : public FlightTest {
@@ -181,9 +184,9 @@ TEST_F(FtlDrive, WarpLockOutAtFifteenPercent) {
         int engagedAfter1, lowFuelAfter1;
         int engagedAfter2, lowFuelAfter2;
     } cases[] = {
-        {ftl::kWarpMinFuel + 2.0, 1, 0, 1, 0},
-        {ftl::kWarpMinFuel, 1, 0, 0, 1},
-        {ftl::kWarpMinFuel - 1.0, 0, 1, 0, 1},
+        {kWarpLockoutKg + 2.0, 1, 0, 1, 0},
+        {kWarpLockoutKg, 1, 0, 0, 1},
+        {kWarpLockoutKg - 1.0, 0, 1, 0, 1},
     };
     sim_->setStep(0.0);
     for (const Case& c : cases) {
@@ -213,7 +216,7 @@ TEST_F(FtlDrive, LockOutKeepsGlowAndEffectMeshUntilFuelReturns) {
     EXPECT_EQ(k_->GetThrusterLevel(k_->drive.th_warp_glow), 1.0);
     EXPECT_EQ(effectMeshVisibility(), MESHVIS_ALWAYS);
 
-    setFuel(ftl::kWarpMinFuel);
+    setFuel(kWarpLockoutKg);
     frames(1);
     EXPECT_EQ(k_->drive.low_fuel, 0);
     EXPECT_EQ(k_->GetThrusterLevel(k_->drive.th_warp_glow), 0.0);

@@ -7,9 +7,11 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/alloc_counter.h"
 #include "support/karvex_fixture.h"
+#include "vessel/keys.h"
 
 namespace {
 
@@ -365,6 +367,28 @@ TEST_F(KarvexKeys, HostHeldKeysRaiseTheDistanceEveryFrame) {
     sim_->setKeyHeld(OAPI_KEY_LSHIFT, false);
     frames(2);
     EXPECT_EQ(k_->drive.jump_dist, 15e6);
+}
+
+// Every key row of every table, as the handler walks them. Two rows whose key
+// and modifier states overlap would leave the later one dead, whichever table
+// it is in; a new subsystem's rows join this list.
+TEST(KeyRows, NoKeyAndModifierStateIsInTwoRows) {
+    struct Entry {
+        const char* table;
+        DWORD key;
+        KeyModifiers modifiers;
+    };
+    std::vector<Entry> rows;
+    for (const KeyRow<Karvex>& r : ShipKeyRows()) rows.push_back({"ship", r.key, r.modifiers});
+    for (const KeyRow<ftl::Drive>& r : ftl::DriveKeyRows()) rows.push_back({"drive", r.key, r.modifiers});
+    ASSERT_EQ(rows.size(), 14u) << "3, Shift+3, 4, 5, Shift+5, G, Shift+G, J, K, Ctrl+B, F8, Ctrl+F8, Ctrl+F11, Ctrl+F12";
+    for (size_t a = 0; a < rows.size(); ++a) {
+        EXPECT_LE(rows[a].key, 255u) << rows[a].table << " row " << a << " is not a keyboard code";
+        for (size_t b = a + 1; b < rows.size(); ++b) {
+            EXPECT_FALSE(rows[a].key == rows[b].key && KeyModifiersOverlap(rows[a].modifiers, rows[b].modifiers))
+                << rows[a].table << " and " << rows[b].table << " rows share key 0x" << std::hex << rows[a].key;
+        }
+    }
 }
 
 }  // namespace
