@@ -220,11 +220,8 @@ TEST_F(DefinitionTest, TwoMeshesWithTheirVisibility) {
 
 // A simulator over the bundled root in which loading the named mesh fails.
 std::unique_ptr<sim::Simulator> WithoutMesh(const char* missing) {
-    sim::Options options;
-    options.root = KARVEX_SOURCE_ROOT;
-    auto s = std::make_unique<sim::Simulator>(options);
+    auto s = testsupport::makeKarvexSimulator();
     s->setViolationHandler([missing](const std::string& rule) { ADD_FAILURE() << missing << ": " << rule; });
-    s->registerClass("Karvex", &ovcInit, &ovcExit);
     s->failMesh(missing);
     const sim::Status st = s->loadScenarioText(testsupport::karvexScenario());
     EXPECT_TRUE(st.ok) << st.error;

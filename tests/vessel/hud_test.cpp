@@ -58,14 +58,10 @@ protected:
 
     // A new simulator with another screen size.
     void Restart(int width, int height, const std::string& scenario = testsupport::karvexScenario()) {
-        sim_.reset();
-        sim::Options options;
-        options.root = KARVEX_SOURCE_ROOT;
+        sim::Options options = testsupport::bundledOptions();
         options.screenW = width;
         options.screenH = height;
-        sim_ = std::make_unique<sim::Simulator>(options);
-        sim_->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "host contract violation: " << rule; });
-        sim_->registerClass("Karvex", &ovcInit, &ovcExit);
+        restart(options);
         load(scenario);
     }
 

@@ -13,31 +13,6 @@ namespace {
 
 const char* const kVesselKeys[] = {"DR", "SS", "FTL", "WARP", "WFX", "WSFX"};
 
-std::string Trim(const std::string& s) {
-    const size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
-
-// The lines of one vessel's block in a scenario text, trimmed, without the
-// "name:class" header and the closing END.
-std::vector<std::string> BlockLines(const std::string& scenario, const std::string& vessel) {
-    std::istringstream in(scenario);
-    std::vector<std::string> lines;
-    std::string line;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        const std::string t = Trim(line);
-        if (!inside) {
-            inside = t.rfind(vessel + ":", 0) == 0;
-            continue;
-        }
-        if (t == "END") break;
-        lines.push_back(t);
-    }
-    return lines;
-}
-
 bool IsVesselKey(const std::string& line) {
     const std::string key = line.substr(0, line.find(' '));
     for (const char* k : kVesselKeys)
@@ -47,7 +22,7 @@ bool IsVesselKey(const std::string& line) {
 
 // The vessel's own lines, which must close the block.
 std::vector<std::string> VesselLines(const std::string& scenario) {
-    const std::vector<std::string> block = BlockLines(scenario, "K1");
+    const std::vector<std::string> block = testsupport::blockLines(scenario, "K1");
     std::vector<std::string> own;
     for (const std::string& l : block)
         if (IsVesselKey(l)) own.push_back(l);
