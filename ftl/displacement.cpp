@@ -30,8 +30,7 @@ void Drive::FtlDisplace(double distance) {
     ship_.DefSetStateEx(&vs);
 }
 
-void Drive::JumpSequenceStep() {
-    if (jump_status < kMechClosing) return;
+void Drive::StepJumpSequence() {
     double s = kJumpRate * oapiGetSimStep();
     if (jump_status > kMechClosing) {
         // Opening (3, or any value above).
@@ -84,12 +83,6 @@ void Drive::ScoopFuel() {
     if (!(scoop_limit > gbody_alt)) return;
     double mass = ship_.GetPropellantMass(tank_);
     if (mass < kTankCapacity) ship_.SetPropellantMass(tank_, mass + kScoopPerFrame);
-}
-
-void Drive::FuelScoopStep(double panel_proc) {
-    if (panel_proc != 0.0) return;
-    UpdateBodyRange();
-    ScoopFuel();
 }
 
 }  // namespace ftl

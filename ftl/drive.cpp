@@ -125,11 +125,6 @@ void Drive::FtlFuelUse() {
     if (use > 0.0) ship_.SetPropellantMass(tank_, mass - use);
 }
 
-// The percentage is refreshed only while the spool moves.
-void Drive::StepSpool() {
-    if (StepMechanism(ftl_status, ftl_proc, kSpoolRate, oapiGetSimStep())) spool_pct = ftl_proc * 100.0;
-}
-
 namespace {
 
 constexpr KeyRow<Drive> kDriveKeys[] = {

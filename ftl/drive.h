@@ -9,6 +9,7 @@
 #include <span>
 
 #include "common/key_rows.h"
+#include "common/mechanism.h"
 #include "host/api.h"
 
 namespace ftl {
@@ -166,16 +167,27 @@ public:
     int ConsumeHeldKeys(char* kstate);
 
     // Per-frame work, in the ship's post-step order.
-    void FuelScoopStep(double panel_proc);  // only with the SS panels exactly at 0
+    // Inline where most frames do nothing, so the post-step pays no call.
+    void FuelScoopStep(double panel_proc) {  // only with the SS panels exactly at 0
+        if (panel_proc != 0.0) return;
+        UpdateBodyRange();
+        ScoopFuel();
+    }
     void FtlControllerStep();
     void FtlFuelUse();
-    void StepSpool();
-    void JumpSequenceStep();  // does nothing unless jump_status is 2 or more
+    // The percentage is refreshed only while the spool moves.
+    void StepSpool() {
+        if (StepMechanism(ftl_status, ftl_proc, kSpoolRate, oapiGetSimStep())) spool_pct = ftl_proc * 100.0;
+    }
+    void JumpSequenceStep() {
+        if (jump_status >= kMechClosing) StepJumpSequence();
+    }
 
     // Pieces of the above.
     void FtlDisplace(double distance);  // metres along the nose, velocity kept
     void UpdateBodyRange();
     void ScoopFuel();
+    void StepJumpSequence();  // one frame of a running jump sequence
 
     // State, in the order of the ship's state record.
     int ftl_fx = 1;

@@ -31,7 +31,10 @@ bool Karvex::ReleaseBay(int bay, double velocity) {
     return true;
 }
 
-void Karvex::DarkenApproachRows() { SetApproachRows(approach_light, -1); }
+void Karvex::DarkenApproachRows() {
+    for (auto& row : approach_light)
+        for (BEACONLIGHTSPEC& light : row) light.active = false;
+}
 
 // A bay's leaves stand closed (0) while it holds a craft and open (1) while it
 // is free. An occupied bay's indicator goes dark; it is lit again only by
