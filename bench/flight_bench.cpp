@@ -67,12 +67,12 @@ void BM_PostStepWarping(benchmark::State& state) {
         return;
     }
     Karvex& k = *w.k;
-    k.warp_mode = 1;
-    k.ftl_status = kMechOpen;
-    k.ftl_proc = 1.0;
-    k.ftl_engaged = 1;
-    k.ftl_factor = 10;
-    k.step_mode = 0;
+    k.drive.warp_mode = 1;
+    k.drive.ftl_status = kMechOpen;
+    k.drive.ftl_proc = 1.0;
+    k.drive.ftl_engaged = 1;
+    k.drive.ftl_factor = 10;
+    k.drive.step_mode = 0;
     w.sim->setStep(0.02);
     for (int i = 0; i < 3; ++i) w.sim->runFrame();
 
@@ -84,7 +84,7 @@ void BM_PostStepWarping(benchmark::State& state) {
     }
     state.counters["allocs_per_call"] =
         benchmark::Counter(double(testsupport::allocationCount() - before) / double(state.iterations()));
-    if (k.ftl_engaged != 1) state.SkipWithError("the drive stopped warping");
+    if (k.drive.ftl_engaged != 1) state.SkipWithError("the drive stopped warping");
 }
 BENCHMARK(BM_PostStepWarping);
 

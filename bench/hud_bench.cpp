@@ -48,7 +48,7 @@ void BM_DrawHudWarpPanelWithStreaks(benchmark::State& state) {
     }
     auto* ship = static_cast<HudTimer*>(simulator.vessel("K1")->iface);
     ship->inside_view = 1;
-    ship->step_mode = 1;  // 1 m steps keep the ship near where it started
+    ship->drive.step_mode = 1;  // 1 m steps keep the ship near where it started
     simulator.runFrame();  // lets the simulator's recorder grow to its size
     ship->allocations = 0;
     ship->draws = 0;

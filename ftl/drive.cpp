@@ -1,16 +1,24 @@
 // The drive controller: spool, command, factor and step keys, the per-frame
-// controller step with its fuel lock-out, and the drive's fuel use.
+// controller step with its fuel lock-out, the drive's fuel use and its key rows.
 #include "ftl/drive.h"
 
 #include <algorithm>
+#include <iterator>
 
-#include "vessel/Karvex.h"
-#include "vessel/animations.h"
-#include "vessel/mechanism.h"
+#include "common/mechanism.h"
 
-void Karvex::FtlToggleSpool() { ToggleMechanism(ftl_status); }
+namespace ftl {
 
-void Karvex::FtlCommand() {
+Drive::Drive(VESSEL& ship, BEACONLIGHTSPEC (&jump_flash)[kJumpFlashCount]) : ship_(ship), jump_flash_(jump_flash) {}
+
+void Drive::Fit(PROPELLANT_HANDLE tank, UINT effect_mesh) {
+    tank_ = tank;
+    effect_mesh_ = effect_mesh;
+}
+
+void Drive::FtlToggleSpool() { ToggleMechanism(ftl_status); }
+
+void Drive::FtlCommand() {
     if (ftl_status != kMechOpen) return;
     if (warp_mode == 0) {
         // A second command reverses a running sequence; the aperture it would
@@ -25,25 +33,46 @@ void Karvex::FtlCommand() {
     flash_count = 1;
 }
 
-void Karvex::FtlFactorDown() {
+void Drive::FtlFactorDown() {
     if (pad_mode > 0) return;
-    ftl_factor = std::max(ftl_factor - 1, ftl::kMinFactor);
+    ftl_factor = std::max(ftl_factor - 1, kMinFactor);
 }
 
-void Karvex::FtlFactorUp() {
+void Drive::FtlFactorUp() {
     if (pad_mode > 0) return;
-    ftl_factor = std::min(ftl_factor + 1, ftl::kMaxFactor);
+    ftl_factor = std::min(ftl_factor + 1, kMaxFactor);
 }
 
-void Karvex::FtlCycleStepMode() {
+void Drive::FtlCycleStepMode() {
     if (warp_mode <= 0) return;
-    step_mode = step_mode + 1 < ftl::kStepModeCount ? step_mode + 1 : 0;
+    step_mode = step_mode + 1 < kStepModeCount ? step_mode + 1 : 0;
 }
 
-void Karvex::TogglePadMode() { pad_mode = pad_mode == 0 ? 1 : 0; }
+void Drive::TogglePadMode() { pad_mode = pad_mode == 0 ? 1 : 0; }
 
-void Karvex::FtlControllerStep() {
-    if (oapiGetPropellantMass(ph_main) < ftl::kWarpMinFuel) {
+int Drive::ConsumeHeldKeys(char* kstate) {
+    if (kstate == nullptr || pad_mode > 0) return 0;
+    double step = 0.0;
+    if (KEYMOD_SHIFT(kstate)) {
+        step = kJumpStepShift;
+    } else if (KEYMOD_CONTROL(kstate)) {
+        step = kJumpStepCtrl;
+    } else {
+        return 0;
+    }
+    if (KEYDOWN(kstate, OAPI_KEY_2)) {
+        jump_dist = std::min(jump_dist + step, kMaxJumpDistance);
+        RESETKEY(kstate, OAPI_KEY_2);
+    }
+    if (KEYDOWN(kstate, OAPI_KEY_1)) {
+        jump_dist = std::max(jump_dist - step, 0.0);
+        RESETKEY(kstate, OAPI_KEY_1);
+    }
+    return 0;
+}
+
+void Drive::FtlControllerStep() {
+    if (oapiGetPropellantMass(tank_) < kWarpMinFuel) {
         // Locked out: glow, flash, effect mesh and signal light stay as they are.
         low_fuel = 1;
         ftl_engaged = 0;
@@ -52,46 +81,64 @@ void Karvex::FtlControllerStep() {
     low_fuel = 0;
 
     if (ftl_engaged <= 0) {
-        SetThrusterLevel(th_warp_glow, 0.0);
-        SetMeshVisibilityMode(kEffectMeshIndex, MESHVIS_NEVER);
+        ship_.SetThrusterLevel(th_warp_glow, 0.0);
+        ship_.SetMeshVisibilityMode(effect_mesh_, MESHVIS_NEVER);
     }
 
     if (ftl_engaged > 0 && ftl_status == kMechOpen) {
-        if (ftl_fx == 1) SetMeshVisibilityMode(kEffectMeshIndex, MESHVIS_ALWAYS);
-        SetThrusterLevel(th_warp_glow, 1.0);
-        if (std::optional<double> base = ftl::StepDistance(step_mode)) step_size = *base;
+        if (ftl_fx == 1) ship_.SetMeshVisibilityMode(effect_mesh_, MESHVIS_ALWAYS);
+        ship_.SetThrusterLevel(th_warp_glow, 1.0);
+        if (std::optional<double> base = StepDistance(step_mode)) step_size = *base;
         // Once per frame, not scaled by the step: speed is distance x frame rate.
-        if (std::optional<double> mult = ftl::WarpMultiplier(ftl_factor)) FtlDisplace(step_size * *mult);
+        if (std::optional<double> mult = WarpMultiplier(ftl_factor)) FtlDisplace(step_size * *mult);
         if (flash_done == 0) {
-            if (flash_fade > ftl::kFlashFadeTime) {
+            if (flash_fade > kFlashFadeTime) {
                 flash_done = 1;
                 flash_fade = 0.0;
-                SetThrusterLevel(th_warp_flash, 0.0);
+                ship_.SetThrusterLevel(th_warp_flash, 0.0);
             } else {
                 flash_fade += oapiGetSimStep();
-                SetThrusterLevel(th_warp_flash, std::max(0.0, 1.0 - flash_fade / ftl::kFlashFadeTime));
+                ship_.SetThrusterLevel(th_warp_flash, std::max(0.0, 1.0 - flash_fade / kFlashFadeTime));
             }
         }
     } else {
         // Not warping: re-arm the flash for the next engagement.
-        SetThrusterLevel(th_warp_flash, 0.0);
+        ship_.SetThrusterLevel(th_warp_flash, 0.0);
         flash_done = 0;
     }
 
     if (flash_count > 0) {
         ++flash_count;
-        jump_flash[0].active = true;
-        if (flash_count > ftl::kSignalLastCount) {
-            jump_flash[0].active = false;
+        jump_flash_[kSignalFlash].active = true;
+        if (flash_count > kSignalLastCount) {
+            jump_flash_[kSignalFlash].active = false;
             flash_count = 0;
         }
     }
 }
 
-void Karvex::FtlFuelUse() {
-    double mass = GetPropellantMass(ph_main);
-    if (mass < ftl::kDriveCutoutFuel) ftl_status = kMechClosed;
+void Drive::FtlFuelUse() {
+    double mass = ship_.GetPropellantMass(tank_);
+    if (mass < kDriveCutoutFuel) ftl_status = kMechClosed;
     // Per frame, not scaled by the step length.
-    double use = ftl::SpoolFuelPerFrame(ftl_status);
-    if (use > 0.0) SetPropellantMass(ph_main, mass - use);
+    double use = SpoolFuelPerFrame(ftl_status);
+    if (use > 0.0) ship_.SetPropellantMass(tank_, mass - use);
 }
+
+namespace {
+
+constexpr KeyRow<Drive> kDriveKeys[] = {
+    // key          modifiers                    action
+    {OAPI_KEY_3,   KeyModifiers::kNone,         [](Drive& d) { d.FtlFactorDown(); }},
+    {OAPI_KEY_3,   KeyModifiers::kShift,        [](Drive& d) { d.FtlCycleStepMode(); }},
+    {OAPI_KEY_4,   KeyModifiers::kNone,         [](Drive& d) { d.FtlFactorUp(); }},
+    {OAPI_KEY_F8,  KeyModifiers::kCtrlNoShift,  [](Drive& d) { d.TogglePadMode(); }},
+    {OAPI_KEY_F11, KeyModifiers::kCtrlNoShift,  [](Drive& d) { d.FtlToggleSpool(); }},
+    {OAPI_KEY_F12, KeyModifiers::kCtrlNoShift,  [](Drive& d) { d.FtlCommand(); }},
+};
+
+}  // namespace
+
+std::span<const KeyRow<Drive>> DriveKeyRows() { return kDriveKeys; }
+
+}  // namespace ftl

@@ -1,10 +1,16 @@
-// Figures of the FTL drive: its fuel rules, the warp factor and base distance
-// tables, the jump sequence and the fuel scoop. The operations themselves are
-// members of Karvex (drive.cpp, displacement.cpp); the HUD and the key
-// handlers read the same figures from here.
+// The FTL drive: its state, its operations and key rows, and its figures
+// (fuel rules, warp factor and base distance tables, jump sequence, fuel
+// scoop). The controller is in drive.cpp, what the drive does to the world in
+// displacement.cpp. The drive reaches the ship only through the VESSEL
+// interface and the records the ship hands it.
 #pragma once
 
 #include <optional>
+#include <span>
+
+#include "common/key_rows.h"
+#include "common/mechanism.h"
+#include "host/api.h"
 
 namespace ftl {
 
@@ -123,5 +129,103 @@ constexpr double kMaxJumpDistance = 14959787069.1;
 // plus kScoopAltitude; adds a fixed mass per frame.
 constexpr double kScoopAltitude = 3.75e8;  // m
 constexpr double kScoopPerFrame = 100.0;   // kg per frame
+
+// The ship's jump-flash light records that the drive switches and places:
+// record 0 the large signal light, 1 and 2 the fore and aft streak lights.
+constexpr int kJumpFlashCount = 3;
+constexpr int kSignalFlash = 0;
+constexpr int kForeStreakFlash = 1;
+constexpr int kAftStreakFlash = 2;
+
+// Held-key change of the jump distance, metres per frame.
+constexpr double kJumpStepShift = 5'000'000.0;
+constexpr double kJumpStepCtrl = 1'000'000.0;
+
+class Drive {
+public:
+    // The drive of ship, switching the ship's jump-flash records, which stay
+    // where they are for the ship's life. Fields start at their construction
+    // values; the thrusters, tank and effect mesh are handed over by Fit.
+    Drive(VESSEL& ship, BEACONLIGHTSPEC (&jump_flash)[kJumpFlashCount]);
+    Drive(const Drive&) = delete;
+    Drive& operator=(const Drive&) = delete;
+
+    // Class set-up, once the ship has created them: its single tank and the
+    // index of the drive-effect mesh. The th_warp_* handles are set by the
+    // ship's thruster table directly.
+    void Fit(PROPELLANT_HANDLE tank, UINT effect_mesh);
+
+    // Commands (the key rows below).
+    void FtlToggleSpool();
+    void FtlCommand();  // engage/disengage, or start/reverse a jump; only on-line
+    void FtlFactorDown();
+    void FtlFactorUp();
+    void FtlCycleStepMode();
+    void TogglePadMode();
+    // Held Shift or Ctrl with 2 raises, with 1 lowers the jump distance; the
+    // digits used are cleared in kstate. Returns 0, as the direct key callback.
+    int ConsumeHeldKeys(char* kstate);
+
+    // Per-frame work, in the ship's post-step order.
+    // Inline where most frames do nothing, so the post-step pays no call.
+    void FuelScoopStep(double panel_proc) {  // only with the SS panels exactly at 0
+        if (panel_proc != 0.0) return;
+        UpdateBodyRange();
+        ScoopFuel();
+    }
+    void FtlControllerStep();
+    void FtlFuelUse();
+    // The percentage is refreshed only while the spool moves.
+    void StepSpool() {
+        if (StepMechanism(ftl_status, ftl_proc, kSpoolRate, oapiGetSimStep())) spool_pct = ftl_proc * 100.0;
+    }
+    void JumpSequenceStep() {
+        if (jump_status >= kMechClosing) StepJumpSequence();
+    }
+
+    // Pieces of the above.
+    void FtlDisplace(double distance);  // metres along the nose, velocity kept
+    void UpdateBodyRange();
+    void ScoopFuel();
+    void StepJumpSequence();  // one frame of a running jump sequence
+
+    // State, in the order of the ship's state record.
+    int ftl_fx = 1;
+    int ftl_factor = 1;
+    int warp_mode = 1;
+    int ftl_engaged = 0;
+    int flash_done = 0;
+    int flash_count = 0;
+    int pad_mode = 0;
+    int step_mode = 0;
+    int low_fuel = 0;
+    int ftl_status = 0;
+    int jump_status = 0;
+    double ftl_proc = 0.0;
+    double jump_proc = 0.0;
+    double flash_fade = 0.0;
+    double saved_aperture = 0.0;
+    // Displacement work vectors: position and velocity relative to body 0, the
+    // displacement in the ship's own frame (along its z axis), and the
+    // displaced position relative to body 0.
+    VECTOR3 disp_rpos{}, disp_rvel{}, disp_local{}, disp_newpos{};
+    VECTOR3 flash_pos[2]{};  // fore and aft jump-flash lights, vessel frame
+    double step_size = 0.0;
+    double gbody_alt = 0.0;
+    double gbody_radius = 0.0;
+    double scoop_limit = 0.0;
+    double jump_dist = 0.0;
+    double spool_pct = 0.0;
+    THRUSTER_HANDLE th_warp_flash{}, th_warp_glow{}, th_warp_aux{};
+
+private:
+    VESSEL& ship_;
+    BEACONLIGHTSPEC* jump_flash_;
+    PROPELLANT_HANDLE tank_{};
+    UINT effect_mesh_ = 0;
+};
+
+// The drive's buffered keys: 3, Shift+3, 4, Ctrl+F8, Ctrl+F11, Ctrl+F12.
+std::span<const KeyRow<Drive>> DriveKeyRows();
 
 }  // namespace ftl

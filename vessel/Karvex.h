@@ -2,26 +2,37 @@
 //
 // The fields below are the whole state of one ship, in declaration order.
 // Defaults are those after construction and class set-up, before any
-// scenario line is read.
+// scenario line is read. Each subsystem owns its state and rules in its own
+// folder (ftl/, and crew/ and cargo/ for the managers) and reaches the ship
+// through host/ and what the ship hands it; vessel/ composes them.
+//
+// How a subsystem joins the ship:
+// - State: one member of the subsystem's own type below, constructed with
+//   what it needs of the ship (see `drive`), and brought into service in
+//   clbkSetClassCaps (setup.cpp for the managers, definition.cpp for the drive).
+// - Key rows: the subsystem exports a std::span<const KeyRow<T>> of its
+//   buffered keys (common/key_rows.h); keys.cpp lists every span in
+//   kKeyTables, which the handler walks and a test checks for overlaps.
+// - Scenario lines: one row in kScenarioRows (scenario_state.cpp). A manager's
+//   row has no key: its reader is offered every line and says whether it took
+//   it, and its writer writes all its lines. Rows are written in table order
+//   and offered lines in table order.
+// - Per-frame work: a call at its numbered item of clbkPostStep (poststep.cpp).
+// - Messages: the notification lines cargo_msg and crew_msg
+//   (common/notification.h), handed to the subsystem or posted by its key row.
 #pragma once
 
+#include "common/mechanism.h"
+#include "common/notification.h"
+#include "ftl/drive.h"
 #include "host/api.h"
-
-// Mechanism states, shared by the cargo door, the SS panels, the drive spool
-// and the jump sequence.
-enum MechanismState : int {
-    kMechClosed = 0,   // at rest, position 0
-    kMechOpen = 1,     // at rest, position 1
-    kMechClosing = 2,
-    kMechOpening = 3,  // and any larger value
-};
 
 constexpr int kStreakCount = 100;
 constexpr int kCargoMsgSize = 256;
 constexpr int kCrewMsgSize = 260;
 constexpr int kHullLightCount = 55;
 constexpr int kNavStrobeCount = 16;
-constexpr int kJumpFlashCount = 3;
+constexpr int kJumpFlashCount = ftl::kJumpFlashCount;
 constexpr int kBayLightCount = 4;
 constexpr int kBayCount = 3;
 constexpr int kApproachLightsPerBay = 18;
@@ -60,83 +71,58 @@ public:
 
     // Lights.
     void ApplyStrobes();
+    void ToggleStrobes();
     void SelectBayIndicator();
 
-    // Animations (created during construction).
+    // Animations (created during construction) and the spin.
     void CreateAnimations();
-
-    // Per-step pieces.
-    void UpdateBayOccupancy();
-    void CaptureStep();
     void StepSpin();
-
-    // Drive controller.
-    void FtlToggleSpool();
-    void FtlCommand();
-    void FtlFactorDown();
-    void FtlFactorUp();
-    void FtlCycleStepMode();
-    void TogglePadMode();
-    void FtlControllerStep();
-    void FtlFuelUse();
-
-    // Drive displacement, jump sequence, fuel scoop.
-    void FtlDisplace(double distance);
-    void JumpSequenceStep();
-    void UpdateBodyRange();
-    void ScoopFuel();
 
     // Bays.
     void SelectNextBay();
     void ToggleCaptureMode();
     void DetachSelectedBay();
     bool ReleaseBay(int bay, double velocity);  // bay 1..3
+    void CaptureStep();
+    void DarkenApproachRows();
+    void UpdateBayOccupancy();
 
     // Views.
+    void NextView();
     void ApplyView();
     void ToggleInsideView();
 
     // Notification lines: arm the 15 s timer and return the buffer to fill.
-    char* PostCargoMessage();
-    char* PostCrewMessage();
+    char* PostCargoMessage() { return cargo_msg.Post(); }
+    char* PostCrewMessage() { return crew_msg.Post(); }
 
     // --- State record -----------------------------------------------------
 
     // Managers and notification lines.
     // The cargo manager (cargo_mgr) is declared here, before cargo_msg, when the
     // cargo subsystem lands.
-    char cargo_msg[kCargoMsgSize];
-    double cargo_msg_timer;
+    NotificationLine<kCargoMsgSize> cargo_msg;
     int cargo_sel;
     // The crew manager (crew_mgr) is declared here, before crew_sel, when the
     // crew subsystem lands.
     int crew_sel;
-    char crew_msg[kCrewMsgSize];
-    double crew_msg_timer;
+    NotificationLine<kCrewMsgSize> crew_msg;
     CrewAddDialog crew_add;
 
-    // Drive, mode and selection state.
-    int ftl_fx;
-    int ftl_factor;
-    int warp_mode;
-    int ftl_engaged;
-    int flash_done;
-    int flash_count;
+    // The FTL drive: its state, figures and thruster handles (ftl/drive.h).
+    ftl::Drive drive;
+
+    // Mode and selection state.
     int view_index;
     int capture_mode;
-    int pad_mode;
-    int step_mode;
     int strobes_off;
-    int low_fuel;
     int door_status;
     int panel_status;
-    int ftl_status;
-    int jump_status;
 
     // Definition handles and light records.
     THGROUP_HANDLE thg_main, thg_retro, thg_hover;
     BEACONLIGHTSPEC nav_strobe[kNavStrobeCount];
-    BEACONLIGHTSPEC jump_flash[kJumpFlashCount];
+    BEACONLIGHTSPEC jump_flash[kJumpFlashCount];  // switched and placed by the drive
     BEACONLIGHTSPEC bay_light[kBayLightCount];
     BEACONLIGHTSPEC hull_light[kHullLightCount];
     BEACONLIGHTSPEC approach_light[kBayCount][kApproachLightsPerBay];
@@ -147,17 +133,8 @@ public:
     double panel_proc;
     double spin_proc;
     double door_proc;
-    double ftl_proc;
-    double jump_proc;
-    double flash_fade;
-    double saved_aperture;
     UINT anim_spin, anim_door, anim_panels;
     UINT anim_bay[kBayCount];
-    // Displacement work vectors: position and velocity relative to body 0, the
-    // displacement in the ship's own frame (along its z axis), and the
-    // displaced position relative to body 0.
-    VECTOR3 disp_rpos, disp_rvel, disp_local, disp_newpos;
-    VECTOR3 flash_pos[2];  // fore and aft jump-flash lights, vessel frame
 
     // HUD and view state.
     TEXTMETRICA hud_tm;
@@ -166,19 +143,12 @@ public:
     double star_x[kStreakCount], star_y[kStreakCount];
     double star_vx[kStreakCount], star_vy[kStreakCount];
 
-    // Drive figures, propellant and thrusters.
-    double step_size;
-    double gbody_alt;
-    double gbody_radius;
-    double scoop_limit;
-    double jump_dist;
-    double spool_pct;
+    // Propellant and thrusters.
     PROPELLANT_HANDLE ph_main;
     THRUSTER_HANDLE th_main, th_retro;
     THRUSTER_HANDLE th_hover[2];
     THRUSTER_HANDLE th_rcs[4];
     THRUSTER_HANDLE th_lin[2];
-    THRUSTER_HANDLE th_warp_flash, th_warp_glow, th_warp_aux;
 };
 
 // Module entry points (defined in module.cpp).

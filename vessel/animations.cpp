@@ -1,17 +1,17 @@
-// The animations: their transforms, their creation and the per-step drivers
-// of the spin and the bay leaves.
+// The animations: their transforms, their creation and the per-step driver
+// of the spin.
 #include "vessel/animations.h"
 
 #include <iterator>
 #include <numbers>
 
 #include "vessel/Karvex.h"
-#include "vessel/lights.h"
-#include "vessel/mechanism.h"
+#include "common/mechanism.h"
 
 namespace {
 
 constexpr double kRadPerDeg = std::numbers::pi / 180.0;
+constexpr double kSpinRate = 0.1;  // turns per second: one turn in 10 s
 constexpr double kAnimStart = 0.0;  // initial state of every animation
 constexpr double kRangeFrom = 0.0, kRangeTo = 1.0;  // every component spans the whole range
 
@@ -105,21 +105,12 @@ void Karvex::CreateAnimations() {
     anim_door = CreateWith(*this, g_door);
 }
 
-// A bay's leaves stand closed (0) while it holds a craft and open (1) while it
-// is free. An occupied bay's indicator goes dark; it is lit again only by
-// selecting a bay.
-void Karvex::UpdateBayOccupancy() {
-    for (int b = 0; b < kBayCount; ++b) {
-        if (GetAttachmentStatus(att_aps[b]) != nullptr) {
-            SetAnimation(anim_bay[b], 0.0);
-            bay_light[kFirstBayIndicator + b].active = false;
-        } else {
-            SetAnimation(anim_bay[b], 1.0);
-        }
-    }
-}
-
 void Karvex::StepSpin() {
     spin_proc = StepSpinPhase(spin_proc, oapiGetSimStep());
     SetAnimation(anim_spin, spin_proc);
+}
+
+double StepSpinPhase(double phase, double dt) {
+    if (phase > 1.0) phase = 0.0;
+    return phase + dt * kSpinRate;
 }

@@ -1,6 +1,7 @@
 // The three craft bays: selection, capture mode with its approach rows, the
-// capture search, and release.
+// capture search, release, and the leaves and indicators that show occupancy.
 #include "vessel/Karvex.h"
+#include "vessel/lights.h"
 
 namespace {
 // A craft's attachment point must come closer than this to the bay's point.
@@ -28,6 +29,25 @@ bool Karvex::ReleaseBay(int bay, double velocity) {
     if (bay < 1 || bay > kBayCount) return false;
     DetachChild(att_aps[bay - 1], velocity);
     return true;
+}
+
+void Karvex::DarkenApproachRows() {
+    for (auto& row : approach_light)
+        for (BEACONLIGHTSPEC& light : row) light.active = false;
+}
+
+// A bay's leaves stand closed (0) while it holds a craft and open (1) while it
+// is free. An occupied bay's indicator goes dark; it is lit again only by
+// selecting a bay.
+void Karvex::UpdateBayOccupancy() {
+    for (int b = 0; b < kBayCount; ++b) {
+        if (GetAttachmentStatus(att_aps[b]) != nullptr) {
+            SetAnimation(anim_bay[b], 0.0);
+            bay_light[kFirstBayIndicator + b].active = false;
+        } else {
+            SetAnimation(anim_bay[b], 1.0);
+        }
+    }
 }
 
 void Karvex::CaptureStep() {

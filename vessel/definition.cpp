@@ -9,6 +9,7 @@
 #include "ftl/drive.h"
 #include "vessel/Karvex.h"
 #include "vessel/animations.h"
+#include "vessel/views.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ constexpr double kTrimScale = 0.1;
 constexpr VECTOR3 kCrossSections = {6597.81, 30551, 5551.59};  // m²
 constexpr VECTOR3 kPmi = {17430.56, 18894.49, 1786.58};        // m²
 constexpr double kFrictionLng = 1.01, kFrictionLat = 1.01;
-constexpr VECTOR3 kCameraOffset = {0, -4.8386, 133.2};          // bridge
 constexpr VECTOR3 kTouchdown[3] = {
     {0, -36.084, 154.25},
     {-52.4613, -36.084, -154.25},
@@ -342,6 +342,7 @@ void Karvex::clbkSetClassCaps(FILEHANDLE) {
     DefineLights();
     DefinePropulsion();
     DefineMeshes();
+    drive.Fit(ph_main, kEffectMeshIndex);
 }
 
 void Karvex::DefinePhysics() {
@@ -353,7 +354,7 @@ void Karvex::DefinePhysics() {
     SetCrossSections(kCrossSections);
     SetPMI(kPmi);
     SetSurfaceFrictionCoeff(kFrictionLng, kFrictionLat);
-    SetCameraOffset(kCameraOffset);
+    SetCameraOffset(kBowCameraOffset);
     SetTouchdownPoints(kTouchdown[0], kTouchdown[1], kTouchdown[2]);
     EnableTransponder(true);
 }
@@ -394,9 +395,9 @@ void Karvex::DefinePropulsion() {
         }
         switch (block.role) {
         case Role::Drive:
-            th_warp_glow = th[first];
-            th_warp_aux = th[first + 1];
-            th_warp_flash = th[first + 2];
+            drive.th_warp_glow = th[first];
+            drive.th_warp_aux = th[first + 1];
+            drive.th_warp_flash = th[first + 2];
             break;
         case Role::Main: th_main = th[first]; break;
         case Role::Retro: th_retro = th[first]; break;

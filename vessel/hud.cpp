@@ -57,11 +57,12 @@ __attribute__((format(printf, 4, 5))) void DrawFormatted(HDC hdc, int x, int y, 
 
 // Shows a notification line while its timer runs and counts the timer down by
 // the last step; with a step of 0 the line stays up.
-void DrawMessage(HDC hdc, int y, const char* text, int capacity, double& timer) {
-    if (timer <= 0.0) return;
-    TextOutA(hdc, kMessageX, y, text, static_cast<int>(strnlen(text, static_cast<size_t>(capacity))));
-    timer -= oapiGetSimStep();
-    if (timer < 0.0) timer = 0.0;
+template <int Size>
+void DrawMessage(HDC hdc, int y, NotificationLine<Size>& line) {
+    if (line.timer <= 0.0) return;
+    TextOutA(hdc, kMessageX, y, line.text, static_cast<int>(strnlen(line.text, Size)));
+    line.timer -= oapiGetSimStep();
+    if (line.timer < 0.0) line.timer = 0.0;
 }
 
 // A restart draw of one streak velocity component. An exact 0 would leave the
@@ -106,14 +107,14 @@ enum class Panel { kSingleJump, kContinuousWarp };
 void DrawSpoolStatus(const Karvex& k, HDC hdc, int w, int h, Panel panel) {
     const bool jump = panel == Panel::kSingleJump;
     const int y = kLineStatus * h;
-    switch (k.ftl_status) {
+    switch (k.drive.ftl_status) {
         case kMechClosed: DrawText(hdc, w, y, "OFF-LINE"); break;
         case kMechOpen: DrawText(hdc, w, y, "ON-LINE"); break;
         case kMechClosing:
-            DrawFormatted(hdc, w, y, jump ? "SPOOLING DWN: %0.2f%%" : "OFF-LINE IN: %0.2f%%", k.spool_pct);
+            DrawFormatted(hdc, w, y, jump ? "SPOOLING DWN: %0.2f%%" : "OFF-LINE IN: %0.2f%%", k.drive.spool_pct);
             break;
         case kMechOpening:
-            DrawFormatted(hdc, w, y, jump ? "SPOOLING UP: %0.2f%%" : "ON-LINE IN: %0.2f%%", k.spool_pct);
+            DrawFormatted(hdc, w, y, jump ? "SPOOLING UP: %0.2f%%" : "ON-LINE IN: %0.2f%%", k.drive.spool_pct);
             break;
         default: break;
     }
@@ -124,10 +125,10 @@ void DrawJumpPanel(const Karvex& k, HDC hdc, int w, int h) {
     DrawText(hdc, w, kLineTitle * h, "FTL STATUS");
     SetTextColor(hdc, kGreen);
     DrawSpoolStatus(k, hdc, w, h, Panel::kSingleJump);
-    DrawFormatted(hdc, w, kLineFactor * h, "FTL FACTOR: %d", k.ftl_factor);
-    DrawFormatted(hdc, w, kLineJumpDistance * h, "JD: %7.6em", k.jump_dist);
-    DrawFormatted(hdc, w, kLineTotalDistance * h, "TD: %7.6em", k.ftl_factor * k.jump_dist);
-    if (k.jump_status != 0) DrawText(hdc, w, kLineJumping * h, "JUMPING");
+    DrawFormatted(hdc, w, kLineFactor * h, "FTL FACTOR: %d", k.drive.ftl_factor);
+    DrawFormatted(hdc, w, kLineJumpDistance * h, "JD: %7.6em", k.drive.jump_dist);
+    DrawFormatted(hdc, w, kLineTotalDistance * h, "TD: %7.6em", k.drive.ftl_factor * k.drive.jump_dist);
+    if (k.drive.jump_status != 0) DrawText(hdc, w, kLineJumping * h, "JUMPING");
 }
 
 // Lines 16 and 20 are drawn as a blank when they have nothing to say.
@@ -135,14 +136,14 @@ void DrawWarpPanel(const Karvex& k, HDC hdc, int w, int h) {
     DrawText(hdc, w, kLineTitle * h, "FTL DRIVE STATUS");
     SetTextColor(hdc, kGreen);
     DrawSpoolStatus(k, hdc, w, h, Panel::kContinuousWarp);
-    if (k.low_fuel == 1) {
+    if (k.drive.low_fuel == 1) {
         DrawWarning(hdc, w, kLineLowFuel * h, "LOW FUEL DISABLE");
     } else {
         DrawText(hdc, w, kLineLowFuel * h, " ");
     }
-    DrawFormatted(hdc, w, kLineFactor * h, "FTL FACTOR: %d", k.ftl_factor);
-    DrawText(hdc, w, kLineEngaged * h, k.ftl_engaged > 0 ? "FTL DRIVE: ENGAGED" : "FTL DRIVE: DISENGAGED");
-    switch (k.step_mode) {
+    DrawFormatted(hdc, w, kLineFactor * h, "FTL FACTOR: %d", k.drive.ftl_factor);
+    DrawText(hdc, w, kLineEngaged * h, k.drive.ftl_engaged > 0 ? "FTL DRIVE: ENGAGED" : "FTL DRIVE: DISENGAGED");
+    switch (k.drive.step_mode) {
         case 0: DrawText(hdc, w, kLineStepMode * h, " "); break;
         case 1: DrawWarning(hdc, w, kLineStepMode * h, "1 meter"); break;
         case 2: DrawWarning(hdc, w, kLineStepMode * h, "10 meters"); break;
@@ -155,8 +156,8 @@ void DrawWarpPanel(const Karvex& k, HDC hdc, int w, int h) {
     }
     // The scoop figures are kept up to date only while the SS panels are at 0.
     if (k.panel_proc == 0.0) {
-        DrawFormatted(hdc, w, kLineBodyAltitude * h, "SD: %7.6em", k.gbody_alt);
-        DrawFormatted(hdc, w, kLineScoopLimit * h, "D: %7.6em", k.scoop_limit);
+        DrawFormatted(hdc, w, kLineBodyAltitude * h, "SD: %7.6em", k.drive.gbody_alt);
+        DrawFormatted(hdc, w, kLineScoopLimit * h, "D: %7.6em", k.drive.scoop_limit);
         DrawFormatted(hdc, w, kLineFuel * h, "FUEL:: %0.4f", k.GetPropellantMass(k.ph_main));
     }
 }
@@ -168,11 +169,11 @@ void Karvex::clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, HDC hDC) {
     if (hps == nullptr) return;
 
     // Without the font's metrics there is nowhere to put the panel's lines.
-    if (pad_mode == 0 && GetTextMetricsA(hDC, &hud_tm)) {
+    if (drive.pad_mode == 0 && GetTextMetricsA(hDC, &hud_tm)) {
         const int h = hud_tm.tmHeight;
         const int w = hud_tm.tmAveCharWidth;
-        if (ftl_engaged > 0 && inside_view == 1) DrawStreakField(*this, hDC, hps->W, hps->H);
-        if (warp_mode == 0) {
+        if (drive.ftl_engaged > 0 && inside_view == 1) DrawStreakField(*this, hDC, hps->W, hps->H);
+        if (drive.warp_mode == 0) {
             DrawJumpPanel(*this, hDC, w, h);
         } else {
             DrawWarpPanel(*this, hDC, w, h);
@@ -180,6 +181,6 @@ void Karvex::clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, HDC hDC) {
     }
 
     const int row = hps->H / kScreenRows;
-    DrawMessage(hDC, kCargoMessageRow * row, cargo_msg, kCargoMsgSize, cargo_msg_timer);
-    DrawMessage(hDC, kCrewMessageRow * row, crew_msg, kCrewMsgSize, crew_msg_timer);
+    DrawMessage(hDC, kCargoMessageRow * row, cargo_msg);
+    DrawMessage(hDC, kCrewMessageRow * row, crew_msg);
 }

@@ -198,17 +198,22 @@ void Karvex::DefineLights() {
         }
     }
 
-    VECTOR3* const flash_at[kJumpFlashCount] = {HostVector(kSignalFlashPos), &flash_pos[0], &flash_pos[1]};
+    VECTOR3* const flash_at[kJumpFlashCount] = {HostVector(kSignalFlashPos), &drive.flash_pos[0], &drive.flash_pos[1]};
     for (int i = 0; i < kJumpFlashCount; ++i) {
         FillLight(jump_flash[i], kJumpFlashes, flash_at[i], kJumpFlashCol[i], kJumpFlashTofs[i]);
         AddBeacon(&jump_flash[i]);
     }
-    jump_flash[kSignalFlash].size = kSignalFlashSize;
+    jump_flash[ftl::kSignalFlash].size = kSignalFlashSize;
 }
 
 void Karvex::ApplyStrobes() {
     const bool lit = strobes_off != 1;
     for (BEACONLIGHTSPEC& b : nav_strobe) b.active = lit;
+}
+
+void Karvex::ToggleStrobes() {
+    strobes_off = strobes_off == 0 ? 1 : 0;
+    ApplyStrobes();
 }
 
 void Karvex::SelectBayIndicator() {

@@ -2,7 +2,7 @@
 //
 // The records live in the vessel object (Karvex.h); their positions and
 // colours are constant tables shared by all vessels of the class, except the
-// two moving jump-flash lights, whose positions are the vessel's flash_pos.
+// two moving jump-flash lights, whose positions are the drive's flash_pos.
 #pragma once
 
 // bay_light: record 0 is the airlock light, lit for the vessel's life;
@@ -10,8 +10,5 @@
 constexpr int kAirlockLight = 0;
 constexpr int kFirstBayIndicator = 1;
 
-// jump_flash: record 0 is the large signal light at the origin; records 1 and
-// 2 are the fore and aft streak lights, placed through flash_pos[0] and [1].
-constexpr int kSignalFlash = 0;
-constexpr int kForeStreakFlash = 1;
-constexpr int kAftStreakFlash = 2;
+// jump_flash: which record is which is the drive's (ftl/drive.h); the drive
+// places records 1 and 2 through its flash_pos.

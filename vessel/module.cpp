@@ -24,21 +24,18 @@ double RandomStreakVelocity() {
 Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
     : VESSEL2(hVessel, flightmodel),
       // Class set-up brings the managers into service and posts both lines.
-      cargo_msg{}, cargo_msg_timer{}, cargo_sel{-1}, crew_sel{}, crew_msg{}, crew_msg_timer{}, crew_add{},
-      ftl_fx{1}, ftl_factor{1}, warp_mode{1}, ftl_engaged{}, flash_done{}, flash_count{}, view_index{},
-      capture_mode{}, pad_mode{}, step_mode{}, strobes_off{}, low_fuel{},
-      door_status{kMechClosed}, panel_status{kMechOpen}, ftl_status{kMechClosed}, jump_status{kMechClosed},
+      cargo_msg{}, cargo_sel{-1}, crew_sel{}, crew_msg{}, crew_add{},
+      drive{*this, jump_flash},
+      view_index{}, capture_mode{}, strobes_off{},
+      door_status{kMechClosed}, panel_status{kMechOpen},
       // Class set-up fills the handles and the light records.
       thg_main{}, thg_retro{}, thg_hover{},
       nav_strobe{}, jump_flash{}, bay_light{}, hull_light{}, approach_light{}, att_aps{}, att_gun{},
-      panel_proc{1.0}, spin_proc{}, door_proc{}, ftl_proc{}, jump_proc{}, flash_fade{}, saved_aperture{},
+      panel_proc{1.0}, spin_proc{}, door_proc{},
       anim_spin{}, anim_door{}, anim_panels{}, anim_bay{},
-      disp_rpos{}, disp_rvel{}, disp_local{}, disp_newpos{}, flash_pos{},
       hud_tm{}, inside_view{}, bay_sel{1},
       star_x{}, star_y{}, star_vx{}, star_vy{},
-      step_size{}, gbody_alt{}, gbody_radius{}, scoop_limit{}, jump_dist{}, spool_pct{},
-      ph_main{}, th_main{}, th_retro{}, th_hover{}, th_rcs{}, th_lin{},
-      th_warp_flash{}, th_warp_glow{}, th_warp_aux{} {
+      ph_main{}, th_main{}, th_retro{}, th_hover{}, th_rcs{}, th_lin{} {
     CreateAnimations();
 
     // Four draws per particle, in the order sign x, magnitude x, sign y,

@@ -1,10 +1,10 @@
 // The per-frame update: the vessel's only clock. Items run in a fixed order
 // because later ones read what earlier ones wrote in the same frame (the
 // controller before fuel use, the door state to the managers before the door
-// moves). Each item asks the host for the step length itself.
-#include "ftl/drive.h"
+// moves). Each item asks the host for the step length itself. A subsystem's
+// per-frame work is one call at its numbered place.
+#include "common/mechanism.h"
 #include "vessel/Karvex.h"
-#include "vessel/mechanism.h"
 
 namespace {
 constexpr double kDoorRate = 0.3;   // stroke per second: 3.33 s for door and panels
@@ -12,47 +12,45 @@ constexpr double kPanelRate = 0.3;  // stroke per second
 }  // namespace
 
 void Karvex::clbkPostStep(double, double, double) {
-    // 1. Crew arrivals: the crew manager's turn, which lands with the crew
-    //    manager.
+    // 1. Crew arrivals: the crew manager's ProcessArrivals, posting its
+    //    arrival line on crew_msg (crew manager's place).
 
     // 2. Bay capture, or all approach rows dark.
     if (capture_mode == 1) {
         CaptureStep();
     } else {
-        for (auto& row : approach_light)
-            for (BEACONLIGHTSPEC& light : row) light.active = false;
+        DarkenApproachRows();
     }
 
-    // 3. Bay leaves follow the attachments.
+    // 3. Bay leaves and indicators follow the attachments.
     UpdateBayOccupancy();
 
     // 4. Drive-effect spin.
     StepSpin();
 
     // 5. Fuel scoop, only with the SS panels exactly at their 0 end.
-    if (panel_proc == 0.0) {
-        UpdateBodyRange();
-        ScoopFuel();
-    }
+    drive.FuelScoopStep(panel_proc);
 
     // 6. Drive controller, then 7. its fuel use.
-    FtlControllerStep();
-    FtlFuelUse();
+    drive.FtlControllerStep();
+    drive.FtlFuelUse();
 
-    // 8. Door state to the cargo and crew managers: lands with the managers.
+    // 8. Door state (open only when door_status is 1) to the cargo manager's
+    //    slot doors and the crew manager's airlock (managers' place).
 
     // 9. Door and SS panels.
     if (StepMechanism(door_status, door_proc, kDoorRate, oapiGetSimStep())) SetAnimation(anim_door, door_proc);
     if (StepMechanism(panel_status, panel_proc, kPanelRate, oapiGetSimStep()))
         SetAnimation(anim_panels, panel_proc);
 
-    // 10. Drive spool; the percentage is refreshed only while it moves.
-    if (StepMechanism(ftl_status, ftl_proc, ftl::kSpoolRate, oapiGetSimStep())) spool_pct = ftl_proc * 100.0;
+    // 10. Drive spool.
+    drive.StepSpool();
 
-    // 11. Jump sequence.
-    if (jump_status >= kMechClosing) JumpSequenceStep();
+    // 11. Jump sequence, while it runs.
+    drive.JumpSequenceStep();
 
-    // 12. Add-crew dialog's turn: lands with the crew manager.
+    // 12. Add-crew dialog's per-frame turn (crew manager's place).
 
-    // 13. Cargo and crew add-on notices: land with the managers.
+    // 13. Add-on notices: the cargo manager's, then the crew manager's
+    //     (managers' place).
 }

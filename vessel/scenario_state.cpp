@@ -1,12 +1,12 @@
-// The vessel's own scenario lines: mechanism states and positions and the
-// drive settings, written after the simulator's, cargo and crew lines and read
-// back with unmatched lines handed on to the simulator.
+// The vessel block's scenario lines: one table of rows, each a writer and a
+// reader, walked in the same order for saving and for loading. The vessel's
+// own lines carry the mechanism states and positions and the drive settings.
 #include <cctype>
+#include <cstdarg>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <system_error>
 #include <type_traits>
 
@@ -74,66 +74,119 @@ private:
     bool failed_ = false;
 };
 
-struct ScenarioKey {
+// Formats one keyed line's value text into a local buffer of 256 characters
+// and writes it under the key.
+[[gnu::format(printf, 3, 4)]] void WriteLine(FILEHANDLE scn, const char* key, const char* format, ...) {
+    char value[kValueBufferSize];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(value, sizeof value, format, args);
+    va_end(args);
+    oapiWriteScenario_string(scn, key, value);
+}
+
+// One party's scenario lines. A keyed row is one line: its writer writes it
+// under the key, its reader gets the text after the key's characters and
+// always takes the line. A row without a key (a manager's) writes all its
+// lines and is offered every line whole, answering whether it took it.
+struct ScenarioRow {
     const char* key;
-    void (*read)(Karvex&, ValueReader&);
+    void (*write)(Karvex&, FILEHANDLE scn, const char* key);
+    bool (*read)(Karvex&, const char* text);
 };
 
-// In the order lines are matched: "WSFX" is tried before "WFX".
-constexpr ScenarioKey kScenarioKeys[] = {
-    {"DR", [](Karvex& k, ValueReader& r) { r.Read(k.door_status) && r.Read(k.door_proc); }},
-    {"SS", [](Karvex& k, ValueReader& r) { r.Read(k.panel_status) && r.Read(k.panel_proc); }},
-    {"FTL", [](Karvex& k, ValueReader& r) { r.Read(k.ftl_status) && r.Read(k.ftl_proc); }},
-    {"WARP", [](Karvex& k, ValueReader& r) { r.Read(k.warp_mode); }},
-    {"WSFX", [](Karvex& k, ValueReader& r) { r.Read(k.ftl_fx); }},
-    {"WFX", [](Karvex& k, ValueReader& r) {
-         r.Read(k.ftl_engaged) && r.Read(k.ftl_factor) && r.Read(k.flash_done) && r.Read(k.flash_count);
+// Written in this order, after the simulator's default lines; lines are
+// offered to the rows in the same order, and a line no row takes goes to the
+// simulator's parser.
+constexpr ScenarioRow kScenarioRows[] = {
+    // The cargo manager's row (SaveCargoState, LoadCargoLine) comes first,
+    // then the crew manager's (SaveCrewState, LoadCrewLine), when they land.
+    {"DR",
+     [](Karvex& k, FILEHANDLE scn, const char* key) { WriteLine(scn, key, "%d %0.4f", k.door_status, k.door_proc); },
+     [](Karvex& k, const char* text) {
+         ValueReader r(text);
+         r.Read(k.door_status) && r.Read(k.door_proc);
+         return true;
+     }},
+    {"SS",
+     [](Karvex& k, FILEHANDLE scn, const char* key) { WriteLine(scn, key, "%d %0.4f", k.panel_status, k.panel_proc); },
+     [](Karvex& k, const char* text) {
+         ValueReader r(text);
+         r.Read(k.panel_status) && r.Read(k.panel_proc);
+         return true;
+     }},
+    {"FTL",
+     [](Karvex& k, FILEHANDLE scn, const char* key) {
+         WriteLine(scn, key, "%d %0.4f", k.drive.ftl_status, k.drive.ftl_proc);
+     },
+     [](Karvex& k, const char* text) {
+         ValueReader r(text);
+         r.Read(k.drive.ftl_status) && r.Read(k.drive.ftl_proc);
+         return true;
+     }},
+    {"WARP", [](Karvex& k, FILEHANDLE scn, const char* key) { WriteLine(scn, key, "%d", k.drive.warp_mode); },
+     [](Karvex& k, const char* text) {
+         ValueReader r(text);
+         r.Read(k.drive.warp_mode);
+         return true;
+     }},
+    {"WFX",
+     [](Karvex& k, FILEHANDLE scn, const char* key) {
+         const ftl::Drive& d = k.drive;
+         WriteLine(scn, key, "%d %d %d %d", d.ftl_engaged, d.ftl_factor, d.flash_done, d.flash_count);
+     },
+     [](Karvex& k, const char* text) {
+         ftl::Drive& d = k.drive;
+         ValueReader r(text);
+         r.Read(d.ftl_engaged) && r.Read(d.ftl_factor) && r.Read(d.flash_done) && r.Read(d.flash_count);
+         return true;
+     }},
+    {"WSFX", [](Karvex& k, FILEHANDLE scn, const char* key) { WriteLine(scn, key, "%d", k.drive.ftl_fx); },
+     [](Karvex& k, const char* text) {
+         ValueReader r(text);
+         r.Read(k.drive.ftl_fx);
+         return true;
      }},
 };
-static_assert(std::size(kScenarioKeys) == 6, "six vessel lines");
 
-// True when the line is one of the vessel's own, whatever its values.
-bool LoadVesselLine(Karvex& k, const char* line) {
-    for (const ScenarioKey& entry : kScenarioKeys) {
-        if (!StartsWithKey(line, entry.key)) continue;
-        ValueReader reader(line + std::strlen(entry.key));
-        entry.read(k, reader);
-        return true;
+// Lines are matched over the key's length only, so a key that began with
+// another row's key would be read as that row: no key may, and then the order
+// of matching cannot matter.
+constexpr bool NoKeyIsAPrefixOfAnother() {
+    for (const ScenarioRow& a : kScenarioRows) {
+        for (const ScenarioRow& b : kScenarioRows) {
+            if (&a == &b || a.key == nullptr || b.key == nullptr) continue;
+            const char* p = a.key;
+            const char* q = b.key;
+            while (*p != '\0' && *p == *q) ++p, ++q;
+            if (*p == '\0') return false;
+        }
     }
-    return false;
+    return true;
 }
+static_assert(NoKeyIsAPrefixOfAnother(), "a keyed row would take another row's lines");
 
 }  // namespace
 
 void Karvex::clbkSaveState(FILEHANDLE scn) {
     VESSEL2::clbkSaveState(scn);
-    // The cargo manager's lines (SaveCargoState) are written here, then the
-    // crew manager's (SaveCrewState), when the managers land.
-
-    char value[kValueBufferSize];
-    std::snprintf(value, sizeof value, "%d %0.4f", door_status, door_proc);
-    oapiWriteScenario_string(scn, "DR", value);
-    std::snprintf(value, sizeof value, "%d %0.4f", panel_status, panel_proc);
-    oapiWriteScenario_string(scn, "SS", value);
-    std::snprintf(value, sizeof value, "%d %0.4f", ftl_status, ftl_proc);
-    oapiWriteScenario_string(scn, "FTL", value);
-    std::snprintf(value, sizeof value, "%d", warp_mode);
-    oapiWriteScenario_string(scn, "WARP", value);
-    std::snprintf(value, sizeof value, "%d %d %d %d", ftl_engaged, ftl_factor, flash_done, flash_count);
-    oapiWriteScenario_string(scn, "WFX", value);
-    std::snprintf(value, sizeof value, "%d", ftl_fx);
-    oapiWriteScenario_string(scn, "WSFX", value);
+    for (const ScenarioRow& row : kScenarioRows) row.write(*this, scn, row.key);
 }
 
 void Karvex::clbkLoadStateEx(FILEHANDLE scn, void* status) {
     char* line = nullptr;
     while (oapiReadScenario_nextline(scn, line)) {
         if (line == nullptr) continue;
-        // Each line is offered first to the cargo manager (LoadCargoLine) and
-        // then to the crew manager (LoadCrewLine), when the managers land; a
-        // line either of them takes goes no further.
-        if (LoadVesselLine(*this, line)) continue;
-        ParseScenarioLineEx(line, status);
+        bool taken = false;
+        for (const ScenarioRow& row : kScenarioRows) {
+            if (row.key == nullptr) {
+                taken = row.read(*this, line);
+            } else if (StartsWithKey(line, row.key)) {
+                taken = row.read(*this, line + std::strlen(row.key));
+            }
+            if (taken) break;
+        }
+        if (!taken) ParseScenarioLineEx(line, status);
     }
     // Show the door and SS panels where they were saved.
     SetAnimation(anim_door, door_proc);

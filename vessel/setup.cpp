@@ -1,14 +1,8 @@
 // Crew and cargo set-up at class set-up, and the two notification lines that
 // every user-facing message goes through.
-#include <cstdio>
-
 #include "vessel/Karvex.h"
 
 namespace {
-
-// How long a posted notification line stays on the HUD, seconds of simulation
-// time of drawn frames.
-constexpr double kNotificationSeconds = 15.0;
 
 constexpr char kCargoGreeting[] =
     "Cargo key: C/SHF+C = grapple/release, 9/SHF+9 = add cargo from disk, 8=infos on cargos";
@@ -18,16 +12,6 @@ static_assert(sizeof(kCargoGreeting) <= kCargoMsgSize && sizeof(kCrewGreeting) <
 
 }  // namespace
 
-char* Karvex::PostCargoMessage() {
-    cargo_msg_timer = kNotificationSeconds;
-    return cargo_msg;
-}
-
-char* Karvex::PostCrewMessage() {
-    crew_msg_timer = kNotificationSeconds;
-    return crew_msg;
-}
-
 // Runs first in class set-up: the cargo manager and then the crew manager are
 // brought into service and each greets the user on its line.
 void Karvex::SetupCrewAndCargo() {
@@ -36,10 +20,10 @@ void Karvex::SetupCrewAndCargo() {
     // SetReleaseVelocity(0.01), SetMaxCargoMass(500000), SetGrappleRange(250),
     // SetReleasePosition((0, 0, -210)).
 
-    cargo_msg[0] = '\0';
-    cargo_msg_timer = 0.0;
+    cargo_msg.text[0] = '\0';
+    cargo_msg.timer = 0.0;
     cargo_sel = -1;
-    std::snprintf(PostCargoMessage(), kCargoMsgSize, "%s", kCargoGreeting);
+    cargo_msg.Printf("%s", kCargoGreeting);
 
     crew_add.stage = 0;
     // Crew manager, when it lands, in this order: InitCrew with GetHandle();
@@ -47,8 +31,8 @@ void Karvex::SetupCrewAndCargo() {
     // ((0, 11.212, -192), (0, 0, 0)); SetCapacity(20); AddCrewMember for the
     // four members of the default crew.
 
-    crew_msg_timer = 0.0;
+    crew_msg.timer = 0.0;
     crew_sel = 0;
-    crew_msg[0] = '\0';
-    std::snprintf(PostCrewMessage(), kCrewMsgSize, "%s", kCrewGreeting);
+    crew_msg.text[0] = '\0';
+    crew_msg.Printf("%s", kCrewGreeting);
 }

@@ -3,6 +3,7 @@
 
 #include "vessel/Karvex.h"
 #include "vessel/animations.h"
+#include "vessel/views.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ struct ViewPreset {
 
 // Indexed by view_index.
 constexpr ViewPreset kViewPresets[] = {
-    {true, {0.0, -4.8386, 133.2}, {0.0, 0.0, 1.0}},      // bow, where class set-up puts the camera
+    {true, kBowCameraOffset, {0.0, 0.0, 1.0}},           // bow, where class set-up puts the camera
     {true, {0.0, 11.202, -189.16}, {0.0, 0.0, -1.0}},    // stern, looking aft
     {true, {0.0, 7.034, 3.3819}, {0.0, 0.0, 1.0}},
     {false, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}},
@@ -26,6 +27,12 @@ constexpr VECTOR3 kInsideViewOffset = {0.0, 0.135, 5.2561};
 constexpr VECTOR3 kForward = {0.0, 0.0, 1.0};
 
 }  // namespace
+
+// Steps through every index of the table, the one without a preset included.
+void Karvex::NextView() {
+    view_index = view_index + 1 < static_cast<int>(std::size(kViewPresets)) ? view_index + 1 : 0;
+    ApplyView();
+}
 
 void Karvex::ApplyView() {
     if (view_index < 0 || view_index >= static_cast<int>(std::size(kViewPresets))) return;

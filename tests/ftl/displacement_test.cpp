@@ -9,6 +9,11 @@
 
 namespace {
 
+// The scoop works below body 0's radius plus this altitude, in metres.
+constexpr double kScoopReach = 3.75e8;
+// The keys hold the jump distance to 0.1 AU, in metres.
+constexpr double kMaxJumpMetres = 14959787069.1;
+
 using flighttest::FlightTest;
 using flighttest::Near;
 
@@ -46,13 +51,13 @@ TEST_F(FtlDisplacement, WarpMovesAlongTheNosePerFrame) {
     };
     sim_->setStep(0.0);
     for (const Case& c : cases) {
-        k_->ftl_status = c.status;
-        k_->ftl_proc = c.status == kMechOpen ? 1.0 : 0.5;
-        k_->warp_mode = 1;
-        k_->ftl_engaged = c.engaged;
-        k_->ftl_factor = c.factor;
-        k_->step_mode = c.stepMode;
-        k_->step_size = c.presetStepSize;
+        k_->drive.ftl_status = c.status;
+        k_->drive.ftl_proc = c.status == kMechOpen ? 1.0 : 0.5;
+        k_->drive.warp_mode = 1;
+        k_->drive.ftl_engaged = c.engaged;
+        k_->drive.ftl_factor = c.factor;
+        k_->drive.step_mode = c.stepMode;
+        k_->drive.step_size = c.presetStepSize;
         MATRIX3 rot0;
         k_->GetRotationMatrix(rot0);
         for (int frame = 1; frame <= 2; ++frame) {
@@ -78,7 +83,7 @@ TEST_F(FtlDisplacement, DisplaceKeepsSpinAndGoesBehindForANegativeDistance) {
     const VECTOR3 pos = posToBody0();
     const VECTOR3 vel = velToBody0();
     const VECTOR3 dir = nose();
-    k_->FtlDisplace(-5e6);
+    k_->drive.FtlDisplace(-5e6);
     // Handed over relative to body 0; the host re-refers the ship at its next move.
     VESSELSTATUS2 vs;
     std::memset(&vs, 0, sizeof vs);
@@ -103,8 +108,8 @@ TEST_F(FtlDisplacement, JumpSequenceFrameByFrame) {
     sim_->setCameraInternal(true);
     oapiCameraSetAperture(kPilotAperture);
     driveOnline(0);
-    k_->FtlCommand();
-    ASSERT_EQ(k_->jump_status, kMechOpening);
+    k_->drive.FtlCommand();
+    ASSERT_EQ(k_->drive.jump_status, kMechOpening);
 
     struct Frame {
         int frame;
@@ -126,18 +131,18 @@ TEST_F(FtlDisplacement, JumpSequenceFrameByFrame) {
             ++frame;
         }
         const double proc = f.proc / 32.0;
-        EXPECT_EQ(k_->jump_status, f.status) << "frame " << frame;
-        EXPECT_DOUBLE_EQ(k_->jump_proc, proc) << "frame " << frame;
+        EXPECT_EQ(k_->drive.jump_status, f.status) << "frame " << frame;
+        EXPECT_DOUBLE_EQ(k_->drive.jump_proc, proc) << "frame " << frame;
         const double aperture = f.aperture < 0 ? kPilotAperture : f.aperture / 32.0 * 0.01;
         EXPECT_DOUBLE_EQ(sim_->cameraAperture(), aperture) << "frame " << frame;
         EXPECT_EQ(k_->jump_flash[0].active, f.signal) << "frame " << frame;
         EXPECT_EQ(k_->jump_flash[1].active, f.fore) << "frame " << frame;
         EXPECT_EQ(k_->jump_flash[2].active, f.aft) << "frame " << frame;
         // The streak lights are the vessel's own vectors, 199 m out at progress 1.
-        ASSERT_EQ(k_->jump_flash[1].pos, &k_->flash_pos[0]);
-        ASSERT_EQ(k_->jump_flash[2].pos, &k_->flash_pos[1]);
-        EXPECT_DOUBLE_EQ(k_->flash_pos[0].z, proc * 199.0) << "frame " << frame;
-        EXPECT_DOUBLE_EQ(k_->flash_pos[1].z, -proc * 199.0) << "frame " << frame;
+        ASSERT_EQ(k_->jump_flash[1].pos, &k_->drive.flash_pos[0]);
+        ASSERT_EQ(k_->jump_flash[2].pos, &k_->drive.flash_pos[1]);
+        EXPECT_DOUBLE_EQ(k_->drive.flash_pos[0].z, proc * 199.0) << "frame " << frame;
+        EXPECT_DOUBLE_EQ(k_->drive.flash_pos[1].z, -proc * 199.0) << "frame " << frame;
     }
 }
 
@@ -148,7 +153,7 @@ TEST_F(FtlDisplacement, ProgressOfExactlyOneTurnsInTheNextFrame) {
     sim_->setStep(0.05);
     sim_->setCameraInternal(true);
     driveOnline(0);
-    k_->FtlCommand();
+    k_->drive.FtlCommand();
     struct Frame {
         int status;
         double proc, aperture;
@@ -161,8 +166,8 @@ TEST_F(FtlDisplacement, ProgressOfExactlyOneTurnsInTheNextFrame) {
     for (const Frame& f : expected) {
         frames(1);
         ++frame;
-        EXPECT_EQ(k_->jump_status, f.status) << "frame " << frame;
-        EXPECT_EQ(k_->jump_proc, f.proc) << "frame " << frame;
+        EXPECT_EQ(k_->drive.jump_status, f.status) << "frame " << frame;
+        EXPECT_EQ(k_->drive.jump_proc, f.proc) << "frame " << frame;
         EXPECT_DOUBLE_EQ(sim_->cameraAperture(), f.aperture) << "frame " << frame;
     }
 }
@@ -172,10 +177,10 @@ TEST_F(FtlDisplacement, ProgressOfExactlyOneTurnsInTheNextFrame) {
 TEST_F(FtlDisplacement, SignalLightOnlyAboveNineTenths) {
     sim_->setStep(0.02);  // 0.1 of progress a frame
     driveOnline(0);
-    k_->jump_status = kMechClosing;
-    k_->jump_proc = 1.0;
+    k_->drive.jump_status = kMechClosing;
+    k_->drive.jump_proc = 1.0;
     frames(1);
-    ASSERT_EQ(k_->jump_proc, 0.9);
+    ASSERT_EQ(k_->drive.jump_proc, 0.9);
     EXPECT_FALSE(k_->jump_flash[0].active);
     EXPECT_TRUE(k_->jump_flash[1].active);
     EXPECT_TRUE(k_->jump_flash[2].active);
@@ -190,20 +195,20 @@ TEST_F(FtlDisplacement, JumpMovesTheShipByFactorTimesDistance) {
         int factor;
         double jumpDist;
     } cases[] = {
-        {ftl::kTankCapacity, 3, 1e6},
-        {1000.0, 10, ftl::kMaxJumpDistance},
-        {ftl::kTankCapacity, 1, 0.0},
+        {1000000.0, 3, 1e6},
+        {1000.0, 10, kMaxJumpMetres},
+        {1000000.0, 1, 0.0},
     };
     for (const Case& c : cases) {
         sim_->setStep(1.0 / 32.0);
         setFuel(c.fuel);
         driveOnline(0);
-        k_->ftl_factor = c.factor;
-        k_->jump_dist = c.jumpDist;
-        k_->FtlCommand();
+        k_->drive.ftl_factor = c.factor;
+        k_->drive.jump_dist = c.jumpDist;
+        k_->drive.FtlCommand();
         frames(15);
-        ASSERT_EQ(k_->jump_status, kMechClosing) << c.factor << " x " << c.jumpDist;
-        ASSERT_EQ(k_->jump_proc, 0.0);
+        ASSERT_EQ(k_->drive.jump_status, kMechClosing) << c.factor << " x " << c.jumpDist;
+        ASSERT_EQ(k_->drive.jump_proc, 0.0);
 
         sim_->setStep(0.0);
         const VECTOR3 pos = posToBody0();
@@ -211,7 +216,7 @@ TEST_F(FtlDisplacement, JumpMovesTheShipByFactorTimesDistance) {
         const VECTOR3 dir = nose();
         frames(1);
         const double distance = c.factor * c.jumpDist;
-        EXPECT_EQ(k_->jump_status, kMechClosed);
+        EXPECT_EQ(k_->drive.jump_status, kMechClosed);
         EXPECT_TRUE(Near(posToBody0(), pos + dir * distance, tolFor(distance))) << c.factor << " x " << c.jumpDist;
         EXPECT_TRUE(Near(velToBody0(), vel, 1e-9)) << c.factor << " x " << c.jumpDist;
     }
@@ -226,21 +231,21 @@ TEST_F(FtlDisplacement, VeryLongStepCapsTheProgress) {
     sim_->setCameraInternal(true);
     oapiCameraSetAperture(kPilotAperture);
     driveOnline(0);
-    k_->FtlCommand();
+    k_->drive.FtlCommand();
 
     frames(1);
-    EXPECT_EQ(k_->jump_proc, ftl::kJumpProgressCap);
+    EXPECT_EQ(k_->drive.jump_proc, 398.0);
     EXPECT_DOUBLE_EQ(sim_->cameraAperture(), 3.98);
-    EXPECT_DOUBLE_EQ(k_->flash_pos[0].z, 398.0 * 398.0 * 0.5);
-    EXPECT_DOUBLE_EQ(k_->flash_pos[1].z, -398.0 * 398.0 * 0.5);
+    EXPECT_DOUBLE_EQ(k_->drive.flash_pos[0].z, 398.0 * 398.0 * 0.5);
+    EXPECT_DOUBLE_EQ(k_->drive.flash_pos[1].z, -398.0 * 398.0 * 0.5);
     frames(1);
-    EXPECT_EQ(k_->jump_status, kMechClosing);
+    EXPECT_EQ(k_->drive.jump_status, kMechClosing);
     frames(1);
-    EXPECT_EQ(k_->jump_proc, 0.0);
-    EXPECT_EQ(k_->jump_status, kMechClosing);
+    EXPECT_EQ(k_->drive.jump_proc, 0.0);
+    EXPECT_EQ(k_->drive.jump_status, kMechClosing);
     EXPECT_DOUBLE_EQ(sim_->cameraAperture(), 3.98);  // set from the progress before it fell
     frames(1);
-    EXPECT_EQ(k_->jump_status, kMechClosed);
+    EXPECT_EQ(k_->drive.jump_status, kMechClosed);
     EXPECT_EQ(sim_->cameraAperture(), kPilotAperture);
 }
 
@@ -251,13 +256,13 @@ TEST_F(FtlDisplacement, OutsideCameraGetsTheStoredApertureOnlyAtTheJump) {
     sim_->setCameraInternal(false);
     oapiCameraSetAperture(0.5);
     driveOnline(0);
-    k_->FtlCommand();
+    k_->drive.FtlCommand();
     frames(3);
     oapiCameraSetAperture(0.7);  // the pilot zooms while the sequence runs
     frames(12);
     EXPECT_EQ(sim_->cameraAperture(), 0.7);
     frames(1);
-    EXPECT_EQ(k_->jump_status, kMechClosed);
+    EXPECT_EQ(k_->drive.jump_status, kMechClosed);
     EXPECT_EQ(sim_->cameraAperture(), 0.5);
 }
 
@@ -269,18 +274,18 @@ TEST_F(FtlDisplacement, SecondCommandDuringSequenceRestoresPilotAperture) {
     sim_->setCameraInternal(true);
     oapiCameraSetAperture(kPilotAperture);
     driveOnline(0);
-    k_->FtlCommand();
+    k_->drive.FtlCommand();
     frames(3);  // progress 15/32, camera zoomed
     ASSERT_LT(sim_->cameraAperture(), 0.01);
-    k_->FtlCommand();  // reverse: closing from 15/32
-    EXPECT_EQ(k_->jump_status, kMechClosing);
-    EXPECT_EQ(k_->saved_aperture, kPilotAperture);
+    k_->drive.FtlCommand();  // reverse: closing from 15/32
+    EXPECT_EQ(k_->drive.jump_status, kMechClosing);
+    EXPECT_EQ(k_->drive.saved_aperture, kPilotAperture);
     frames(3);  // 10/32, 5/32, 0
-    EXPECT_EQ(k_->jump_status, kMechClosing);
-    k_->FtlCommand();  // reverse again at 0: opens anew
-    EXPECT_EQ(k_->jump_status, kMechOpening);
+    EXPECT_EQ(k_->drive.jump_status, kMechClosing);
+    k_->drive.FtlCommand();  // reverse again at 0: opens anew
+    EXPECT_EQ(k_->drive.jump_status, kMechOpening);
     frames(7 + 1 + 7 + 1);
-    EXPECT_EQ(k_->jump_status, kMechClosed);
+    EXPECT_EQ(k_->drive.jump_status, kMechClosed);
     EXPECT_EQ(sim_->cameraAperture(), kPilotAperture);
 }
 
@@ -312,7 +317,7 @@ protected:
 TEST_F(FtlScoop, RefillsNearBodyZeroWithPanelsAtZero) {
     constexpr double kUnset = -7.0;
     const double inRange = 1e8;
-    const double outOfRange = bodyRadius_ + ftl::kScoopAltitude + 1e6;
+    const double outOfRange = bodyRadius_ + kScoopReach + 1e6;
     struct Case {
         const char* what;
         double panel, altitude, fuel;
@@ -323,28 +328,28 @@ TEST_F(FtlScoop, RefillsNearBodyZeroWithPanelsAtZero) {
         {"50 kg short of full: the host keeps the tank at capacity", 0.0, inRange, 999950.0, 1e6, true},
         {"full", 0.0, inRange, 1e6, 1e6, true},
         {"out of range", 0.0, outOfRange, 500000.0, 500000.0, true},
-        {"exactly at the scoop limit", 0.0, bodyRadius_ + ftl::kScoopAltitude, 500000.0, 500000.0, true},
+        {"exactly at the scoop limit", 0.0, bodyRadius_ + kScoopReach, 500000.0, 500000.0, true},
         {"panels a hair from 0", 0.0001, inRange, 500000.0, 500000.0, false},
     };
     for (const Case& c : cases) {
         placeAtAltitude(c.altitude);
         k_->panel_status = c.panel == 0.0 ? kMechClosed : kMechOpen;
         k_->panel_proc = c.panel;
-        k_->gbody_alt = kUnset;
-        k_->gbody_radius = kUnset;
-        k_->scoop_limit = kUnset;
+        k_->drive.gbody_alt = kUnset;
+        k_->drive.gbody_radius = kUnset;
+        k_->drive.scoop_limit = kUnset;
         setFuel(c.fuel);
         frames(1);
         EXPECT_DOUBLE_EQ(fuel(), c.expFuel) << c.what;
         if (c.rangeUpdated) {
-            EXPECT_NEAR(k_->gbody_alt, c.altitude, 1e-3) << c.what;
-            EXPECT_EQ(k_->gbody_radius, bodyRadius_) << c.what;
-            EXPECT_EQ(k_->scoop_limit, bodyRadius_ + ftl::kScoopAltitude) << c.what;
-            EXPECT_EQ(k_->gbody_alt == k_->scoop_limit, c.altitude == bodyRadius_ + ftl::kScoopAltitude)
+            EXPECT_NEAR(k_->drive.gbody_alt, c.altitude, 1e-3) << c.what;
+            EXPECT_EQ(k_->drive.gbody_radius, bodyRadius_) << c.what;
+            EXPECT_EQ(k_->drive.scoop_limit, bodyRadius_ + kScoopReach) << c.what;
+            EXPECT_EQ(k_->drive.gbody_alt == k_->drive.scoop_limit, c.altitude == bodyRadius_ + kScoopReach)
                 << c.what << ": only the boundary row stands exactly on the limit";
         } else {
-            EXPECT_EQ(k_->gbody_alt, kUnset) << c.what;
-            EXPECT_EQ(k_->scoop_limit, kUnset) << c.what;
+            EXPECT_EQ(k_->drive.gbody_alt, kUnset) << c.what;
+            EXPECT_EQ(k_->drive.scoop_limit, kUnset) << c.what;
         }
     }
 }

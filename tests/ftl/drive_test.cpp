@@ -7,6 +7,9 @@
 
 namespace {
 
+// Continuous warp needs 15 % of the 1,000,000 kg tank.
+constexpr double kWarpLockoutKg = 150000.0;
+
 using flighttest::FlightTest;
 
 class FtlDrive : public FlightTest {
@@ -19,9 +22,9 @@ protected:
     // Warping at one metre per frame, so that frames barely move the ship.
     void warpSlowly() {
         driveOnline(1);
-        k_->ftl_engaged = 1;
-        k_->ftl_factor = 1;
-        k_->step_mode = 1;
+        k_->drive.ftl_engaged = 1;
+        k_->drive.ftl_factor = 1;
+        k_->drive.step_mode = 1;
     }
 };
 
@@ -37,30 +40,30 @@ TEST_F(FtlDrive, FactorKeysStayWithinOneToTenAndAreLockedByPadMode) {
         {12, 0, Up, 10},  // a loaded factor above the range comes back to 10
     };
     for (const Case& c : cases) {
-        k_->ftl_factor = c.start;
-        k_->pad_mode = c.pad;
-        c.op == Up ? k_->FtlFactorUp() : k_->FtlFactorDown();
-        EXPECT_EQ(k_->ftl_factor, c.expected) << "start " << c.start << " pad " << c.pad << " op " << c.op;
+        k_->drive.ftl_factor = c.start;
+        k_->drive.pad_mode = c.pad;
+        c.op == Up ? k_->drive.FtlFactorUp() : k_->drive.FtlFactorDown();
+        EXPECT_EQ(k_->drive.ftl_factor, c.expected) << "start " << c.start << " pad " << c.pad << " op " << c.op;
     }
 }
 
 TEST_F(FtlDrive, StepModeCyclesOnlyInContinuousWarp) {
     const int warpCycle[] = {1, 2, 0, 1};
     for (int expected : warpCycle) {
-        k_->FtlCycleStepMode();
-        EXPECT_EQ(k_->step_mode, expected);
+        k_->drive.FtlCycleStepMode();
+        EXPECT_EQ(k_->drive.step_mode, expected);
     }
-    k_->warp_mode = 0;
-    k_->step_mode = 1;
-    k_->FtlCycleStepMode();
-    EXPECT_EQ(k_->step_mode, 1);
+    k_->drive.warp_mode = 0;
+    k_->drive.step_mode = 1;
+    k_->drive.FtlCycleStepMode();
+    EXPECT_EQ(k_->drive.step_mode, 1);
 }
 
 TEST_F(FtlDrive, PadModeToggles) {
-    k_->TogglePadMode();
-    EXPECT_EQ(k_->pad_mode, 1);
-    k_->TogglePadMode();
-    EXPECT_EQ(k_->pad_mode, 0);
+    k_->drive.TogglePadMode();
+    EXPECT_EQ(k_->drive.pad_mode, 1);
+    k_->drive.TogglePadMode();
+    EXPECT_EQ(k_->drive.pad_mode, 0);
 }
 
 // What one command does from each drive and sequence state. The aperture is
@@ -87,17 +90,17 @@ TEST_F(FtlDrive, CommandByDriveState) {
     };
     oapiCameraSetAperture(kPilotAperture);
     for (const Case& c : cases) {
-        k_->ftl_status = c.ftlStatus;
-        k_->warp_mode = c.warpMode;
-        k_->ftl_engaged = c.engaged;
-        k_->jump_status = c.jump;
-        k_->flash_count = 0;
-        k_->saved_aperture = kUntouched;
-        k_->FtlCommand();
-        EXPECT_EQ(k_->ftl_engaged, c.expEngaged) << c.what;
-        EXPECT_EQ(k_->jump_status, c.expJump) << c.what;
-        EXPECT_EQ(k_->flash_count, c.expFlashCount) << c.what;
-        EXPECT_EQ(k_->saved_aperture, c.storesAperture ? kPilotAperture : kUntouched) << c.what;
+        k_->drive.ftl_status = c.ftlStatus;
+        k_->drive.warp_mode = c.warpMode;
+        k_->drive.ftl_engaged = c.engaged;
+        k_->drive.jump_status = c.jump;
+        k_->drive.flash_count = 0;
+        k_->drive.saved_aperture = kUntouched;
+        k_->drive.FtlCommand();
+        EXPECT_EQ(k_->drive.ftl_engaged, c.expEngaged) << c.what;
+        EXPECT_EQ(k_->drive.jump_status, c.expJump) << c.what;
+        EXPECT_EQ(k_->drive.flash_count, c.expFlashCount) << c.what;
+        EXPECT_EQ(k_->drive.saved_aperture, c.storesAperture ? kPilotAperture : kUntouched) << c.what;
     }
 }
 
@@ -105,18 +108,18 @@ TEST_F(FtlDrive, SpoolUpTakesTenSecondsAndFiveKgPerFrame) {
     constexpr double kStep = 1.25;  // s; eight frames make the 10 s stroke
     sim_->setStep(kStep);
     const double start = fuel();
-    k_->FtlToggleSpool();
-    ASSERT_EQ(k_->ftl_status, kMechOpening);
+    k_->drive.FtlToggleSpool();
+    ASSERT_EQ(k_->drive.ftl_status, kMechOpening);
     for (int frame = 1; frame <= 8; ++frame) {
         frames(1);
-        EXPECT_DOUBLE_EQ(k_->ftl_proc, frame * 0.125) << "frame " << frame;
-        EXPECT_DOUBLE_EQ(k_->spool_pct, frame * 12.5) << "frame " << frame;
+        EXPECT_DOUBLE_EQ(k_->drive.ftl_proc, frame * 0.125) << "frame " << frame;
+        EXPECT_DOUBLE_EQ(k_->drive.spool_pct, frame * 12.5) << "frame " << frame;
         EXPECT_DOUBLE_EQ(fuel(), start - 5.0 * frame) << "frame " << frame;
-        EXPECT_EQ(k_->ftl_status, kMechOpening) << "frame " << frame;
+        EXPECT_EQ(k_->drive.ftl_status, kMechOpening) << "frame " << frame;
     }
     frames(1);  // 9: comes to rest, still burning at the spooling rate
-    EXPECT_EQ(k_->ftl_status, kMechOpen);
-    EXPECT_DOUBLE_EQ(k_->spool_pct, 100.0);
+    EXPECT_EQ(k_->drive.ftl_status, kMechOpen);
+    EXPECT_DOUBLE_EQ(k_->drive.spool_pct, 100.0);
     EXPECT_DOUBLE_EQ(fuel(), start - 45.0);
     frames(1);  // 10: on-line burns 1 kg
     EXPECT_DOUBLE_EQ(fuel(), start - 46.0);
@@ -124,21 +127,21 @@ TEST_F(FtlDrive, SpoolUpTakesTenSecondsAndFiveKgPerFrame) {
 
 TEST_F(FtlDrive, SpoolToggleWhileMovingReversesFromWhereItStands) {
     sim_->setStep(1.0);
-    k_->ftl_status = kMechOpening;
-    k_->ftl_proc = 0.4;
-    k_->FtlToggleSpool();
-    EXPECT_EQ(k_->ftl_status, kMechClosing);
+    k_->drive.ftl_status = kMechOpening;
+    k_->drive.ftl_proc = 0.4;
+    k_->drive.FtlToggleSpool();
+    EXPECT_EQ(k_->drive.ftl_status, kMechClosing);
     frames(1);
-    EXPECT_DOUBLE_EQ(k_->ftl_proc, 0.3);
-    EXPECT_DOUBLE_EQ(k_->spool_pct, 30.0);
-    EXPECT_EQ(k_->ftl_status, kMechClosing);
+    EXPECT_DOUBLE_EQ(k_->drive.ftl_proc, 0.3);
+    EXPECT_DOUBLE_EQ(k_->drive.spool_pct, 30.0);
+    EXPECT_EQ(k_->drive.ftl_status, kMechClosing);
 }
 
 TEST_F(FtlDrive, SpoolPercentIsRefreshedOnlyWhileTheSpoolMoves) {
     // As after loading a scenario with the drive on-line.
     driveOnline(1);
     frames(3);
-    EXPECT_EQ(k_->spool_pct, 0.0);
+    EXPECT_EQ(k_->drive.spool_pct, 0.0);
 }
 
 // Fuel is taken per frame by spool state, also with a zero-length step, and
@@ -164,10 +167,10 @@ TEST_F(FtlDrive, FuelUseBySpoolState) {
     sim_->setStep(0.0);
     for (const Case& c : cases) {
         setFuel(c.mass);
-        k_->ftl_status = c.status;
-        k_->ftl_proc = 0.5;  // mid-stroke, so that no state comes to rest
+        k_->drive.ftl_status = c.status;
+        k_->drive.ftl_proc = 0.5;  // mid-stroke, so that no state comes to rest
         frames(1);
-        EXPECT_EQ(k_->ftl_status, c.expStatus) << c.mass << " kg, state " << c.status;
+        EXPECT_EQ(k_->drive.ftl_status, c.expStatus) << c.mass << " kg, state " << c.status;
         EXPECT_NEAR(fuel(), c.expMass, 1e-9) << c.mass << " kg, state " << c.status;
     }
 }
@@ -181,21 +184,21 @@ TEST_F(FtlDrive, WarpLockOutAtFifteenPercent) {
         int engagedAfter1, lowFuelAfter1;
         int engagedAfter2, lowFuelAfter2;
     } cases[] = {
-        {ftl::kWarpMinFuel + 2.0, 1, 0, 1, 0},
-        {ftl::kWarpMinFuel, 1, 0, 0, 1},
-        {ftl::kWarpMinFuel - 1.0, 0, 1, 0, 1},
+        {kWarpLockoutKg + 2.0, 1, 0, 1, 0},
+        {kWarpLockoutKg, 1, 0, 0, 1},
+        {kWarpLockoutKg - 1.0, 0, 1, 0, 1},
     };
     sim_->setStep(0.0);
     for (const Case& c : cases) {
         warpSlowly();
-        k_->low_fuel = 0;
+        k_->drive.low_fuel = 0;
         setFuel(c.mass);
         frames(1);
-        EXPECT_EQ(k_->ftl_engaged, c.engagedAfter1) << c.mass << " kg, frame 1";
-        EXPECT_EQ(k_->low_fuel, c.lowFuelAfter1) << c.mass << " kg, frame 1";
+        EXPECT_EQ(k_->drive.ftl_engaged, c.engagedAfter1) << c.mass << " kg, frame 1";
+        EXPECT_EQ(k_->drive.low_fuel, c.lowFuelAfter1) << c.mass << " kg, frame 1";
         frames(1);
-        EXPECT_EQ(k_->ftl_engaged, c.engagedAfter2) << c.mass << " kg, frame 2";
-        EXPECT_EQ(k_->low_fuel, c.lowFuelAfter2) << c.mass << " kg, frame 2";
+        EXPECT_EQ(k_->drive.ftl_engaged, c.engagedAfter2) << c.mass << " kg, frame 2";
+        EXPECT_EQ(k_->drive.low_fuel, c.lowFuelAfter2) << c.mass << " kg, frame 2";
     }
 }
 
@@ -203,20 +206,20 @@ TEST_F(FtlDrive, LockOutKeepsGlowAndEffectMeshUntilFuelReturns) {
     sim_->setStep(0.0);
     warpSlowly();
     frames(1);
-    ASSERT_EQ(k_->GetThrusterLevel(k_->th_warp_glow), 1.0);
+    ASSERT_EQ(k_->GetThrusterLevel(k_->drive.th_warp_glow), 1.0);
     ASSERT_EQ(effectMeshVisibility(), MESHVIS_ALWAYS);
 
     setFuel(100000.0);
     frames(2);
-    EXPECT_EQ(k_->ftl_engaged, 0);
-    EXPECT_EQ(k_->low_fuel, 1);
-    EXPECT_EQ(k_->GetThrusterLevel(k_->th_warp_glow), 1.0);
+    EXPECT_EQ(k_->drive.ftl_engaged, 0);
+    EXPECT_EQ(k_->drive.low_fuel, 1);
+    EXPECT_EQ(k_->GetThrusterLevel(k_->drive.th_warp_glow), 1.0);
     EXPECT_EQ(effectMeshVisibility(), MESHVIS_ALWAYS);
 
-    setFuel(ftl::kWarpMinFuel);
+    setFuel(kWarpLockoutKg);
     frames(1);
-    EXPECT_EQ(k_->low_fuel, 0);
-    EXPECT_EQ(k_->GetThrusterLevel(k_->th_warp_glow), 0.0);
+    EXPECT_EQ(k_->drive.low_fuel, 0);
+    EXPECT_EQ(k_->GetThrusterLevel(k_->drive.th_warp_glow), 0.0);
     EXPECT_EQ(effectMeshVisibility(), MESHVIS_NEVER);
 }
 
@@ -227,13 +230,13 @@ TEST_F(FtlDrive, EffectMeshShowsOnlyWithEffectsOn) {
     } cases[] = {{1, MESHVIS_ALWAYS}, {0, MESHVIS_NEVER}, {2, MESHVIS_NEVER}};
     sim_->setStep(0.0);
     for (const Case& c : cases) {
-        k_->ftl_engaged = 0;
+        k_->drive.ftl_engaged = 0;
         frames(1);  // disengaged: hidden
         warpSlowly();
-        k_->ftl_fx = c.fx;
+        k_->drive.ftl_fx = c.fx;
         frames(1);
         EXPECT_EQ(effectMeshVisibility(), c.expected) << "effects " << c.fx;
-        EXPECT_EQ(k_->GetThrusterLevel(k_->th_warp_glow), 1.0) << "effects " << c.fx;
+        EXPECT_EQ(k_->GetThrusterLevel(k_->drive.th_warp_glow), 1.0) << "effects " << c.fx;
     }
 }
 
@@ -250,25 +253,25 @@ TEST_F(FtlDrive, EngagementFlashFadesAndRearms) {
     for (const Frame& f : expected) {
         frames(1);
         ++frame;
-        EXPECT_DOUBLE_EQ(k_->GetThrusterLevel(k_->th_warp_flash), f.level) << "frame " << frame;
-        EXPECT_EQ(k_->flash_done, f.done) << "frame " << frame;
+        EXPECT_DOUBLE_EQ(k_->GetThrusterLevel(k_->drive.th_warp_flash), f.level) << "frame " << frame;
+        EXPECT_EQ(k_->drive.flash_done, f.done) << "frame " << frame;
     }
-    EXPECT_EQ(k_->flash_fade, 0.0);
+    EXPECT_EQ(k_->drive.flash_fade, 0.0);
 
-    k_->ftl_status = kMechClosing;  // spooling down stops the warp but not the engagement
-    k_->ftl_proc = 0.9;
+    k_->drive.ftl_status = kMechClosing;  // spooling down stops the warp but not the engagement
+    k_->drive.ftl_proc = 0.9;
     frames(1);
-    EXPECT_EQ(k_->ftl_engaged, 1);
-    EXPECT_EQ(k_->flash_done, 0);
-    EXPECT_EQ(k_->GetThrusterLevel(k_->th_warp_flash), 0.0);
-    EXPECT_EQ(k_->GetThrusterLevel(k_->th_warp_glow), 1.0);
+    EXPECT_EQ(k_->drive.ftl_engaged, 1);
+    EXPECT_EQ(k_->drive.flash_done, 0);
+    EXPECT_EQ(k_->GetThrusterLevel(k_->drive.th_warp_flash), 0.0);
+    EXPECT_EQ(k_->GetThrusterLevel(k_->drive.th_warp_glow), 1.0);
 }
 
 TEST_F(FtlDrive, SignalLightShowsForFourFramesAfterAWarpCommand) {
     sim_->setStep(0.0);
     driveOnline(1);
-    k_->step_mode = 1;
-    k_->FtlCommand();
+    k_->drive.step_mode = 1;
+    k_->drive.FtlCommand();
     const bool lit[] = {true, true, true, true, false, false};
     int frame = 0;
     for (bool on : lit) {
@@ -276,16 +279,16 @@ TEST_F(FtlDrive, SignalLightShowsForFourFramesAfterAWarpCommand) {
         ++frame;
         EXPECT_EQ(k_->jump_flash[0].active, on) << "frame " << frame;
     }
-    EXPECT_EQ(k_->flash_count, 0);
+    EXPECT_EQ(k_->drive.flash_count, 0);
 }
 
 TEST_F(FtlDrive, SignalCountWaitsWhileLockedOut) {
     sim_->setStep(0.0);
     driveOnline(1);
-    k_->FtlCommand();
+    k_->drive.FtlCommand();
     setFuel(1000.0);
     frames(3);
-    EXPECT_EQ(k_->flash_count, 1);
+    EXPECT_EQ(k_->drive.flash_count, 1);
     EXPECT_FALSE(k_->jump_flash[0].active);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/karvex_fixture.h"
-#include "vessel/mechanism.h"
+#include "common/mechanism.h"
 
 namespace flighttest {
 
@@ -44,9 +44,9 @@ protected:
 
     // The drive at rest on-line in the given mode (1 continuous warp, 0 jumps).
     void driveOnline(int warpMode) {
-        k_->warp_mode = warpMode;
-        k_->ftl_status = kMechOpen;
-        k_->ftl_proc = 1.0;
+        k_->drive.warp_mode = warpMode;
+        k_->drive.ftl_status = kMechOpen;
+        k_->drive.ftl_proc = 1.0;
     }
 
     Karvex* k_ = nullptr;

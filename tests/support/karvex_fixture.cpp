@@ -1,8 +1,53 @@
 #include "support/karvex_fixture.h"
 
+#include <sstream>
+
 #include "addons/addons.h"
 
 namespace testsupport {
+
+std::string vesselBlock(const std::string& name, const std::string& cls, const std::string& lines) {
+    return name + ":" + cls + "\n" + lines + "END\n";
+}
+
+namespace {
+std::string Trim(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+}  // namespace
+
+std::vector<std::string> blockLines(const std::string& scenario, const std::string& vessel) {
+    std::istringstream in(scenario);
+    std::vector<std::string> lines;
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        const std::string t = Trim(line);
+        if (!inside) {
+            inside = t.rfind(vessel + ":", 0) == 0;
+            continue;
+        }
+        if (t == "END") break;
+        lines.push_back(t);
+    }
+    return lines;
+}
+
+sim::Options bundledOptions() {
+    sim::Options options;
+    options.root = KARVEX_SOURCE_ROOT;
+    return options;
+}
+
+std::unique_ptr<sim::Simulator> makeKarvexSimulator(const sim::Options& options) {
+    auto s = std::make_unique<sim::Simulator>(options);
+    sim::registerAddonClasses(*s);
+    s->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "host contract violation: " << rule; });
+    s->registerClass("Karvex", &ovcInit, &ovcExit);
+    return s;
+}
 
 std::string karvexScenario(const std::string& karvexLines, const std::string& extraVessels) {
     return "BEGIN_ENVIRONMENT\n"
@@ -11,22 +56,21 @@ std::string karvexScenario(const std::string& karvexLines, const std::string& ex
            "BEGIN_FOCUS\n"
            "  Ship K1\n"
            "END_FOCUS\n"
-           "BEGIN_SHIPS\n"
-           "K1:Karvex\n"
-           "  STATUS Orbiting Earth\n"
-           "  RPOS 7000000.00 0.00 0.00\n"
-           "  RVEL 0.00 0.00 7546.05\n"
-           "  AROT 0.00 0.00 0.00\n" +
-           karvexLines + "END\n" + extraVessels + "END_SHIPS\n";
+           "BEGIN_SHIPS\n" +
+           vesselBlock("K1", "Karvex",
+                       "  STATUS Orbiting Earth\n"
+                       "  RPOS 7000000.00 0.00 0.00\n"
+                       "  RVEL 0.00 0.00 7546.05\n"
+                       "  AROT 0.00 0.00 0.00\n" +
+                           karvexLines) +
+           extraVessels + "END_SHIPS\n";
 }
 
-void KarvexTest::SetUp() {
-    sim::Options options;
-    options.root = KARVEX_SOURCE_ROOT;
-    sim_ = std::make_unique<sim::Simulator>(options);
-    sim::registerAddonClasses(*sim_);
-    sim_->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "host contract violation: " << rule; });
-    sim_->registerClass("Karvex", &ovcInit, &ovcExit);
+void KarvexTest::SetUp() { sim_ = makeKarvexSimulator(); }
+
+void KarvexTest::restart(const sim::Options& options) {
+    sim_.reset();
+    sim_ = makeKarvexSimulator(options);
 }
 
 void KarvexTest::TearDown() { sim_.reset(); }

@@ -6,11 +6,25 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/simulator.h"
 #include "vessel/Karvex.h"
 
 namespace testsupport {
+
+// A vessel block of a scenario: "name:class", the lines (each ending in a
+// newline), "END".
+std::string vesselBlock(const std::string& name, const std::string& cls, const std::string& lines);
+
+// The lines of one vessel's block in a scenario text, trimmed, without the
+// "name:class" header and the closing END; empty when there is no such block.
+std::vector<std::string> blockLines(const std::string& scenario, const std::string& vessel);
+
+// The bundled root, and a simulator over the given options with Karvex
+// registered in-process and host contract violations failing the test.
+sim::Options bundledOptions();
+std::unique_ptr<sim::Simulator> makeKarvexSimulator(const sim::Options& options = bundledOptions());
 
 // One Karvex "K1" in orbit of Earth, plus whatever extra vessel blocks are given
 // (full "name:class ... END" blocks) and extra lines for K1's own block.
@@ -21,6 +35,8 @@ protected:
     // Builds a simulator over the bundled root with Karvex registered in-process.
     void SetUp() override;
     void TearDown() override;
+    // Replaces the simulator with a fresh one over other options.
+    void restart(const sim::Options& options);
 
     // Loads the scenario text; fails the test when it does not load.
     void load(const std::string& scenarioText);

@@ -7,6 +7,7 @@
 
 #include "support/alloc_counter.h"
 #include "support/vessel_views.h"
+#include "vessel/animations.h"
 
 namespace {
 
@@ -221,6 +222,32 @@ TEST_F(AnimationsTest, PerStepDriversAllocateNothing) {
         k_->SelectBayIndicator();
     }
     EXPECT_EQ(testsupport::allocationCount(), before);
+}
+
+TEST(SpinPhase, AdvancesAndWrapsOncePastOne) {
+    struct Case {
+        double phase, dt, after;
+    };
+    const Case cases[] = {
+        {0.0, 0.05, 0.005},
+        {0.5, 0.0, 0.5},
+        {1.0, 1.0, 1.1},      // exactly 1 is not past 1
+        {1.0001, 1.0, 0.1},   // wraps, then advances
+        {1.0001, 0.0, 0.0},
+        {0.95, 1.0, 1.05},    // may exceed 1 for one step
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(StepSpinPhase(c.phase, c.dt), c.after, 1e-12) << "phase " << c.phase << " dt " << c.dt;
+}
+
+// One turn takes 10 s: at 1 s steps the phase reaches 1.1 in step 11 and
+// starts over in step 12.
+TEST(SpinPhase, OneTurnInTenSeconds) {
+    double phase = 0.0;
+    for (int i = 0; i < 11; ++i) phase = StepSpinPhase(phase, 1.0);
+    EXPECT_NEAR(phase, 1.1, 1e-9);
+    phase = StepSpinPhase(phase, 1.0);
+    EXPECT_NEAR(phase, 0.1, 1e-12);
 }
 
 }  // namespace

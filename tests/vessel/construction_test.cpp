@@ -22,38 +22,38 @@ TEST_F(ConstructionTest, DefaultsOfANewShip) {
         double value, expected;
     };
     const Field fields[] = {
-        {"cargo_msg_timer", k->cargo_msg_timer, 15}, {"cargo_sel", double(k->cargo_sel), -1},
-        {"crew_sel", double(k->crew_sel), 0},         {"crew_msg_timer", k->crew_msg_timer, 15},
+        {"cargo_msg_timer", k->cargo_msg.timer, 15}, {"cargo_sel", double(k->cargo_sel), -1},
+        {"crew_sel", double(k->crew_sel), 0},         {"crew_msg_timer", k->crew_msg.timer, 15},
         {"crew_add.stage", double(k->crew_add.stage), 0},
-        {"ftl_fx", double(k->ftl_fx), 1},             {"ftl_factor", double(k->ftl_factor), 1},
-        {"warp_mode", double(k->warp_mode), 1},       {"ftl_engaged", double(k->ftl_engaged), 0},
-        {"flash_done", double(k->flash_done), 0},     {"flash_count", double(k->flash_count), 0},
+        {"ftl_fx", double(k->drive.ftl_fx), 1},             {"ftl_factor", double(k->drive.ftl_factor), 1},
+        {"warp_mode", double(k->drive.warp_mode), 1},       {"ftl_engaged", double(k->drive.ftl_engaged), 0},
+        {"flash_done", double(k->drive.flash_done), 0},     {"flash_count", double(k->drive.flash_count), 0},
         {"view_index", double(k->view_index), 0},     {"capture_mode", double(k->capture_mode), 0},
-        {"pad_mode", double(k->pad_mode), 0},         {"step_mode", double(k->step_mode), 0},
-        {"strobes_off", double(k->strobes_off), 0},   {"low_fuel", double(k->low_fuel), 0},
+        {"pad_mode", double(k->drive.pad_mode), 0},         {"step_mode", double(k->drive.step_mode), 0},
+        {"strobes_off", double(k->strobes_off), 0},   {"low_fuel", double(k->drive.low_fuel), 0},
         {"door_status", double(k->door_status), 0},   {"panel_status", double(k->panel_status), 1},
-        {"ftl_status", double(k->ftl_status), 0},     {"jump_status", double(k->jump_status), 0},
+        {"ftl_status", double(k->drive.ftl_status), 0},     {"jump_status", double(k->drive.jump_status), 0},
         {"panel_proc", k->panel_proc, 1},             {"spin_proc", k->spin_proc, 0},
-        {"door_proc", k->door_proc, 0},               {"ftl_proc", k->ftl_proc, 0},
-        {"jump_proc", k->jump_proc, 0},               {"flash_fade", k->flash_fade, 0},
-        {"saved_aperture", k->saved_aperture, 0},     {"inside_view", double(k->inside_view), 0},
-        {"bay_sel", double(k->bay_sel), 1},           {"step_size", k->step_size, 0},
-        {"gbody_alt", k->gbody_alt, 0},               {"gbody_radius", k->gbody_radius, 0},
-        {"scoop_limit", k->scoop_limit, 0},           {"jump_dist", k->jump_dist, 0},
-        {"spool_pct", k->spool_pct, 0},
+        {"door_proc", k->door_proc, 0},               {"ftl_proc", k->drive.ftl_proc, 0},
+        {"jump_proc", k->drive.jump_proc, 0},               {"flash_fade", k->drive.flash_fade, 0},
+        {"saved_aperture", k->drive.saved_aperture, 0},     {"inside_view", double(k->inside_view), 0},
+        {"bay_sel", double(k->bay_sel), 1},           {"step_size", k->drive.step_size, 0},
+        {"gbody_alt", k->drive.gbody_alt, 0},               {"gbody_radius", k->drive.gbody_radius, 0},
+        {"scoop_limit", k->drive.scoop_limit, 0},           {"jump_dist", k->drive.jump_dist, 0},
+        {"spool_pct", k->drive.spool_pct, 0},
     };
     for (const Field& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
 
-    EXPECT_STREQ(k->cargo_msg, "Cargo key: C/SHF+C = grapple/release, 9/SHF+9 = add cargo from disk, 8=infos on cargos");
-    EXPECT_STREQ(k->crew_msg, "Welcome aboard ! E=EVA 1,2=select UMmu A=Open/Close airlock S=info M=add crew");
+    EXPECT_STREQ(k->cargo_msg.text, "Cargo key: C/SHF+C = grapple/release, 9/SHF+9 = add cargo from disk, 8=infos on cargos");
+    EXPECT_STREQ(k->crew_msg.text, "Welcome aboard ! E=EVA 1,2=select UMmu A=Open/Close airlock S=info M=add crew");
 
     struct Vector {
         const char* name;
         const VECTOR3& value;
     };
     const Vector zeros[] = {
-        {"disp_rpos", k->disp_rpos},       {"disp_rvel", k->disp_rvel}, {"disp_local", k->disp_local},
-        {"disp_newpos", k->disp_newpos},   {"flash_pos[0]", k->flash_pos[0]}, {"flash_pos[1]", k->flash_pos[1]},
+        {"disp_rpos", k->drive.disp_rpos},       {"disp_rvel", k->drive.disp_rvel}, {"disp_local", k->drive.disp_local},
+        {"disp_newpos", k->drive.disp_newpos},   {"flash_pos[0]", k->drive.flash_pos[0]}, {"flash_pos[1]", k->drive.flash_pos[1]},
     };
     for (const Vector& v : zeros) testsupport::ExpectVec(v.value, {0, 0, 0}, v.name);
     for (const BEACONLIGHTSPEC& s : k->nav_strobe) EXPECT_TRUE(s.active) << "strobes start lit";

@@ -88,8 +88,8 @@ TEST_F(DefinitionTest, ThrustersInTableOrder) {
         int number;
     };
     const Handle handles[] = {
-        {"th_warp_glow", k->th_warp_glow, 0}, {"th_warp_aux", k->th_warp_aux, 1},
-        {"th_warp_flash", k->th_warp_flash, 2}, {"th_main", k->th_main, 3},
+        {"th_warp_glow", k->drive.th_warp_glow, 0}, {"th_warp_aux", k->drive.th_warp_aux, 1},
+        {"th_warp_flash", k->drive.th_warp_flash, 2}, {"th_main", k->th_main, 3},
         {"th_retro", k->th_retro, 4},         {"th_hover[0]", k->th_hover[0], 5},
         {"th_hover[1]", k->th_hover[1], 6},   {"th_rcs[0]", k->th_rcs[0], 15},
         {"th_rcs[1]", k->th_rcs[1], 16},      {"th_rcs[2]", k->th_rcs[2], 17},
@@ -221,12 +221,8 @@ TEST_F(DefinitionTest, TwoMeshesWithTheirVisibility) {
 
 // A simulator over the bundled root in which loading the named mesh fails.
 std::unique_ptr<sim::Simulator> WithoutMesh(const char* missing) {
-    sim::Options options;
-    options.root = KARVEX_SOURCE_ROOT;
-    auto s = std::make_unique<sim::Simulator>(options);
-    sim::registerAddonClasses(*s);
+    auto s = testsupport::makeKarvexSimulator();
     s->setViolationHandler([missing](const std::string& rule) { ADD_FAILURE() << missing << ": " << rule; });
-    s->registerClass("Karvex", &ovcInit, &ovcExit);
     s->failMesh(missing);
     const sim::Status st = s->loadScenarioText(testsupport::karvexScenario());
     EXPECT_TRUE(st.ok) << st.error;

@@ -59,15 +59,10 @@ protected:
 
     // A new simulator with another screen size.
     void Restart(int width, int height, const std::string& scenario = testsupport::karvexScenario()) {
-        sim_.reset();
-        sim::Options options;
-        options.root = KARVEX_SOURCE_ROOT;
+        sim::Options options = testsupport::bundledOptions();
         options.screenW = width;
         options.screenH = height;
-        sim_ = std::make_unique<sim::Simulator>(options);
-        sim::registerAddonClasses(*sim_);
-        sim_->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "host contract violation: " << rule; });
-        sim_->registerClass("Karvex", &ovcInit, &ovcExit);
+        restart(options);
         load(scenario);
     }
 
@@ -131,11 +126,11 @@ const PanelCase kPanelCases[] = {
      }},
     {"spooling up on low fuel, 1 m steps, bay 3, SS panels at 0",
      [](Karvex& k) {
-         k.ftl_status = kMechOpening;
-         k.ftl_proc = 0.4;
+         k.drive.ftl_status = kMechOpening;
+         k.drive.ftl_proc = 0.4;
          k.SetPropellantMass(k.ph_main, 100000.0);
-         k.ftl_factor = 7;
-         k.step_mode = 1;
+         k.drive.ftl_factor = 7;
+         k.drive.step_mode = 1;
          k.bay_sel = 3;
          k.panel_status = kMechClosed;
          k.panel_proc = 0.0;
@@ -149,17 +144,17 @@ const PanelCase kPanelCases[] = {
                        {19, 1, kGreen, "FTL DRIVE: DISENGAGED"},
                        {20, 1, kRed, "1 meter"}},
                       3);
-         lines.push_back({23, 1, kGreen, Format("SD: %7.6em", k.gbody_alt)});
-         lines.push_back({24, 1, kGreen, Format("D: %7.6em", k.scoop_limit)});
+         lines.push_back({23, 1, kGreen, Format("SD: %7.6em", k.drive.gbody_alt)});
+         lines.push_back({24, 1, kGreen, Format("D: %7.6em", k.drive.scoop_limit)});
          lines.push_back({25, 1, kGreen, Format("FUEL:: %0.4f", k.GetPropellantMass(k.ph_main))});
          return lines;
      }},
     {"engaged while spooling down, 10 m steps",
      [](Karvex& k) {
-         k.ftl_status = kMechClosing;
-         k.ftl_proc = 0.5;
-         k.ftl_engaged = 1;
-         k.step_mode = 2;
+         k.drive.ftl_status = kMechClosing;
+         k.drive.ftl_proc = 0.5;
+         k.drive.ftl_engaged = 1;
+         k.drive.step_mode = 2;
      },
      [](const Karvex&) {
          return WarpBays({{14, 1, kEntryColour, "FTL DRIVE STATUS"},
@@ -172,8 +167,8 @@ const PanelCase kPanelCases[] = {
      }},
     {"on-line; unknown spool state and step mode draw nothing on their lines",
      [](Karvex& k) {
-         k.ftl_status = 7;
-         k.step_mode = 7;
+         k.drive.ftl_status = 7;
+         k.drive.step_mode = 7;
      },
      [](const Karvex&) {
          return WarpBays({{14, 1, kEntryColour, "FTL DRIVE STATUS"},
@@ -184,8 +179,8 @@ const PanelCase kPanelCases[] = {
      }},
     {"on-line, continuous warp; SS panels just short of 0 hide the scoop lines",
      [](Karvex& k) {
-         k.ftl_status = kMechOpen;
-         k.ftl_proc = 1.0;
+         k.drive.ftl_status = kMechOpen;
+         k.drive.ftl_proc = 1.0;
          k.panel_status = kMechClosed;
          k.panel_proc = 0.0001;
      },
@@ -200,11 +195,11 @@ const PanelCase kPanelCases[] = {
      }},
     {"single jump, spooling down",
      [](Karvex& k) {
-         k.warp_mode = 0;
-         k.ftl_status = kMechClosing;
-         k.ftl_proc = 0.5;
-         k.ftl_factor = 3;
-         k.jump_dist = 2.5e9;
+         k.drive.warp_mode = 0;
+         k.drive.ftl_status = kMechClosing;
+         k.drive.ftl_proc = 0.5;
+         k.drive.ftl_factor = 3;
+         k.drive.jump_dist = 2.5e9;
      },
      [](const Karvex&) {
          return std::vector<PanelText>{{14, 1, kEntryColour, "FTL STATUS"},
@@ -215,10 +210,10 @@ const PanelCase kPanelCases[] = {
      }},
     {"single jump, spooling up while a jump runs",
      [](Karvex& k) {
-         k.warp_mode = 0;
-         k.ftl_status = kMechOpening;
-         k.ftl_proc = 0.4;
-         k.jump_status = kMechOpening;
+         k.drive.warp_mode = 0;
+         k.drive.ftl_status = kMechOpening;
+         k.drive.ftl_proc = 0.4;
+         k.drive.jump_status = kMechOpening;
      },
      [](const Karvex&) {
          return std::vector<PanelText>{{14, 1, kEntryColour, "FTL STATUS"},
@@ -230,11 +225,11 @@ const PanelCase kPanelCases[] = {
      }},
     {"single jump, on-line and off-line",
      [](Karvex& k) {
-         k.warp_mode = 0;
-         k.ftl_status = kMechOpen;
-         k.ftl_proc = 1.0;
-         k.ftl_factor = 10;
-         k.jump_dist = 14959787069.1;
+         k.drive.warp_mode = 0;
+         k.drive.ftl_status = kMechOpen;
+         k.drive.ftl_proc = 1.0;
+         k.drive.ftl_factor = 10;
+         k.drive.jump_dist = 14959787069.1;
      },
      [](const Karvex&) {
          return std::vector<PanelText>{{14, 1, kEntryColour, "FTL STATUS"},
@@ -286,8 +281,8 @@ TEST_F(KarvexHud, BayOccupancyMarks) {
 // are drawn: no panel text and no streak field, even while warping inside.
 TEST_F(KarvexHud, PadModeDrawsOnlyTheNotificationLines) {
     Karvex* k = karvex();
-    k->pad_mode = 1;
-    k->ftl_engaged = 1;
+    k->drive.pad_mode = 1;
+    k->drive.ftl_engaged = 1;
     k->inside_view = 1;
     sim_->runFrame();
     for (const sim::HudText& t : Hud().texts) {
@@ -338,8 +333,8 @@ TEST_F(KarvexHud, GreetingsShowForFifteenSeconds) {
         EXPECT_EQ(Message(12) != nullptr, shown) << "cargo line, frame " << frame;
         EXPECT_EQ(Message(15) != nullptr, shown) << "crew line, frame " << frame;
     }
-    EXPECT_EQ(karvex()->cargo_msg_timer, 0.0);
-    EXPECT_EQ(karvex()->crew_msg_timer, 0.0);
+    EXPECT_EQ(karvex()->cargo_msg.timer, 0.0);
+    EXPECT_EQ(karvex()->crew_msg.timer, 0.0);
 }
 
 TEST_F(KarvexHud, ZeroStepKeepsTheLinesUp) {
@@ -347,7 +342,7 @@ TEST_F(KarvexHud, ZeroStepKeepsTheLinesUp) {
     frames(100);
     EXPECT_NE(Message(12), nullptr);
     EXPECT_NE(Message(15), nullptr);
-    EXPECT_EQ(karvex()->crew_msg_timer, 15.0);
+    EXPECT_EQ(karvex()->crew_msg.timer, 15.0);
 }
 
 // A new post replaces the text at once and shows it for a full 15 s; the
@@ -388,7 +383,7 @@ protected:
     // still in mid-screen so that only particle 0 can restart.
     void Arm() {
         Karvex* k = karvex();
-        k->ftl_engaged = 1;
+        k->drive.ftl_engaged = 1;
         k->inside_view = 1;
         for (int i = 1; i < kStreakCount; ++i) {
             k->star_x[i] = k->star_y[i] = 100.0;
@@ -399,7 +394,7 @@ protected:
 
 TEST_F(KarvexStreaks, EachParticleDrawsWhiteThenBlack) {
     Karvex* k = karvex();
-    k->ftl_engaged = 1;
+    k->drive.ftl_engaged = 1;
     k->inside_view = 1;
     for (int i = 0; i < kStreakCount; ++i) {
         k->star_x[i] = 200.0 + i;
@@ -508,15 +503,15 @@ TEST_F(KarvexHud, DrawingAllocatesNothing) {
     scenario.replace(scenario.find("K1:Karvex"), 9, "K1:KarvexHudProbe");
     load(scenario);
     auto* probe = static_cast<HudProbe*>(sim_->vessel("K1")->iface);
-    probe->ftl_status = kMechOpen;
-    probe->ftl_proc = 1.0;
-    probe->ftl_engaged = 1;
+    probe->drive.ftl_status = kMechOpen;
+    probe->drive.ftl_proc = 1.0;
+    probe->drive.ftl_engaged = 1;
     probe->inside_view = 1;
-    probe->step_mode = 1;
-    probe->jump_dist = 1e9;
+    probe->drive.step_mode = 1;
+    probe->drive.jump_dist = 1e9;
     for (int warp_mode : {1, 0}) {
         SCOPED_TRACE(warp_mode ? "continuous-warp panel" : "single-jump panel");
-        probe->warp_mode = warp_mode;
+        probe->drive.warp_mode = warp_mode;
         sim_->runFrame();
         probe->allocations = 0;
         probe->draws = 0;

@@ -7,9 +7,11 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/alloc_counter.h"
 #include "support/karvex_fixture.h"
+#include "vessel/keys.h"
 
 namespace {
 
@@ -32,9 +34,9 @@ struct Controls {
 };
 
 Controls Snapshot(const Karvex& k) {
-    return {k.ftl_factor,  k.step_mode,    k.view_index,  k.bay_sel,  k.capture_mode,
-            k.strobes_off, k.door_status,  k.panel_status, k.inside_view, k.pad_mode,
-            k.ftl_status,  k.ftl_engaged,  k.jump_status,  k.jump_dist};
+    return {k.drive.ftl_factor,  k.drive.step_mode,    k.view_index,  k.bay_sel,  k.capture_mode,
+            k.strobes_off, k.door_status,  k.panel_status, k.inside_view, k.drive.pad_mode,
+            k.drive.ftl_status,  k.drive.ftl_engaged,  k.drive.jump_status,  k.drive.jump_dist};
 }
 
 std::ostream& operator<<(std::ostream& os, const Controls& c) {
@@ -123,9 +125,9 @@ TEST_F(KarvexKeys, ChordsConsumeAndChangeExactlyTheirField) {
         load(testsupport::karvexScenario());
         k_ = karvex();
         ASSERT_NE(k_, nullptr);
-        k_->ftl_factor = 5;
-        k_->ftl_status = kMechOpen;
-        k_->ftl_proc = 1.0;
+        k_->drive.ftl_factor = 5;
+        k_->drive.ftl_status = kMechOpen;
+        k_->drive.ftl_proc = 1.0;
         Controls expected = Snapshot(*k_);
         if (tc.expect) tc.expect(expected);
         EXPECT_EQ(Press(tc.key, tc.held), tc.consumed ? 1 : 0);
@@ -147,21 +149,21 @@ TEST_F(KarvexKeys, ReleasesAreNotConsumed) {
 // The factor keys refuse silently while the panel is hidden, yet still keep
 // the simulator from acting on them.
 TEST_F(KarvexKeys, PadModeLocksFactorKeysButStillConsumesThem) {
-    k_->pad_mode = 1;
-    k_->ftl_factor = 5;
+    k_->drive.pad_mode = 1;
+    k_->drive.ftl_factor = 5;
     EXPECT_EQ(Press(OAPI_KEY_3), 1);
     EXPECT_EQ(Press(OAPI_KEY_4), 1);
-    EXPECT_EQ(k_->ftl_factor, 5);
+    EXPECT_EQ(k_->drive.ftl_factor, 5);
     EXPECT_EQ(Press(OAPI_KEY_F8, {kLC}), 1);
-    EXPECT_EQ(k_->pad_mode, 0);
+    EXPECT_EQ(k_->drive.pad_mode, 0);
     EXPECT_EQ(Press(OAPI_KEY_4), 1);
-    EXPECT_EQ(k_->ftl_factor, 6);
+    EXPECT_EQ(k_->drive.ftl_factor, 6);
 }
 
 // Every chord of the table, pressed and released, and the held distance keys:
 // the key callbacks allocate nothing.
 TEST_F(KarvexKeys, KeyCallbacksAllocateNothing) {
-    k_->ftl_status = kMechOpen;
+    k_->drive.ftl_status = kMechOpen;
     const uint64_t before = testsupport::allocationCount();
     for (int round = 0; round < 3; ++round) {
         for (const ChordCase& tc : kChordCases) {
@@ -266,7 +268,7 @@ TEST_F(KarvexReleaseCode, PresenceQueryAndForeignCodes) {
 TEST_F(KarvexKeys, HostChordsReachTheCommands) {
     sim_->queueKey(OAPI_KEY_3, true, {OAPI_KEY_LCONTROL, OAPI_KEY_LSHIFT});
     sim_->runFrame();
-    EXPECT_EQ(k_->step_mode, 1);
+    EXPECT_EQ(k_->drive.step_mode, 1);
 
     sim_->queueKey(OAPI_KEY_K, false);
     sim_->runFrame();
@@ -308,10 +310,10 @@ const DirectCase kDirectCases[] = {
 TEST_F(KarvexKeys, DirectKeysChangeTheJumpDistanceAndClearTheirDigit) {
     for (const DirectCase& tc : kDirectCases) {
         SCOPED_TRACE(tc.name);
-        k_->jump_dist = tc.start;
+        k_->drive.jump_dist = tc.start;
         KeyState ks = Held(tc.held);
         EXPECT_EQ(k_->clbkConsumeDirectKey(ks.data()), 0);
-        EXPECT_EQ(k_->jump_dist, tc.expected);
+        EXPECT_EQ(k_->drive.jump_dist, tc.expected);
         EXPECT_EQ(ks[OAPI_KEY_1], 0);
         EXPECT_EQ(ks[OAPI_KEY_2], 0);
         EXPECT_TRUE(KEYMOD_SHIFT(ks.data()) || KEYMOD_CONTROL(ks.data())) << "modifiers stay held";
@@ -334,12 +336,12 @@ TEST_F(KarvexKeys, DirectKeysIgnoredWithoutModifierOrInPadMode) {
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
-        k_->pad_mode = tc.pad_mode;
-        k_->jump_dist = 1e7;
+        k_->drive.pad_mode = tc.pad_mode;
+        k_->drive.jump_dist = 1e7;
         KeyState ks = Held(tc.held);
         const KeyState before = ks;
         EXPECT_EQ(k_->clbkConsumeDirectKey(ks.data()), 0);
-        EXPECT_EQ(k_->jump_dist, 1e7);
+        EXPECT_EQ(k_->drive.jump_dist, 1e7);
         EXPECT_EQ(ks, before);
     }
 }
@@ -349,22 +351,44 @@ TEST_F(KarvexKeys, HeldDistanceStaysWithinItsRange) {
         KeyState ks = Held({kLS, OAPI_KEY_2});
         k_->clbkConsumeDirectKey(ks.data());
     }
-    EXPECT_EQ(k_->jump_dist, kMaxJumpDistance);
+    EXPECT_EQ(k_->drive.jump_dist, kMaxJumpDistance);
     for (int frame = 0; frame < 20000; ++frame) {
         KeyState ks = Held({kLC, OAPI_KEY_1});
         k_->clbkConsumeDirectKey(ks.data());
     }
-    EXPECT_EQ(k_->jump_dist, 0.0);
+    EXPECT_EQ(k_->drive.jump_dist, 0.0);
 }
 
 TEST_F(KarvexKeys, HostHeldKeysRaiseTheDistanceEveryFrame) {
     sim_->setKeyHeld(OAPI_KEY_LSHIFT, true);
     sim_->setKeyHeld(OAPI_KEY_2, true);
     frames(3);
-    EXPECT_EQ(k_->jump_dist, 15e6);
+    EXPECT_EQ(k_->drive.jump_dist, 15e6);
     sim_->setKeyHeld(OAPI_KEY_LSHIFT, false);
     frames(2);
-    EXPECT_EQ(k_->jump_dist, 15e6);
+    EXPECT_EQ(k_->drive.jump_dist, 15e6);
+}
+
+// Every key row of every table, as the handler walks them. Two rows whose key
+// and modifier states overlap would leave the later one dead, whichever table
+// it is in; a new subsystem's rows join this list.
+TEST(KeyRows, NoKeyAndModifierStateIsInTwoRows) {
+    struct Entry {
+        const char* table;
+        DWORD key;
+        KeyModifiers modifiers;
+    };
+    std::vector<Entry> rows;
+    for (const KeyRow<Karvex>& r : ShipKeyRows()) rows.push_back({"ship", r.key, r.modifiers});
+    for (const KeyRow<ftl::Drive>& r : ftl::DriveKeyRows()) rows.push_back({"drive", r.key, r.modifiers});
+    ASSERT_EQ(rows.size(), 14u) << "3, Shift+3, 4, 5, Shift+5, G, Shift+G, J, K, Ctrl+B, F8, Ctrl+F8, Ctrl+F11, Ctrl+F12";
+    for (size_t a = 0; a < rows.size(); ++a) {
+        EXPECT_LE(rows[a].key, 255u) << rows[a].table << " row " << a << " is not a keyboard code";
+        for (size_t b = a + 1; b < rows.size(); ++b) {
+            EXPECT_FALSE(rows[a].key == rows[b].key && KeyModifiersOverlap(rows[a].modifiers, rows[b].modifiers))
+                << rows[a].table << " and " << rows[b].table << " rows share key 0x" << std::hex << rows[a].key;
+        }
+    }
 }
 
 }  // namespace

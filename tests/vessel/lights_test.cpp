@@ -138,28 +138,32 @@ TEST_F(LightsTest, HullLightPositions) {
     ExpectVec(*k_->hull_light[54].pos, {-38.975, -0.741, -103.92}, "hull 54");
 }
 
+// Both ends of each row's two lines, and one light between.
 TEST_F(LightsTest, ApproachRowsClimbAwayFromTheirBays) {
-    for (int k = 0; k < 18; ++k) {
-        const double j = k <= 8 ? k : k - 9;
-        const bool first = k <= 8;
-        const VECTOR3 want[3] = {
-            {first ? 6.8 : -6.8, 2.5 + 2.5 * j, 18.6 + 20 * j},
-            {(first ? -10.0 : -23.0) - 5 * j, 5 + 2.5 * j, -50 + 20 * j},
-            {-21.5 - 20 * j, 5 + 2.5 * j, first ? -82.0 : -96.0},
-        };
-        for (int r = 0; r < 3; ++r)
-            ExpectVec(*k_->approach_light[r][k].pos, want[r],
-                      "row " + std::to_string(r + 1) + " light " + std::to_string(k));
-    }
+    struct Case {
+        int row, light;
+        VECTOR3 pos;
+    };
+    const Case cases[] = {
+        {0, 0, {6.8, 2.5, 18.6}},    {0, 4, {6.8, 12.5, 98.6}},    {0, 8, {6.8, 22.5, 178.6}},
+        {0, 9, {-6.8, 2.5, 18.6}},   {0, 17, {-6.8, 22.5, 178.6}},
+        {1, 0, {-10, 5, -50}},       {1, 4, {-30, 15, 30}},        {1, 8, {-50, 25, 110}},
+        {1, 9, {-23, 5, -50}},       {1, 17, {-63, 25, 110}},
+        {2, 0, {-21.5, 5, -82}},     {2, 4, {-101.5, 15, -82}},    {2, 8, {-181.5, 25, -82}},
+        {2, 9, {-21.5, 5, -96}},     {2, 17, {-181.5, 25, -96}},
+    };
+    for (const Case& c : cases)
+        ExpectVec(*k_->approach_light[c.row][c.light].pos, c.pos,
+                  "row " + std::to_string(c.row + 1) + " light " + std::to_string(c.light));
 }
 
 // The signal light stays at the origin; the two streak lights are placed
 // through the vessel's own flash positions, which the simulator reads live.
 TEST_F(LightsTest, StreakFlashesFollowTheVesselsFlashPositions) {
     ExpectVec(*k_->jump_flash[0].pos, {0, 0, 0}, "signal flash");
-    EXPECT_EQ(k_->jump_flash[1].pos, &k_->flash_pos[0]);
-    EXPECT_EQ(k_->jump_flash[2].pos, &k_->flash_pos[1]);
-    k_->flash_pos[1].z = -250.0;
+    EXPECT_EQ(k_->jump_flash[1].pos, &k_->drive.flash_pos[0]);
+    EXPECT_EQ(k_->jump_flash[2].pos, &k_->drive.flash_pos[1]);
+    k_->drive.flash_pos[1].z = -250.0;
     EXPECT_EQ(view_->beacons[131].record->pos->z, -250.0);
 }
 

@@ -56,15 +56,15 @@ TEST_F(PostStep, ZeroLengthStep) {
     k_->door_proc = 0.5;
     k_->panel_status = kMechClosing;
     k_->panel_proc = 0.0;
-    k_->ftl_status = kMechOpening;
-    k_->ftl_proc = 1.0;
+    k_->drive.ftl_status = kMechOpening;
+    k_->drive.ftl_proc = 1.0;
     const double start = fuel();
     frames(1);
     EXPECT_EQ(k_->door_status, kMechOpening);
     EXPECT_EQ(k_->door_proc, 0.5);
     EXPECT_EQ(k_->panel_status, kMechClosed);
-    EXPECT_EQ(k_->ftl_status, kMechOpen);
-    EXPECT_EQ(k_->spool_pct, 100.0);  // refreshed in the frame the spool comes to rest
+    EXPECT_EQ(k_->drive.ftl_status, kMechOpen);
+    EXPECT_EQ(k_->drive.spool_pct, 100.0);  // refreshed in the frame the spool comes to rest
     EXPECT_EQ(fuel(), start - 5.0);   // taken while still spooling up, before it came to rest
     EXPECT_EQ(k_->spin_proc, 0.0);
 }
@@ -90,18 +90,18 @@ TEST_F(PostStep, BusyFramesAllocateNothing) {
     } cases[] = {
         {"warping at factor 10 with the door and panels moving and capture armed", 1,
          [](Karvex& k) {
-             k.ftl_engaged = 1;
-             k.ftl_factor = 10;
+             k.drive.ftl_engaged = 1;
+             k.drive.ftl_factor = 10;
              k.door_status = kMechOpening;
              k.panel_status = kMechClosing;
              k.capture_mode = 1;
-             k.flash_count = 1;
+             k.drive.flash_count = 1;
          }},
         {"jump sequence with the spool moving and the scoop working", 0,
          [](Karvex& k) {
-             k.jump_dist = 1e6;
-             k.FtlCommand();
-             k.ftl_status = kMechClosing;
+             k.drive.jump_dist = 1e6;
+             k.drive.FtlCommand();
+             k.drive.ftl_status = kMechClosing;
              k.panel_status = kMechClosed;
              k.panel_proc = 0.0;
          }},

@@ -13,31 +13,6 @@ namespace {
 
 const char* const kVesselKeys[] = {"DR", "SS", "FTL", "WARP", "WFX", "WSFX"};
 
-std::string Trim(const std::string& s) {
-    const size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
-
-// The lines of one vessel's block in a scenario text, trimmed, without the
-// "name:class" header and the closing END.
-std::vector<std::string> BlockLines(const std::string& scenario, const std::string& vessel) {
-    std::istringstream in(scenario);
-    std::vector<std::string> lines;
-    std::string line;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        const std::string t = Trim(line);
-        if (!inside) {
-            inside = t.rfind(vessel + ":", 0) == 0;
-            continue;
-        }
-        if (t == "END") break;
-        lines.push_back(t);
-    }
-    return lines;
-}
-
 bool IsVesselKey(const std::string& line) {
     const std::string key = line.substr(0, line.find(' '));
     for (const char* k : kVesselKeys)
@@ -47,7 +22,7 @@ bool IsVesselKey(const std::string& line) {
 
 // The vessel's own lines, which must close the block.
 std::vector<std::string> VesselLines(const std::string& scenario) {
-    const std::vector<std::string> block = BlockLines(scenario, "K1");
+    const std::vector<std::string> block = testsupport::blockLines(scenario, "K1");
     std::vector<std::string> own;
     for (const std::string& l : block)
         if (IsVesselKey(l)) own.push_back(l);
@@ -69,8 +44,8 @@ struct Saved {
 };
 
 Saved Fields(const Karvex& k) {
-    return {k.door_status, k.door_proc,  k.panel_status, k.panel_proc, k.ftl_status, k.ftl_proc,
-            k.warp_mode,   k.ftl_engaged, k.ftl_factor,  k.flash_done, k.flash_count, k.ftl_fx};
+    return {k.door_status, k.door_proc,  k.panel_status, k.panel_proc, k.drive.ftl_status, k.drive.ftl_proc,
+            k.drive.warp_mode,   k.drive.ftl_engaged, k.drive.ftl_factor,  k.drive.flash_done, k.drive.flash_count, k.drive.ftl_fx};
 }
 
 std::ostream& operator<<(std::ostream& os, const Saved& s) {
@@ -162,7 +137,7 @@ TEST_F(KarvexScenarioState, OtherLinesGoToTheSimulator) {
     EXPECT_DOUBLE_EQ(v->rpos.x, 7100000.0);
     EXPECT_DOUBLE_EQ(v->rvel.z, 7490.0);
     EXPECT_EQ(karvex()->door_status, 1);
-    EXPECT_EQ(karvex()->warp_mode, 0);
+    EXPECT_EQ(karvex()->drive.warp_mode, 0);
 }
 
 // A factor outside the table loads as written: the engaged, on-line drive
@@ -174,10 +149,10 @@ TEST_F(KarvexScenarioState, OutOfTableFactorLoadsAsWritten) {
     sim_->runFrame();
     const VECTOR3 moved = sim_->vessel("K1")->rpos - p0;
     EXPECT_LT(length(moved - v0 * sim_->step()), 1.0) << "no warp displacement at factor 12";
-    EXPECT_EQ(karvex()->ftl_engaged, 1);
+    EXPECT_EQ(karvex()->drive.ftl_engaged, 1);
     sim_->queueKey(OAPI_KEY_4, true);
     sim_->runFrame();
-    EXPECT_EQ(karvex()->ftl_factor, 10);
+    EXPECT_EQ(karvex()->drive.ftl_factor, 10);
 }
 
 // Door and panels show where they were saved from the start, whether or not
@@ -205,10 +180,10 @@ TEST_F(KarvexScenarioState, LoadSetsDoorAndPanelAnimations) {
 TEST_F(KarvexScenarioState, SaveLoadSaveRoundTrip) {
     load(testsupport::karvexScenario("DR 3 0.451234\nSS 2 0.3\nFTL 1 1\nWARP 0\nWFX 1 7 1 3\nWSFX 0\n"));
     Karvex* k = karvex();
-    k->jump_status = kMechOpening;
-    k->jump_proc = 0.5;
-    k->jump_dist = 1e9;
-    k->pad_mode = 1;
+    k->drive.jump_status = kMechOpening;
+    k->drive.jump_proc = 0.5;
+    k->drive.jump_dist = 1e9;
+    k->drive.pad_mode = 1;
     k->bay_sel = 3;
     const std::string first = sim_->saveScenarioText();
     const std::vector<std::string> firstLines = VesselLines(first);
@@ -219,12 +194,12 @@ TEST_F(KarvexScenarioState, SaveLoadSaveRoundTrip) {
     load(first);
     k = karvex();
     ASSERT_NE(k, nullptr);
-    EXPECT_EQ(k->jump_status, 0);
-    EXPECT_EQ(k->jump_proc, 0.0);
-    EXPECT_EQ(k->jump_dist, 0.0);
-    EXPECT_EQ(k->pad_mode, 0);
+    EXPECT_EQ(k->drive.jump_status, 0);
+    EXPECT_EQ(k->drive.jump_proc, 0.0);
+    EXPECT_EQ(k->drive.jump_dist, 0.0);
+    EXPECT_EQ(k->drive.pad_mode, 0);
     EXPECT_EQ(k->bay_sel, 1);
-    EXPECT_EQ(k->spool_pct, 0.0);
+    EXPECT_EQ(k->drive.spool_pct, 0.0);
     const std::string second = sim_->saveScenarioText();
     EXPECT_EQ(VesselLines(second), firstLines) << "first save:\n" << first << "\nsecond save:\n" << second;
 }

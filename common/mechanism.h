@@ -1,8 +1,14 @@
-// The two rules that move every mechanism of the ship: the cargo door, the SS
-// panels, the drive spool and (with its own stepping) the jump sequence.
+// The mechanism pair that the cargo door, the SS panels, the drive spool and
+// the jump sequence share: an int state and a position from 0 to 1, with the
+// one toggle rule and the one stepping rule that move them.
 #pragma once
 
-#include "vessel/Karvex.h"
+enum MechanismState : int {
+    kMechClosed = 0,   // at rest, position 0
+    kMechOpen = 1,     // at rest, position 1
+    kMechClosing = 2,
+    kMechOpening = 3,  // and any larger value
+};
 
 // Toggle command: a closed or closing mechanism starts opening; an open or
 // opening one (or any unknown state) starts closing, from where it stands.
@@ -16,7 +22,3 @@ inline void ToggleMechanism(int& status) {
 // (state below 2), true when it ran, so the caller refreshes what shows the
 // position (animation, spool percentage) in every frame of the movement.
 bool StepMechanism(int& status, double& position, double rate, double dt);
-
-// Drive-effect spin: wraps to 0 once past 1, then advances by 0.1 per second.
-// Returns the new phase, which may exceed 1 for one step before it wraps.
-double StepSpinPhase(double phase, double dt);

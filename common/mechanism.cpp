@@ -1,8 +1,4 @@
-#include "vessel/mechanism.h"
-
-namespace {
-constexpr double kSpinRate = 0.1;  // turns per second: one turn in 10 s
-}
+#include "common/mechanism.h"
 
 bool StepMechanism(int& status, double& position, double rate, double dt) {
     if (status < kMechClosing) return false;
@@ -24,9 +20,4 @@ bool StepMechanism(int& status, double& position, double rate, double dt) {
         status = kMechOpen;
     }
     return true;
-}
-
-double StepSpinPhase(double phase, double dt) {
-    if (phase > 1.0) phase = 0.0;
-    return phase + dt * kSpinRate;
 }

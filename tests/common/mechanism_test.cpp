@@ -1,10 +1,9 @@
-// The toggle rule, the mechanism step and the spin phase as functions of
-// their inputs.
+// The toggle rule and the mechanism step as functions of their inputs.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "vessel/mechanism.h"
+#include "common/mechanism.h"
 
 namespace {
 
@@ -108,32 +107,6 @@ TEST(MechanismStep, LoadedStateAtItsEndRestsInFirstStep) {
         EXPECT_EQ(s, c.rest) << "loaded state " << c.status;
         EXPECT_EQ(p, c.pos);
     }
-}
-
-TEST(SpinPhase, AdvancesAndWrapsOncePastOne) {
-    struct Case {
-        double phase, dt, after;
-    };
-    const Case cases[] = {
-        {0.0, 0.05, 0.005},
-        {0.5, 0.0, 0.5},
-        {1.0, 1.0, 1.1},      // exactly 1 is not past 1
-        {1.0001, 1.0, 0.1},   // wraps, then advances
-        {1.0001, 0.0, 0.0},
-        {0.95, 1.0, 1.05},    // may exceed 1 for one step
-    };
-    for (const Case& c : cases)
-        EXPECT_NEAR(StepSpinPhase(c.phase, c.dt), c.after, 1e-12) << "phase " << c.phase << " dt " << c.dt;
-}
-
-// One turn takes 10 s: at 1 s steps the phase reaches 1.1 in step 11 and
-// starts over in step 12.
-TEST(SpinPhase, OneTurnInTenSeconds) {
-    double phase = 0.0;
-    for (int i = 0; i < 11; ++i) phase = StepSpinPhase(phase, 1.0);
-    EXPECT_NEAR(phase, 1.1, 1e-9);
-    phase = StepSpinPhase(phase, 1.0);
-    EXPECT_NEAR(phase, 0.1, 1e-12);
 }
 
 }  // namespace
