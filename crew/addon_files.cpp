@@ -17,7 +17,6 @@ namespace {
 constexpr int kFunctionTableMax = 253;
 constexpr int kFewFolderEntries = 14;  // entry 0 and up to 13 from the folder: the built-in list follows
 constexpr size_t kMeshStemMax = 18;    // characters before the first '-' of a function file name
-constexpr double kNoticeSeconds = 20.0;
 constexpr double kBlinkSeconds = 5.0;  // the last seconds of the notice blink
 constexpr char kDefaultMesh[] = "ummu/ummu";
 constexpr char kDownloadAddress[] = "your simulator's add-on repository";

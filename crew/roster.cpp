@@ -14,6 +14,7 @@ namespace {
 constexpr int kDefaultCapacity = 8;
 constexpr int kEvaExtraValue = 100;
 constexpr VECTOR3 kDefaultEvaOffset{0, 0, 3};
+constexpr double kNoticeSeconds = 20.0;  // system time the outdated or missing add-on notice shows
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -56,7 +57,7 @@ int CrewManager::InitCrew(OBJHANDLE vessel) {
     versionOutdated_ = false;
     if (result != kInitDone) {
         ReleaseAirlockLink(index);
-        noticeDeadline_ = oapiGetSysTime() + 20.0;
+        noticeDeadline_ = oapiGetSysTime() + kNoticeSeconds;
         return result;
     }
     link_ = index;
@@ -65,7 +66,7 @@ int CrewManager::InitCrew(OBJHANDLE vessel) {
     noticeDeadline_ = 0.0;
     if (ReadUmmuVersion() < addon::kUmmuCurrentVersion) {
         versionOutdated_ = true;
-        noticeDeadline_ = oapiGetSysTime() + 20.0;
+        noticeDeadline_ = oapiGetSysTime() + kNoticeSeconds;
     }
     BuildCrewFunctionTableOnce();
 
