@@ -162,6 +162,52 @@ std::vector<ListedFile> listFolder(const std::string& root, const std::string& f
 
 }  // namespace
 
+namespace {
+
+// The folder of a root-relative path in the writable layer, made there when
+// the same folder exists in the layer or in the root. Nothing when it does
+// not exist in either.
+bool makeLayerFolder(const std::string& layer, const std::string& root, const std::string& relative) {
+    size_t cut = relative.size();
+    while (cut > 0 && !isSeparator(relative[cut - 1])) --cut;
+    if (cut == 0) return true;
+    const std::string folder = relative.substr(0, cut);
+    if (sim::resolveRootPath(layer, folder)) return true;
+    if (!sim::resolveRootPath(root, folder)) return false;
+    // Each missing component is made with the spelling of the root's entry.
+    std::string made;
+    size_t start = 0;
+    while (start < folder.size()) {
+        size_t end = start;
+        while (end < folder.size() && !isSeparator(folder[end])) ++end;
+        if (end > start && !(end - start == 1 && folder[start] == '.')) {
+            const std::string next = made + folder.substr(start, end - start);
+            if (!sim::resolveRootPath(layer, next)) {
+                std::optional<std::string> inRoot = sim::resolveRootPath(root, next);
+                std::optional<std::string> parent = sim::resolveRootPath(layer, made.empty() ? "." : made);
+                if (!inRoot || !parent) return false;
+                std::error_code ec;
+                fs::create_directory(fs::path(*parent) / fs::path(*inRoot).filename(), ec);
+                if (ec) return false;
+            }
+            made = next + "/";
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+FILE* openPlain(const std::optional<std::string>& resolved, const std::string& fopenMode) {
+    if (!resolved) return nullptr;
+    std::error_code ec;
+    const fs::file_status st = fs::status(*resolved, ec);
+    // Only plain files: a folder is never opened, and a pipe or device could block.
+    if (fs::exists(st) && !fs::is_regular_file(st)) return nullptr;
+    return std::fopen(resolved->c_str(), fopenMode.c_str());
+}
+
+}  // namespace
+
 FILE* hostOpenFile(const char* path, const char* mode) {
     sim::Simulator* simulator = sim::Simulator::current();
     if (simulator == nullptr || path == nullptr || mode == nullptr) return nullptr;
@@ -171,20 +217,38 @@ FILE* hostOpenFile(const char* path, const char* mode) {
     if (fopenMode.empty()) return nullptr;
     if (simulator->openWillFail(relative)) return nullptr;
 
-    const bool mayCreate = fopenMode[0] != 'r';
-    std::optional<std::string> resolved = sim::resolveRootPath(simulator->options().root, relative, mayCreate);
-    if (!resolved) return nullptr;
+    const sim::Options& o = simulator->options();
+    const bool writes = fopenMode[0] != 'r' || fopenMode.size() > 1;
+    if (o.writeDir.empty()) {
+        return openPlain(sim::resolveRootPath(o.root, relative, fopenMode[0] != 'r'), fopenMode);
+    }
+    if (!writes) {
+        if (std::optional<std::string> inLayer = sim::resolveRootPath(o.writeDir, relative))
+            return openPlain(inLayer, fopenMode);
+        return openPlain(sim::resolveRootPath(o.root, relative), fopenMode);
+    }
+    if (!makeLayerFolder(o.writeDir, o.root, relative)) return nullptr;
+    std::optional<std::string> target = sim::resolveRootPath(o.writeDir, relative, true);
+    if (!target) return nullptr;
+    // A file the root has keeps the root's spelling in the layer, and appending
+    // to or updating it starts from a copy of it.
     std::error_code ec;
-    const fs::file_status st = fs::status(*resolved, ec);
-    // Only plain files: a folder is never opened, and a pipe or device could block.
-    if (fs::exists(st) && !fs::is_regular_file(st)) return nullptr;
-    return std::fopen(resolved->c_str(), fopenMode.c_str());
+    if (!fs::exists(fs::symlink_status(*target, ec))) {
+        std::optional<std::string> inRoot = sim::resolveRootPath(o.root, relative);
+        if (inRoot && isPlainFile(*inRoot)) {
+            target = (fs::path(*target).parent_path() / fs::path(*inRoot).filename()).string();
+            if (fopenMode[0] != 'w' && !fs::copy_file(*inRoot, *target, ec)) return nullptr;
+        }
+    }
+    return openPlain(target, fopenMode);
 }
 
 int hostRemoveFile(const char* path) {
     sim::Simulator* simulator = sim::Simulator::current();
     if (simulator == nullptr || path == nullptr) return 0;
-    std::optional<std::string> resolved = sim::resolveRootPath(simulator->options().root, path);
+    const sim::Options& o = simulator->options();
+    // With a writable layer the root is never changed.
+    std::optional<std::string> resolved = sim::resolveRootPath(o.writeDir.empty() ? o.root : o.writeDir, path);
     if (!resolved || !isPlainFile(*resolved)) return 0;
     std::error_code ec;
     return fs::remove(*resolved, ec) && !ec ? 1 : 0;

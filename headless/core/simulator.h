@@ -18,6 +18,11 @@ namespace sim {
 
 struct Options {
     std::string root;                      // simulator root folder (host path)
+    // Writable layer (host path; empty: none, files are written into root).
+    // Files the module opens for writing or removes live here; reading looks
+    // here first, then in root. Folders of a written path are made here as
+    // they exist in either.
+    std::string writeDir;
     std::vector<std::string> modulePaths;  // folders searched for <Module>.so after <root>/Modules
     double step = 0.05;                    // initial simulation step, seconds; also the real frame length
     uint64_t seed = 1;                     // seed of oapiRand

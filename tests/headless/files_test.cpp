@@ -439,3 +439,82 @@ TEST_F(FilesTree, NoCurrentSimulatorFailsSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// A writable layer beside the root: what the module writes lands there, the
+// root stays as it was, and reading finds the layer's file first.
+class FilesLayer : public FilesTree {
+protected:
+    void SetUp() override {
+        FilesTree::SetUp();
+        if (HasFatalFailure()) return;
+        layer_ = base_ / "layer";
+        fs::create_directories(layer_);
+        sim::Options options;
+        options.root = root_.string();
+        options.writeDir = layer_.string();
+        sim_ = std::make_unique<sim::Simulator>(options);
+    }
+    void TearDown() override {
+        sim_.reset();
+        FilesTree::TearDown();
+    }
+    static std::string readVia(const char* path) {
+        FILE* f = hostOpenFile(path, "rb");
+        if (!f) return "<none>";
+        std::string text = readAll(f);
+        std::fclose(f);
+        return text;
+    }
+    fs::path layer_;
+    std::unique_ptr<sim::Simulator> sim_;
+};
+
+TEST_F(FilesLayer, WritesGoToLayerAndReadsLookThereFirst) {
+    struct WriteCase {
+        const char* path;
+        const char* mode;
+        const char* text;
+        const char* layerFile;  // where it lands under the layer; null when refused
+        const char* readBack;
+    };
+    const WriteCase cases[] = {
+        {"config\\UMmutmpT.cfg", "wb", "rec", "Config/UMmutmpT.cfg", "rec"},
+        {"Config\\Vessels\\UCGO\\Cargos\\crate.cfg", "w", "new", "Config/Vessels/UCGO/Cargos/Crate.cfg", "new"},
+        {"readme.txt", "a", "+", "readme.txt", "readme+"},  // appending starts from the root's copy
+        {"NoFolder\\x.cfg", "w", "x", nullptr, "<none>"},   // no such folder in either
+        {"..\\x.cfg", "w", "x", nullptr, "<none>"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.mode);
+        FILE* f = hostOpenFile(c.path, c.mode);
+        if (!c.layerFile) {
+            EXPECT_EQ(f, nullptr);
+            if (f) std::fclose(f);
+            continue;
+        }
+        ASSERT_NE(f, nullptr);
+        std::fputs(c.text, f);
+        std::fclose(f);
+        EXPECT_EQ(readFile(layer_ / c.layerFile), c.readBack);
+        EXPECT_EQ(readVia(c.path), c.readBack);
+    }
+    EXPECT_EQ(readFile(root_ / "readme.txt"), "readme");
+    EXPECT_EQ(readFile(root_ / "Config" / "Vessels" / "UCGO" / "Cargos" / "Crate.cfg"), "crate");
+    EXPECT_FALSE(fs::exists(root_ / "Config" / "UMmutmpT.cfg"));
+    // Files only in the root are still read from there.
+    EXPECT_EQ(readVia("config\\vessels\\ucgo\\cargos\\zeta.cfg"), "zeta");
+}
+
+TEST_F(FilesLayer, RemoveActsOnlyInLayer) {
+    FILE* f = hostOpenFile("config\\UMmutmpT.cfg", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(hostRemoveFile("CONFIG\\ummutmpt.cfg"), 1);
+    EXPECT_FALSE(fs::exists(layer_ / "Config" / "UMmutmpT.cfg"));
+    EXPECT_EQ(hostRemoveFile("readme.txt"), 0);
+    EXPECT_EQ(readFile(root_ / "readme.txt"), "readme");
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Members coming aboard: a crew vessel standing in the open airlock, or a
+// transfer vessel another ship addressed to this one. The vessel list is
+// walked at most once per quarter second of simulation time, and only while
+// the airlock is open.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "crew/crew.h"
+#include "crew/module_state.h"
+#include "host/addons.h"
+
+namespace crew {
+namespace {
+
+constexpr double kScanInterval = 0.25;  // seconds of simulation time
+constexpr int kScanNotDue = 0, kScanAirlock = 1, kScanTransfer = 2, kScanNoShip = -3;
+constexpr size_t kPrefixLen = sizeof addon::kUmmuEvaNamePrefix - 1;  // "UMmu_" and "UMmuT"
+constexpr size_t kArrivalTextMax = 32;
+
+bool fitsInt(double v) { return std::isfinite(v) && v > -2147483649.0 && v < 2147483648.0; }
+
+bool insideBox(const AirlockLink& l, const VECTOR3& d) {
+    return l.xMin < d.x && d.x < l.xMax && l.yMin < d.y && d.y < l.yMax && l.zMin < d.z && d.z < l.zMax;
+}
+
+// The sender writes its receiver's name with every blank as '_'.
+bool addressedTo(const char* address, const char* ownName) {
+    for (; *address && *ownName; ++address, ++ownName) {
+        const char a = *address == ' ' ? '_' : *address;
+        const char b = *ownName == ' ' ? '_' : *ownName;
+        if (a != b) return false;
+    }
+    return *address == *ownName;
+}
+
+bool hasEvaPrefix(const char* name) { return std::strncmp(name, addon::kUmmuEvaNamePrefix, kPrefixLen) == 0; }
+
+int recentEvaIndex(const AirlockLink& l, OBJHANDLE h) {
+    for (int i = 0; i < kRecentEvaCount; ++i)
+        if (l.recentEva[i] == h) return i;
+    return -1;
+}
+
+// A transfer vessel addressed to this ship: its record names the member. A
+// record that is not whole or names no crew vessel brings nobody; the vessel
+// and the file go either way.
+int takeTransfer(AirlockLink& l, OBJHANDLE h) {
+    addon::CrewTransferRecord r{};
+    bool whole = false;
+    if (std::FILE* f = hostOpenFile(addon::kUmmuTransferRecordFile, "rb")) {
+        whole = std::fread(&r, sizeof r, 1, f) == 1;
+        std::fclose(f);
+    }
+    hostRemoveFile(addon::kUmmuTransferRecordFile);
+    r.name[sizeof r.name - 1] = '\0';
+    if (!whole || !hasEvaPrefix(r.name)) {
+        oapiDeleteVessel(h);
+        return kScanNotDue;
+    }
+    std::snprintf(l.arrivalName, sizeof l.arrivalName, "%s", r.name);
+    l.arrivalAge = r.age;
+    l.arrivalPulse = r.pulse;
+    l.arrivalWeight = r.weight;
+    l.pendingArrival = h;
+    return kScanTransfer;
+}
+
+int scanForArrivals(AirlockLink& l) {
+    l.scanTimer += oapiGetSimStep();
+    if (!(l.scanTimer > kScanInterval)) return kScanNotDue;
+    l.scanTimer = 0.0;
+    if (l.door != 1) return kScanNotDue;
+    if (!l.iface || !l.vessel) return kScanNoShip;
+
+    l.pendingArrival = nullptr;
+    VECTOR3 g1, l1;
+    oapiGetGlobalPos(l.vessel, &g1);
+    l.iface->Global2Local(g1, l1);
+    const char* ownName = l.iface->GetName();
+    const DWORD count = oapiGetVesselCount();
+    for (DWORD i = 0; i < count; ++i) {
+        OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
+        if (!h || h == l.vessel) continue;
+        VESSEL* v = oapiGetVesselInterface(h);
+        if (!v) continue;
+        const char* cls = v->GetClassNameA();
+        if (!cls || std::strncmp(cls, addon::kUmmuVesselClass, 4) != 0) continue;
+        const DWORD k = v->AttachmentCount(true);
+        if (k < 2) continue;
+        char name[96];
+        oapiGetObjectName(h, name, sizeof name);
+        if (std::strncmp(name, addon::kUmmuTransferNamePrefix, kPrefixLen) == 0) {
+            if (!addressedTo(name + kPrefixLen, ownName)) continue;  // another ship's transfer waits for it
+            return takeTransfer(l, h);
+        }
+        if (!hasEvaPrefix(name)) continue;
+        ATTACHMENTHANDLE a = v->GetAttachmentHandle(true, k - 1);
+        const char* id = a ? v->GetAttachmentId(a) : nullptr;
+        if (!id || std::strcmp(id, addon::kCrewDataMarkerId) != 0) continue;
+        VECTOR3 p, dir, rot;
+        v->GetAttachmentParams(a, p, dir, rot);
+        if (!fitsInt(p.x) || !fitsInt(p.y) || !fitsInt(p.z)) continue;
+
+        VECTOR3 g2, l2;
+        oapiGetGlobalPos(h, &g2);
+        l.iface->Global2Local(g2, l2);
+        const bool inside = insideBox(l, l2 - l1);
+        // A member who just stepped out stands in the box: not taken back
+        // before having been outside once.
+        if (const int recent = recentEvaIndex(l, h); recent >= 0) {
+            if (inside) continue;
+            l.recentEva[recent] = nullptr;
+        }
+        if (!inside) continue;
+
+        std::snprintf(l.arrivalName, sizeof l.arrivalName, "%.39s", v->GetName());
+        for (char* c = l.arrivalName; *c; ++c)
+            if (*c == '_') *c = ' ';
+        l.arrivalAge = static_cast<int>(p.x);
+        l.arrivalPulse = static_cast<int>(p.y);
+        l.arrivalWeight = static_cast<int>(p.z);
+        l.pendingArrival = h;
+        return kScanAirlock;
+    }
+    return kScanNotDue;
+}
+
+}  // namespace
+
+int CrewManager::ProcessArrivals() {
+    if (!IsReady()) return kArrivalNotReady;
+    if (airlockDoor_ == 0) return kArrivalNone;
+    // Nobody is taken off a crew vessel while there is no seat for them.
+    if (crewCount_ >= capacity_ || crewCount_ >= kMaxCrew) return kArrivalNone;
+    AirlockLink& l = Link(link_);
+    const int r = scanForArrivals(l);
+    if (r <= 0) return kArrivalNone;
+
+    // "Function-Name" after the five-character prefix.
+    char text[kArrivalTextMax + 1];
+    std::snprintf(text, sizeof text, "%s", l.arrivalName + std::min(std::strlen(l.arrivalName), kPrefixLen));
+    char function[kFunctionMax + 1] = "";
+    const char* name = text;
+    if (char* dash = std::strchr(text, '-')) {
+        *dash = '\0';
+        std::snprintf(function, sizeof function, "%.4s", text);
+        name = dash + 1;
+    }
+    char member[kNameMax + 1];
+    std::snprintf(member, sizeof member, "%.25s", name);
+
+    if (!l.pendingArrival) return kArrivalNone;
+    if (r == kScanAirlock) oapiSetFocusObject(l.vessel);
+    oapiDeleteVessel(l.pendingArrival);
+    l.pendingArrival = nullptr;
+    std::snprintf(lastArrivalName_, sizeof lastArrivalName_, "%.25s", member);
+    AddCrewMember(member, l.arrivalAge, l.arrivalPulse, l.arrivalWeight, function);
+    return r;
+}
+
+}  // namespace crew

@@ -1,0 +1,117 @@
+// A small ship class of the tests that owns a CrewManager and calls it the way
+// the Karvex does: the crew set-up in class set-up, the crew lines in its
+// scenario block, arrivals first and door, dialog and notices later in every
+// post-step. Each test runs over the bundled root with a fresh writable layer.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/simulator.h"
+#include "crew/crew.h"
+
+namespace crewtest {
+
+class CrewShip : public VESSEL2 {
+public:
+    CrewShip(OBJHANDLE h, int fmodel) : VESSEL2(h, fmodel) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        SetSize(50);
+        crew::SetUpShipCrew(crew, GetHandle());
+        SetEmptyMass(100000);
+        CreateDock(crew::kCrewDockPos, crew::kCrewDockDir, crew::kCrewDockRot);
+    }
+    void clbkLoadStateEx(FILEHANDLE scn, void* status) override {
+        char* text = nullptr;
+        while (oapiReadScenario_nextline(scn, text))
+            if (!crew.LoadCrewLine(text)) ParseScenarioLineEx(text, status);
+    }
+    void clbkSaveState(FILEHANDLE scn) override {
+        VESSEL2::clbkSaveState(scn);
+        crew.SaveCrewState(scn);
+    }
+    void clbkPostStep(double, double, double) override {
+        if (crew::FormatArrivalLine(crew, crew.ProcessArrivals(), line, sizeof line)) ++posts;
+        crew.SetAirlockDoor(door);
+        if (crew::AddCrewDialogStep(dialog, crew, 0, line, sizeof line)) ++posts;
+        crew.UpdateCrewNotices("KDR Manifest");
+    }
+    void clbkDrawHUD(int, const HUDPAINTSPEC*, HDC) override {}
+
+    crew::CrewManager crew;
+    crew::CrewAddDialog dialog{};
+    int door = 1;
+    char line[260] = {};
+    int posts = 0;
+};
+
+// The four default members as the ship saves them.
+inline const char kDefaultCrewLines[] =
+    "  UMMUCREW Capt-Marek-51-65-79\n  UMMUCREW Doc-Voss-41-65-68\n"
+    "  UMMUCREW Tech-Petra-25-65-54\n  UMMUCREW Eng-Tam-25-65-79\n";
+
+inline std::string orbitBlock(const std::string& name, const std::string& cls, double x,
+                              const std::string& extra = "") {
+    return name + ":" + cls + "\n  STATUS Orbiting Earth\n  RPOS " + std::to_string(x) +
+           " 0 0\n  RVEL 0 0 7546.05\n  AROT 0 0 0\n" + extra + "END\n";
+}
+
+inline std::string scenario(const std::string& ships, const std::string& focus = "K1") {
+    return "BEGIN_ENVIRONMENT\n  System Sol\nEND_ENVIRONMENT\nBEGIN_FOCUS\n  Ship " + focus +
+           "\nEND_FOCUS\nBEGIN_SHIPS\n" + ships + "END_SHIPS\n";
+}
+
+class CrewTest : public ::testing::Test {
+protected:
+    void SetUp() override { start(KARVEX_SOURCE_ROOT); }
+    void TearDown() override {
+        sim_.reset();
+        crew::ResetCrewModuleState();
+        std::error_code ec;
+        if (!layer_.empty()) std::filesystem::remove_all(layer_, ec);
+    }
+
+    void start(const std::string& root) {
+        sim_.reset();
+        crew::ResetCrewModuleState();
+        if (layer_.empty()) {
+            std::string tmpl = (std::filesystem::temp_directory_path() / "karvex-crew-XXXXXX").string();
+            ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+            layer_ = tmpl;
+        }
+        sim::Options o;
+        o.root = root;
+        o.writeDir = layer_.string();
+        sim_ = std::make_unique<sim::Simulator>(o);
+        sim_->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "violation: " << rule; });
+        sim_->registerClass("CrewShip", &init, &exitShip);
+    }
+    void load(const std::string& text) {
+        sim::Status st = sim_->loadScenarioText(text);
+        ASSERT_TRUE(st.ok) << st.error;
+    }
+    // K1 with the default crew, plus more vessel blocks.
+    void loadShip(const std::string& more = "") {
+        load(scenario(orbitBlock("K1", "CrewShip", 7000000, kDefaultCrewLines) + more));
+    }
+    CrewShip* ship(const std::string& name = "K1") const {
+        const sim::VesselView* v = sim_->vessel(name);
+        return v ? static_cast<CrewShip*>(v->iface) : nullptr;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) sim_->runFrame();
+    }
+    std::filesystem::path layerFile(const char* name) const { return layer_ / "Config" / name; }
+
+    static VESSEL* init(OBJHANDLE h, int fmodel) { return new CrewShip(h, fmodel); }
+    static void exitShip(VESSEL* v) { delete static_cast<CrewShip*>(v); }
+
+    std::filesystem::path layer_;
+    std::unique_ptr<sim::Simulator> sim_;
+};
+
+}  // namespace crewtest

@@ -1,0 +1,234 @@
+// EVA, transfer and arrivals, driven by frames through the headless host.
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "crew/crew_fixture.h"
+#include "host/addons.h"
+#include "support/alloc_counter.h"
+
+namespace crewtest {
+namespace {
+
+addon::CrewTransferRecord readRecord(const std::filesystem::path& p) {
+    addon::CrewTransferRecord r{};
+    std::ifstream in(p, std::ios::binary);
+    in.read(reinterpret_cast<char*>(&r), sizeof r);
+    EXPECT_EQ(in.gcount(), 104) << p;
+    return r;
+}
+
+VECTOR3 localOf(sim::Simulator& s, const std::string& ship, const std::string& other) {
+    VESSEL* k = s.vessel(ship)->iface;
+    VECTOR3 g, l;
+    oapiGetGlobalPos(s.vessel(other)->handle, &g);
+    k->Global2Local(g, l);
+    return l;
+}
+
+TEST_F(CrewTest, EvaPutsMemberOutsideAndRecordsHim) {
+    loadShip();
+    CrewShip* k = ship();
+    int sel = 0;
+    char line[260];
+    ASSERT_TRUE(crew::RunCrewKey(crew::CrewKeyAction::kEva, k->crew, k->dialog, sel, "K1", line, sizeof line));
+    EXPECT_STREQ(line, "EVA OK - Marek left the ship");
+    const sim::VesselView* v = sim_->vessel("UMmu_Capt-Marek");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->className, "UMmu");
+    const VECTOR3 l = localOf(*sim_, "K1", "UMmu_Capt-Marek");
+    EXPECT_NEAR(l.x, 0, 1e-6);
+    EXPECT_NEAR(l.y, 11.212, 1e-6);
+    EXPECT_NEAR(l.z, -192.0, 1e-6);
+    const addon::CrewTransferRecord r = readRecord(layerFile("UMmutmp.cfg"));
+    EXPECT_STREQ(r.name, "UMmu_Capt-Marek");
+    EXPECT_STREQ(r.mesh, "ummu/ummup");
+    EXPECT_EQ(r.age, 51);
+    EXPECT_EQ(r.weight, 79);
+    EXPECT_EQ(r.extra, 100);
+    EXPECT_EQ(k->crew.GetCrewCount(), 3);
+    EXPECT_DOUBLE_EQ(sim_->vessel("K1")->emptyMass, 100000.0 - 79.0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(KARVEX_SOURCE_ROOT) / "Config" / "UMmutmp.cfg"));
+
+    // A second Marek while the first is outside gets a numbered vessel.
+    ASSERT_EQ(k->crew.AddCrewMember("Marek", 51, 65, 79, "Capt"), 1);
+    EXPECT_EQ(k->crew.EvaCrewMember("Marek"), crew::kEvaDone);
+    EXPECT_NE(sim_->vessel("UMmu_Capt-Marek1"), nullptr);
+
+    // Closed airlock, unknown name, nobody of that name.
+    k->crew.SetAirlockDoor(0);
+    EXPECT_EQ(k->crew.EvaCrewMember("Voss"), crew::kEvaAirlockClosed);
+    k->crew.SetAirlockDoor(1);
+    EXPECT_EQ(k->crew.EvaCrewMember("Nobody"), crew::kEvaNoSuchMember);
+    EXPECT_EQ(k->crew.EvaCrewMember("A name of forty characters, far too long"), crew::kEvaNoSuchMember);
+}
+
+// The member stays aboard whenever the crew vessel cannot be made whole.
+TEST_F(CrewTest, EvaThatCannotCompleteKeepsMemberAboard) {
+    struct Case {
+        const char* what;
+        void (*arrange)(sim::Simulator&);
+    };
+    const Case cases[] = {
+        {"host refuses the vessel", [](sim::Simulator& s) { s.failNextCreate(); }},
+        {"record file cannot be written", [](sim::Simulator& s) { s.failOpen("config\\UMmutmp.cfg"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadShip();
+        CrewShip* k = ship();
+        c.arrange(*sim_);
+        const double mass = sim_->vessel("K1")->emptyMass;
+        EXPECT_EQ(k->crew.EvaCrewMember("Voss"), crew::kEvaMiscError);
+        EXPECT_EQ(k->crew.GetCrewCount(), 4);
+        EXPECT_EQ(k->crew.GetCrewAgeByName("Voss"), 41);
+        EXPECT_DOUBLE_EQ(sim_->vessel("K1")->emptyMass, mass);
+        EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss"), nullptr);
+    }
+}
+
+TEST_F(CrewTest, DockedShipRefusalsAndTransfer) {
+    struct Case {
+        const char* what;
+        std::string other;  // the vessel docked at K1's port 0
+        int result;
+    };
+    const std::string tender = "Tender";
+    const Case cases[] = {
+        {"no marker", orbitBlock(tender, "KxTender", 7000300), crew::kEvaDockedNoMarker},
+        {"closed marker", orbitBlock(tender, "KxTender", 7000300, "  AIRLOCK -1 1 -1 1 -1 1 0 3\n"),
+         crew::kEvaDockedAirlockClosed},
+        {"full", orbitBlock(tender, "KxTender", 7000300, "  AIRLOCK -1 1 -1 1 -1 1 1 0\n"), crew::kEvaDockedFull},
+        {"name too long", orbitBlock("A docked ship with a 34-char name!", "CrewShip", 7000300, kDefaultCrewLines),
+         crew::kEvaMiscError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadShip(c.other);
+        const std::string name = c.other.substr(0, c.other.find(':'));
+        ASSERT_TRUE(sim_->dock("K1", 0, name, 0));
+        EXPECT_EQ(ship()->crew.EvaCrewMember("Voss"), c.result);
+        EXPECT_EQ(ship()->crew.GetCrewCount(), 4);
+    }
+
+    // Transfer to a ship whose name has a blank; it arrives at the next scan.
+    loadShip(orbitBlock("Second Ship", "CrewShip", 7000300, kDefaultCrewLines));
+    ASSERT_TRUE(sim_->dock("K1", 0, "Second Ship", 0));
+    ASSERT_EQ(ship()->crew.EvaCrewMember("Voss"), crew::kEvaTransferred);
+    EXPECT_NE(sim_->vessel("UMmuTSecond_Ship"), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
+    // A second transfer before the first was taken would overwrite its file.
+    EXPECT_EQ(ship()->crew.EvaCrewMember("Petra"), crew::kEvaMiscError);
+    frames(25);  // more than a quarter second at 0.05 s per frame, from any start of the scan timer
+    CrewShip* b = ship("Second Ship");
+    EXPECT_EQ(b->crew.GetCrewCount(), 5);
+    EXPECT_STREQ(b->line, "Doc \"Voss\" aged 41 was transfered to our ship");
+    EXPECT_EQ(sim_->vessel("UMmuTSecond_Ship"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
+    EXPECT_EQ(sim_->focusName(), "K1");
+}
+
+TEST_F(CrewTest, CrewVesselInAirlockComesAboard) {
+    const std::string voss = orbitBlock("UMmu_Doc-Voss", "UMmu", 7000500, "  AGE 41\n  PULSE 65\n  WEIGHT 68\n");
+    struct Case {
+        const char* what;
+        VECTOR3 where;
+        int door;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"inside, open", {0, 11, -100}, 1, true},
+        {"on the box face", {2.0, 11, -100}, 1, false},
+        {"inside, closed", {0, 11, -100}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadShip(voss);
+        CrewShip* k = ship();
+        ship()->crew.RemoveCrewMember("Voss");
+        k->door = c.door;
+        k->crew.SetAirlockDoor(c.door);  // arrivals run before the post-step hands the door over
+        sim_->setFocus("UMmu_Doc-Voss");
+        ASSERT_TRUE(sim_->placeVessel("UMmu_Doc-Voss", "K1", c.where));
+        frames(25);
+        EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss") == nullptr, c.taken);
+        EXPECT_EQ(k->crew.GetCrewAgeByName("Voss") == 41, c.taken);
+        if (!c.taken) continue;
+        EXPECT_STREQ(k->line, "Doc \"Voss\" aged 41 entered into our ship");
+        EXPECT_STREQ(k->crew.GetCrewFunctionByName("voss"), "Doc");
+        EXPECT_EQ(sim_->focusName(), "K1");
+    }
+}
+
+TEST_F(CrewTest, ArrivalsWaitForSeatAndSkipOwnFreshEva) {
+    // Full roster: the crew vessel waits, then comes in once a seat is free.
+    const std::string voss = orbitBlock("UMmu_Doc-Voss", "UMmu", 7000500, "  AGE 41\n");
+    loadShip(voss);
+    CrewShip* k = ship();
+    while (k->crew.GetCrewCount() < 20) k->crew.AddCrewMember("Extra", 30, 70, 70);
+    ASSERT_TRUE(sim_->placeVessel("UMmu_Doc-Voss", "K1", _V(0, 11, -100)));
+    frames(25);
+    EXPECT_NE(sim_->vessel("UMmu_Doc-Voss"), nullptr);
+    k->crew.RemoveCrewMember("Extra");
+    frames(25);
+    EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss"), nullptr);
+
+    // A member who just stepped out is not taken straight back, but is once
+    // he has been outside the box.
+    loadShip();
+    k = ship();
+    ASSERT_EQ(k->crew.EvaCrewMember("Tam"), crew::kEvaDone);
+    frames(25);
+    EXPECT_NE(sim_->vessel("UMmu_Eng-Tam"), nullptr);
+    ASSERT_TRUE(sim_->placeVessel("UMmu_Eng-Tam", "K1", _V(0, 11, -220)));
+    frames(25);
+    ASSERT_TRUE(sim_->placeVessel("UMmu_Eng-Tam", "K1", _V(0, 11, -190)));
+    frames(25);
+    EXPECT_EQ(sim_->vessel("UMmu_Eng-Tam"), nullptr);
+    EXPECT_EQ(k->crew.GetCrewCount(), 4);
+}
+
+TEST_F(CrewTest, TransferForAnotherShipDoesNotBlockAndShortRecordBringsNobody) {
+    // The transfer vessel comes first in the list and is not for K1.
+    loadShip(orbitBlock("UMmuTElsewhere", "UMmu", 7000600) +
+             orbitBlock("UMmu_Doc-Voss", "UMmu", 7000500, "  AGE 41\n"));
+    ASSERT_TRUE(sim_->placeVessel("UMmu_Doc-Voss", "K1", _V(0, 11, -100)));
+    frames(25);
+    EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss"), nullptr);
+    EXPECT_NE(sim_->vessel("UMmuTElsewhere"), nullptr);
+
+    // A transfer record cut short adds nobody; vessel and file are removed.
+    loadShip(orbitBlock("UMmuTK1", "UMmu", 7000600));
+    {
+        std::filesystem::create_directories(layer_ / "Config");
+        std::ofstream out(layerFile("UMmutmpT.cfg"), std::ios::binary);
+        out << "UMmu_Doc-Short";
+    }
+    frames(25);
+    EXPECT_EQ(sim_->vessel("UMmuTK1"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
+    EXPECT_EQ(ship()->crew.GetCrewCount(), 4);
+}
+
+TEST_F(CrewTest, PerFrameCrewWorkAllocatesNothing) {
+    loadShip(orbitBlock("UMmu_Doc-Voss", "UMmu", 7000500, "  AGE 41\n"));
+    CrewShip* k = ship();
+    frames(2);
+    sim_->setStep(0.3);  // every frame's scan is due
+    int sel = 0;
+    char line[260];
+    const uint64_t before = testsupport::allocationCount();
+    for (int i = 0; i < 4; ++i) {
+        k->crew.ProcessArrivals();
+        k->crew.SetAirlockDoor(i % 2);
+        k->crew.UpdateCrewNotices("KDR Manifest");
+        for (crew::CrewKeyAction a : {crew::CrewKeyAction::kSelectNext, crew::CrewKeyAction::kSelectPrevious,
+                                      crew::CrewKeyAction::kAirlock, crew::CrewKeyAction::kReport,
+                                      crew::CrewKeyAction::kAddCrew})
+            crew::RunCrewKey(a, k->crew, k->dialog, sel, "K1", line, sizeof line);
+    }
+    EXPECT_EQ(testsupport::allocationCount() - before, 0u);
+}
+
+}  // namespace
+}  // namespace crewtest
