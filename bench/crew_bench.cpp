@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "addons/addons.h"
 #include "core/simulator.h"
 #include "crew/crew.h"
 
@@ -52,6 +53,7 @@ void BM_CrewArrivalScan(benchmark::State& state) {
     sim::Options options;
     options.root = KARVEX_SOURCE_ROOT;
     sim::Simulator simulator(options);
+    sim::registerAddonClasses(simulator);
     simulator.registerClass("BenchShip", &init<Ship>, &exitV<Ship>);
     simulator.registerClass("Idle", &init<Idle>, &exitV<Idle>);
     crew::ResetCrewModuleState();

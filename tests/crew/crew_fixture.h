@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "addons/addons.h"
 #include "core/simulator.h"
 #include "crew/crew.h"
 
@@ -87,6 +88,7 @@ protected:
         o.root = root;
         o.writeDir = layer_.string();
         sim_ = std::make_unique<sim::Simulator>(o);
+        sim::registerAddonClasses(*sim_);
         sim_->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "violation: " << rule; });
         sim_->registerClass("CrewShip", &init, &exitShip);
     }
