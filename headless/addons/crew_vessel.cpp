@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "addons/addon_lines.h"
 #include "addons/stand_ins.h"
@@ -37,7 +38,7 @@ constexpr PointRow kPoints[] = {
     {"UMmuHAND", {0.3, 0.0, 0.2}, {0, 0, 1}, {0, 1, 0}},  // where a carrier holds the suit
     {addon::kCrewDataMarkerId, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
 };
-static_assert(std::strcmp(kPoints[std::size(kPoints) - 1].id, addon::kCrewDataMarkerId) == 0,
+static_assert(std::string_view(kPoints[std::size(kPoints) - 1].id) == addon::kCrewDataMarkerId,
               "the airlock reads the member from the last parent-side point");
 
 // A crew mesh name as the ship hands it over: "ummu/" and letters, digits or
