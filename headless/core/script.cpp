@@ -141,7 +141,8 @@ bool usage(std::string* why, const char* text) {
 
 using Op = ScriptCommand::Op;
 
-// Help texts wrap at 50 columns: help prints them beside a 23-column usage.
+// One row per command form, in the order --help lists them. Help lines stay
+// within 80 columns beside the 23-column usage that --help prints first.
 constexpr ScriptCommandSpec kScriptCommands[] = {
     {"key",     nullptr,  "CHORD",          "press and release a key (buffered) in that frame",          Op::Key},
     {"press",   nullptr,  "CHORD",          "key down; the chord's keys stay held until released",       Op::Press},
