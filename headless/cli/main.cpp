@@ -36,7 +36,7 @@ constexpr int kMinScreen = 16;       // pixels
 constexpr int kMaxScreen = 16384;    // pixels
 constexpr uint64_t kProgressMinFrames = 200;
 
-constexpr char kHelp[] = R"(Usage: karvex-sim run SCENARIO [options]
+constexpr char kHelpHead[] = R"(Usage: karvex-sim run SCENARIO [options]
        karvex-sim --help
 
 Loads SCENARIO into the headless simulator, runs frames and writes what was
@@ -49,9 +49,11 @@ without ".scn" ("Karvex Demo"), or a scenario file path on this computer.
 Root-relative names are matched without regard to letter case.
 
 Options:
-  --root DIR        simulator root folder (default: the bundled root)
+  --root DIR        simulator root folder (default: the root bundled with
+                    this program, found from its folder)
   --frames N        frames to run (default 1, or up to the key script's last
-                    frame when a script is given); 0 only loads
+                    frame when a script is given, which may not be later
+                    than N); 0 only loads
   --step SECONDS    simulation step and real frame length (default 0.05)
   --seed N          seed of the simulator's random numbers (default 1)
   --screen WxH      HUD size in pixels (default 1280x800)
@@ -69,30 +71,12 @@ from the current folder.
 Key scripts: one command a line, "FRAME COMMAND ARGS". FRAME is the frame
 number, counting from 1, at whose start the command applies; lines may come in
 any order and are sorted by frame, keeping their order within a frame. '#'
-starts a comment; blank lines are skipped.
+starts a comment (but not in the text of input); blank lines are skipped.
 
-  key CHORD            press and release a key (buffered) in that frame
-  press CHORD          key down; the chord's keys stay held until released
-  release CHORD        key up; the chord's keys are let go
-  hold CHORD N         hold the chord's keys in the keyboard state for N frames
-  code N VALUE         send code N (above 255) with the integer VALUE
-  input TEXT           confirm the open input box with TEXT (rest of the line)
-  escape               close the open input box
-  step SECONDS         simulation step from this frame on
-  focus NAME           give the focus to vessel NAME
-  thrust GROUP LEVEL   set the focus vessel's thruster group (main, retro,
-                       hover or a group type number) to LEVEL (0 to 1)
-  camera internal|external
-  place NAME REL X Y Z put vessel NAME at (X, Y, Z) metres in REL's frame,
-                       moving with REL
-  dock A PORT B PORT   dock port PORT of vessel A to port PORT of vessel B
-  fail create          the next vessel creation fails
-  fail open PATH       opening root-relative PATH fails
-  fail mesh NAME       loading mesh NAME fails
-  hud FILE             after that frame: the HUD as SVG and text (as --hud)
-  state FILE           after that frame: the state as JSON
-  save FILE            after that frame: the world as scenario text
+)";
 
+// After the list of key-script commands.
+constexpr char kHelpTail[] = R"(
 CHORD is a key name, 0-9, A-Z or F1-F12, after any of the prefixes Shift+,
 Ctrl+ (left keys), RShift+, RCtrl+ (right keys): K, Shift+K, Ctrl+RShift+F11.
 Vessel names holding spaces are written in double quotes in place and dock:
@@ -100,15 +84,46 @@ Vessel names holding spaces are written in double quotes in place and dock:
 A command that fails while running (unknown vessel, no input box open) stops
 the run with an error naming its line.
 
-Example:
-  # spool the drive, then save
-  1 key Shift+J
-  200 save /tmp/after.scn
+Example: with spool.keys holding
+  # Ctrl+F11 spools the drive up: 10 s, 200 frames of 0.05 s
+  1 key Ctrl+F11
+  205 save spooled.scn
+the run
+  karvex-sim run "Karvex Demo" --keys spool.keys
+writes spooled.scn, where the ship's line "FTL 1 1.0000" shows the drive
+on-line with its spool at 1.
 
 Exit codes: 0 done; 1 the scenario did not load or a script command failed;
 2 bad arguments or a file that cannot be read or written; 3 a vessel module
 broke the simulator's contract.
 )";
+
+constexpr int kUsageColumn = 21;  // width of the command column of the script list
+
+// The help text; its list of key-script commands comes from the parser's table.
+void printHelp() {
+    std::fputs(kHelpHead, stdout);
+    for (const sim::ScriptCommandSpec& c : sim::scriptCommands()) {
+        std::string usage = c.word;
+        if (c.keyword) usage.append(" ").append(c.keyword);
+        if (*c.args) usage.append(" ").append(c.args);
+        std::string_view help = c.help;
+        if (static_cast<int>(usage.size()) < kUsageColumn) {
+            usage.resize(kUsageColumn, ' ');
+        } else {
+            std::printf("  %s\n", usage.c_str());
+            usage.assign(kUsageColumn, ' ');
+        }
+        while (true) {
+            const size_t nl = help.find('\n');
+            std::printf("  %s%.*s\n", usage.c_str(), static_cast<int>(help.substr(0, nl).size()), help.data());
+            if (nl == std::string_view::npos) break;
+            help.remove_prefix(nl + 1);
+            usage.assign(kUsageColumn, ' ');
+        }
+    }
+    std::fputs(kHelpTail, stdout);
+}
 
 struct Args {
     std::string scenario;
@@ -240,7 +255,10 @@ bool readHostFile(const std::string& path, std::string& text) {
 int run(const Args& a, const char* argv0) {
     std::error_code ec;
     const std::string root = a.root.empty() ? sim::bundledRoot() : a.root;
-    if (!std::filesystem::is_directory(root, ec)) return fail(kExitUsage, "root '" + root + "' is not a folder");
+    if (!std::filesystem::is_directory(root, ec)) {
+        if (a.root.empty()) return fail(kExitUsage, "no bundled root at '" + root + "' (give one with --root)");
+        return fail(kExitUsage, "root '" + root + "' is not a folder");
+    }
 
     sim::KeyScript script;
     if (!a.keys.empty()) {
@@ -315,14 +333,14 @@ int main(int argc, char** argv) {
     if (argc < 2) return fail(kExitUsage, "no command given (see --help)");
     std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kHelp, stdout);
+        printHelp();
         return kExitOk;
     }
     if (command != "run") return fail(kExitUsage, "unknown command '" + command + "' (see --help)");
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kHelp, stdout);
+            printHelp();
             return kExitOk;
         }
     }

@@ -139,38 +139,84 @@ bool usage(std::string* why, const char* text) {
     return false;
 }
 
-struct CommandName {
-    const char* name;
-    ScriptCommand::Op op;
-};
-constexpr CommandName kCommands[] = {
-    {"key", ScriptCommand::Op::Key},       {"press", ScriptCommand::Op::Press},
-    {"release", ScriptCommand::Op::Release}, {"hold", ScriptCommand::Op::Hold},
-    {"code", ScriptCommand::Op::Code},     {"input", ScriptCommand::Op::Input},
-    {"escape", ScriptCommand::Op::Escape}, {"step", ScriptCommand::Op::Step},
-    {"focus", ScriptCommand::Op::Focus},   {"thrust", ScriptCommand::Op::Thrust},
-    {"camera", ScriptCommand::Op::Camera}, {"place", ScriptCommand::Op::Place},
-    {"dock", ScriptCommand::Op::Dock},     {"fail", ScriptCommand::Op::FailCreate},
-    {"hud", ScriptCommand::Op::Hud},       {"state", ScriptCommand::Op::State},
-    {"save", ScriptCommand::Op::Save},
+using Op = ScriptCommand::Op;
+
+// One row per command form, in the order --help lists them. Help lines stay
+// within 80 columns beside the 23-column usage that --help prints first.
+constexpr ScriptCommandSpec kScriptCommands[] = {
+    {"key",     nullptr,  "CHORD",          "press and release a key (buffered) in that frame",          Op::Key},
+    {"press",   nullptr,  "CHORD",          "key down; the chord's keys stay held until released",       Op::Press},
+    {"release", nullptr,  "CHORD",          "key up; the chord's keys are let go",                       Op::Release},
+    {"hold",    nullptr,  "CHORD N",        "hold the chord's keys in the keyboard state for N frames",  Op::Hold},
+    {"code",    nullptr,  "N VALUE",        "send code N (above 255) with the integer VALUE",            Op::Code},
+    {"input",   nullptr,  "TEXT",           "confirm the open input box with TEXT (rest of the line)",   Op::Input},
+    {"escape",  nullptr,  "",               "close the open input box",                                  Op::Escape},
+    {"step",    nullptr,  "SECONDS",        "simulation step from this frame on",                        Op::Step},
+    {"focus",   nullptr,  "NAME",           "give the focus to vessel NAME",                             Op::Focus},
+    {"thrust",  nullptr,  "GROUP LEVEL",    "set the focus vessel's thruster group (main, retro,\n"
+                                            "hover or a group type number) to LEVEL (0 to 1)",           Op::Thrust},
+    {"camera",  nullptr,  "internal|external", "camera mode: cockpit (internal) or outside (external)",  Op::Camera},
+    {"place",   nullptr,  "NAME REL X Y Z", "put vessel NAME at (X, Y, Z) metres in REL's frame,\n"
+                                            "moving with REL",                                           Op::Place},
+    {"dock",    nullptr,  "A PORT B PORT",  "dock port PORT of vessel A to port PORT of vessel B",       Op::Dock},
+    {"fail",    "create", "",               "the next vessel creation fails",                            Op::FailCreate},
+    {"fail",    "open",   "PATH",           "opening root-relative PATH fails",                          Op::FailOpen},
+    {"fail",    "mesh",   "NAME",           "loading mesh NAME fails",                                   Op::FailMesh},
+    {"hud",     nullptr,  "FILE",           "after that frame: the HUD as SVG and text (as --hud)",      Op::Hud},
+    {"state",   nullptr,  "FILE",           "after that frame: the state as JSON",                       Op::State},
+    {"save",    nullptr,  "FILE",           "after that frame: the world as scenario text",              Op::Save},
 };
 
-// Parses the command and its arguments after the frame number.
-bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
-    using Op = ScriptCommand::Op;
+// The forms of a command word with keywords, for its errors: "'create', 'open
+// PATH' or 'mesh NAME'" (with args) or "'create', 'open' or 'mesh'".
+std::string formList(std::string_view word, bool withArgs) {
+    std::vector<std::string> forms;
+    for (const auto& row : kScriptCommands) {
+        if (row.word != word || !row.keyword) continue;
+        std::string f = row.keyword;
+        if (withArgs && *row.args) f.append(" ").append(row.args);
+        forms.push_back("'" + f + "'");
+    }
+    std::string list;
+    for (size_t i = 0; i < forms.size(); ++i) {
+        if (i > 0) list += i + 1 == forms.size() ? " or " : ", ";
+        list += forms[i];
+    }
+    return list;
+}
+
+// The row of the command that starts `rest`, taking its keyword off `rest`
+// for a command with several forms.
+const ScriptCommandSpec* findCommand(std::string_view& rest, std::string* why) {
     std::string word;
     if (!nextArg(rest, word, why)) {
         *why = "missing command";
-        return false;
+        return nullptr;
     }
-    const CommandName* found = nullptr;
-    for (const auto& n : kCommands)
-        if (word == n.name) found = &n;
-    if (!found) {
+    const ScriptCommandSpec* first = nullptr;
+    for (const auto& row : kScriptCommands)
+        if (!first && word == row.word) first = &row;
+    if (!first) {
         *why = "unknown command '" + word + "'";
-        return false;
+        return nullptr;
     }
-    c.op = found->op;
+    if (!first->keyword) return first;
+    std::string keyword;
+    if (!nextArg(rest, keyword, why)) {
+        if (*why == "missing argument") *why = word + " needs " + formList(word, true);
+        return nullptr;
+    }
+    for (const auto& row : kScriptCommands)
+        if (word == row.word && row.keyword && keyword == row.keyword) return &row;
+    *why = word + " takes " + formList(word, false) + ", not '" + keyword + "'";
+    return nullptr;
+}
+
+// Parses the command and its arguments after the frame number.
+bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
+    const ScriptCommandSpec* command = findCommand(rest, why);
+    if (!command) return false;
+    c.op = command->op;
     std::string a, b;
     switch (c.op) {
         case Op::Key:
@@ -274,19 +320,10 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
             }
             return noMoreArgs(rest, why);
         case Op::FailCreate:
+            return noMoreArgs(rest, why);
         case Op::FailOpen:
         case Op::FailMesh:
-            if (!nextArg(rest, a, why)) return usage(why, "fail needs 'create', 'open PATH' or 'mesh NAME'");
-            if (a == "create") {
-                c.op = Op::FailCreate;
-                return noMoreArgs(rest, why);
-            }
-            if (a == "open" || a == "mesh") {
-                c.op = a == "open" ? Op::FailOpen : Op::FailMesh;
-                return restArg(rest, c.text, why);
-            }
-            *why = "fail takes 'create', 'open' or 'mesh', not '" + a + "'";
-            return false;
+            return restArg(rest, c.text, why);
         case Op::Hud:
         case Op::State:
         case Op::Save:
@@ -306,6 +343,8 @@ Status lineError(int line, std::string why) {
 }
 
 }  // namespace
+
+std::span<const ScriptCommandSpec> scriptCommands() { return kScriptCommands; }
 
 std::optional<KeyChord> parseChord(std::string_view text, std::string* why) {
     std::string dummy;
@@ -396,7 +435,6 @@ Status KeyScript::applyBefore(Simulator& sim, uint64_t frame) const { return app
 Status KeyScript::applyAfter(Simulator& sim, uint64_t frame) const { return apply(sim, frame, true); }
 
 Status KeyScript::apply(Simulator& sim, uint64_t frame, bool outputs) const {
-    using Op = ScriptCommand::Op;
     auto first = std::lower_bound(commands_.begin(), commands_.end(), frame,
                                   [](const ScriptCommand& c, uint64_t f) { return c.frame < f; });
     for (auto it = first; it != commands_.end() && it->frame == frame; ++it) {

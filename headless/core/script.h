@@ -7,26 +7,8 @@
 // from 1) at whose start the command applies. Lines may come in any order:
 // they are sorted by frame, and lines of one frame keep their order.
 //
-//   key CHORD            press and release a buffered key in that frame
-//   press CHORD          buffered key down; the chord's keys stay held
-//   release CHORD        buffered key up; the chord's keys are let go
-//   hold CHORD N         the chord's keys held in the keyboard state for N frames
-//   code N VALUE         buffered code N (above 255) with a pointer to the int VALUE
-//   input TEXT           confirm the open input box with the rest of the line
-//   escape               close the open input box
-//   step SECONDS         simulation step from this frame on
-//   focus NAME           give the focus to a vessel
-//   thrust GROUP LEVEL   focus vessel's thruster group (main, retro, hover or a
-//                        type number) at LEVEL, 0 to 1
-//   camera internal|external
-//   place NAME REL X Y Z put NAME at point (X, Y, Z) m of REL's frame, with REL's velocity
-//   dock A PORT B PORT   dock port PORT of A to port PORT of B
-//   fail create          the next vessel creation fails
-//   fail open PATH       opening the root-relative PATH fails
-//   fail mesh NAME       loading mesh NAME fails
-//   hud FILE             after the frame: the HUD as SVG to FILE, as text beside it (.txt)
-//   state FILE           after the frame: the state as JSON
-//   save FILE            after the frame: the world as scenario text
+// The commands and their arguments are the rows of scriptCommands(), which
+// the parser reads and `karvex-sim --help` prints.
 //
 // CHORD: optional prefixes "Shift+", "Ctrl+" (left keys), "RShift+", "RCtrl+"
 // (right keys), in any order and combination, then a key name: 0-9, A-Z or
@@ -37,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +58,20 @@ struct ScriptCommand {
     // Runs after the frame (outputs) rather than before it.
     bool isOutput() const { return op == Op::Hud || op == Op::State || op == Op::Save; }
 };
+
+// One key-script command: how it is written and what it does. A command word
+// with several forms ("fail create", "fail open PATH") has one row per form,
+// told apart by the keyword after the word.
+struct ScriptCommandSpec {
+    const char* word;     // the command, after the frame number
+    const char* keyword;  // the form's first argument, or nullptr
+    const char* args;     // the arguments as help shows them ("CHORD N"), "" for none
+    const char* help;     // what it does; '\n' breaks the text into lines
+    ScriptCommand::Op op;
+};
+
+// Every command, in the order help lists them.
+std::span<const ScriptCommandSpec> scriptCommands();
 
 class KeyScript {
 public:

@@ -20,7 +20,22 @@ namespace {
 namespace fs = std::filesystem;
 
 using testsupport::readFile;
+using testsupport::shellQuote;
 using Result = testsupport::ProgramRun;
+
+// Runs a shell command line in `cwd` with stdin closed, capturing both outputs
+// into files there.
+Result runIn(const fs::path& cwd, const std::string& commandLine) {
+    const fs::path out = cwd / "stdout", err = cwd / "stderr";
+    const std::string cmd = "cd " + shellQuote(cwd.string()) + " && " + commandLine + " </dev/null >" +
+                            shellQuote(out.string()) + " 2>" + shellQuote(err.string());
+    const int status = std::system(cmd.c_str());
+    Result r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
 
 class CliTest : public ::testing::Test {
 protected:
@@ -148,6 +163,79 @@ TEST_F(CliTest, HelpExplainsTheProgramAndTheScriptFormat) {
                              "state FILE", "save FILE", "RShift+", "RCtrl+", "F1-F12", "Exit codes"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     EXPECT_EQ(sim({"run", "--help"}).exitCode, 0);
+}
+
+// The lines of `text` after the line that ends in `intro`, up to the first
+// line that is not indented by two blanks, without the indent.
+std::vector<std::string> indentedBlockAfter(const std::string& text, const std::string& intro) {
+    std::vector<std::string> block;
+    std::istringstream in(text);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (!inside) {
+            inside = line.size() >= intro.size() && line.compare(line.size() - intro.size(), intro.size(), intro) == 0;
+            continue;
+        }
+        if (line.rfind("  ", 0) != 0) break;
+        block.push_back(line.substr(2));
+    }
+    return block;
+}
+
+TEST_F(CliTest, HelpExampleRunsAndSpoolsTheDrive) {
+    const std::string help = sim({"--help"}).out;
+    const std::vector<std::string> script = indentedBlockAfter(help, "holding");
+    const std::vector<std::string> command = indentedBlockAfter(help, "the run");
+    ASSERT_FALSE(script.empty()) << help;
+    ASSERT_EQ(command.size(), 1u) << help;
+    const std::string program = "karvex-sim ";
+    ASSERT_EQ(command[0].rfind(program, 0), 0u) << command[0];
+
+    std::string keys;
+    for (const std::string& line : script) keys += line + "\n";
+    write("spool.keys", keys);
+    // The example names its files relative to the current folder, as a user runs it.
+    Result r = runIn(dir_, shellQuote(KARVEX_SIM_EXE) + " " + command[0].substr(program.size()));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    // "Karvex" is the scenario's first ship; spooled up it is on-line with the
+    // spool at its end.
+    const std::string saved = readFile(path("spooled.scn"));
+    const size_t ship = saved.find("Karvex:Karvex\n");
+    ASSERT_NE(ship, std::string::npos) << saved;
+    const size_t ftl = saved.find("  FTL ", ship);
+    ASSERT_NE(ftl, std::string::npos) << saved;
+    EXPECT_EQ(saved.substr(ftl, saved.find('\n', ftl) - ftl), "  FTL 1 1.0000") << saved;
+}
+
+TEST_F(CliTest, DefaultRootIsFoundFromTheProgramsFolder) {
+    // A copy of the program, its library and the probe module in a tree of
+    // its own, with the root where the build placed it relative to the program.
+    const fs::path rel = KARVEX_ROOT_FROM_PROGRAM;
+    fs::path bin = dir_ / "tree";
+    for (const fs::path& part : rel)
+        if (part == "..") bin /= "d";
+    bin /= "bin";
+    const fs::path root = (bin / rel).lexically_normal();
+    ASSERT_EQ(root.string().rfind((dir_ / "tree").string(), 0), 0u) << root;
+    fs::create_directories(bin / "modules");
+    fs::create_directories(bin.parent_path() / "lib");
+    const fs::path probe = fs::path(KARVEX_MODULE_FILE).parent_path() / "KxProbe.so";
+    fs::copy_file(KARVEX_SIM_EXE, bin / "karvex-sim");
+    fs::copy_file(probe, bin / "modules" / "KxProbe.so");
+    fs::copy_file(KARVEX_HOST_LIB, bin.parent_path() / "lib" / fs::path(KARVEX_HOST_LIB).filename());
+    const std::string program = shellQuote((bin / "karvex-sim").string());
+
+    Result missing = runIn(dir_, program + " run Probe --frames 1");
+    EXPECT_EQ(missing.exitCode, 2) << missing.err;
+    EXPECT_NE(missing.err.find("no bundled root at '" + root.string() + "'"), std::string::npos) << missing.err;
+
+    fs::create_directories(root.parent_path());
+    fs::copy(testRoot(), root, fs::copy_options::recursive);
+    Result found = runIn(dir_, program + " run Probe --frames 3 --state s.json");
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_NE(readFile(path("s.json")).find("\"class\":\"KxProbe\""), std::string::npos);
 }
 
 struct BadRun {

@@ -2,6 +2,8 @@
 // simulator, seen from a recording vessel.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -424,8 +426,9 @@ TEST_F(ScriptRun, FaultInjectionReachesTheSimulator) {
 }
 
 TEST_F(ScriptRun, OutputsAreWrittenAfterTheirFrame) {
-    const std::string dir = ::testing::TempDir();
-    const std::string state = dir + "script_state.json", hud = dir + "script_hud.svg", save = dir + "script_save.scn";
+    // Named after the process: test programs of other builds may run at the same time.
+    const std::string dir = ::testing::TempDir() + "script_" + std::to_string(::getpid()) + "_";
+    const std::string state = dir + "state.json", hud = dir + "hud.svg", save = dir + "save.scn";
     ASSERT_TRUE(run("2 state " + state + "\n2 hud " + hud + "\n2 save " + save + "\n", 3).ok);
     auto read = [](const std::string& p) {
         std::ifstream in(p);
@@ -435,9 +438,11 @@ TEST_F(ScriptRun, OutputsAreWrittenAfterTheirFrame) {
     };
     EXPECT_NE(read(state).find("\"frame\":2,"), std::string::npos) << read(state).substr(0, 80);
     EXPECT_EQ(read(hud).rfind("<?xml", 0), 0u);
-    std::ifstream txt(dir + "script_hud.txt");
+    std::ifstream txt(dir + "hud.txt");
     EXPECT_TRUE(txt.good()) << "HUD text beside the picture";
     EXPECT_NE(read(save).find("R:Recorder"), std::string::npos);
+    txt.close();
+    for (const std::string& f : {state, hud, save, dir + "hud.txt"}) std::remove(f.c_str());
 }
 
 TEST(ScriptPaths, HudTextBesideThePicture) {
