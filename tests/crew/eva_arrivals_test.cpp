@@ -245,7 +245,9 @@ TEST_F(CrewTest, ReceivedNamesAreBoundedAndChecked) {
         EXPECT_EQ(sim_->vessel("UMmuTK1"), nullptr);
         EXPECT_EQ(k->crew.GetCrewCount(), c.count);
         EXPECT_STREQ(k->line, c.line);
-        if (c.stored) EXPECT_STREQ(k->crew.GetCrewName(3), c.stored);
+        if (c.stored) {
+            EXPECT_STREQ(k->crew.GetCrewName(3), c.stored);
+        }
     }
 
     // A crew vessel in the open airlock whose name lacks the prefix stays out.
