@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/physics.h"
 #include "core/world.h"
@@ -50,7 +51,7 @@ using namespace sim;
 namespace {
 
 constexpr double kDefaultFovDeg = 40.0;
-constexpr size_t kMaxScenarioBytes = 64u << 20;  // a larger file is refused, not read
+constexpr size_t kMaxScenarioBytes = size_t{64} << 20;  // 64 MiB; a larger file is refused, not read
 
 // A value for "%.6f" that does not print as "-0.000000".
 double six(double v) { return std::fabs(v) < 5e-7 ? 0.0 : v; }
@@ -168,6 +169,7 @@ struct Parsed {
     bool internal = true;
     double fovDeg = kDefaultFovDeg;
     std::vector<Block> blocks;
+    std::string others;  // sections of other tools, BEGIN_ to END_ as they stand
 };
 
 // The message quotes the file's own text: control bytes in it (a terminal
@@ -181,15 +183,26 @@ std::string lineError(size_t n, std::string what) {
 Status parseScenario(const std::string& text, Parsed& out) {
     const std::vector<std::string> lines = splitLines(text);
     enum class Section { None, Desc, Env, Focus, Camera, Ships, Other } section = Section::None;
-    std::string otherEnd;
+    std::string sectionEnd;  // the line that closes the open section
+    size_t sectionLine = 0;  // 1-based line of its BEGIN_
     Block* open = nullptr;
-    size_t shipsLine = 0;
+    auto unclosed = [&] {
+        return Status::Fail(lineError(sectionLine, "BEGIN_" + sectionEnd.substr(4) + " has no " + sectionEnd));
+    };
     for (size_t i = 0; i < lines.size(); ++i) {
         const size_t n = i + 1;
         const std::string t = trim(lines[i], kLineBlanks);
         if (section == Section::Desc) {
             if (t == "END_DESC") section = Section::None;
             else out.desc += lines[i] + "\n";
+            continue;
+        }
+        if (section == Section::Other) {
+            out.others += lines[i] + "\n";
+            if (t == sectionEnd) {
+                section = Section::None;
+                out.others += "\n";
+            }
             continue;
         }
         if (section == Section::Ships && open) {
@@ -201,15 +214,22 @@ Status parseScenario(const std::string& text, Parsed& out) {
         if (t.empty() || t[0] == ';') continue;
         std::string key, rest;
         splitKey(t, key, rest);
+        // Sections do not nest: a BEGIN_ inside one means its END_ is missing.
+        if (section != Section::None && key.rfind("BEGIN_", 0) == 0) return unclosed();
         switch (section) {
             case Section::None:
+                if (key.rfind("BEGIN_", 0) != 0) return Status::Fail(lineError(n, "unexpected \"" + t + "\""));
+                sectionEnd = "END_" + key.substr(6);
+                sectionLine = n;
                 if (t == "BEGIN_DESC") section = Section::Desc;
                 else if (t == "BEGIN_ENVIRONMENT") section = Section::Env;
                 else if (t == "BEGIN_FOCUS") section = Section::Focus;
                 else if (t == "BEGIN_CAMERA") section = Section::Camera;
-                else if (t == "BEGIN_SHIPS") { section = Section::Ships; shipsLine = n; }
-                else if (key.rfind("BEGIN_", 0) == 0) { section = Section::Other; otherEnd = "END_" + key.substr(6); }
-                else return Status::Fail(lineError(n, "unexpected \"" + t + "\""));
+                else if (t == "BEGIN_SHIPS") section = Section::Ships;
+                else {
+                    section = Section::Other;
+                    out.others += lines[i] + "\n";
+                }
                 break;
             case Section::Env:
                 if (t == "END_ENVIRONMENT") section = Section::None;
@@ -250,25 +270,17 @@ Status parseScenario(const std::string& text, Parsed& out) {
                 break;
             }
             case Section::Other:
-                if (t == otherEnd) section = Section::None;
-                break;
             case Section::Desc:
                 break;
         }
     }
     if (open) return Status::Fail(lineError(open->line, "vessel block \"" + open->name + "\" has no END"));
-    if (section == Section::Ships) return Status::Fail(lineError(shipsLine, "BEGIN_SHIPS has no END_SHIPS"));
-    if (section == Section::Desc) return Status::Fail("BEGIN_DESC has no END_DESC");
+    if (section != Section::None) return unclosed();
     return Status::Ok();
 }
 
-}  // namespace
-
-namespace sim {
-
-Status Simulator::loadScenarioText(const std::string& text) {
-    CurrentScope scope(this);
-    World& w = *impl_;
+// Loads text into w; replaced turns true once the old world is gone.
+Status loadInto(World& w, const std::string& text, bool& replaced) {
     if (w.inFrame) {
         w.violation("loadScenarioText: called during a frame");
         return Status::Fail("cannot load a scenario during a frame");
@@ -283,11 +295,13 @@ Status Simulator::loadScenarioText(const std::string& text) {
         if (!w.resolveClass(b.className, init, exit, cfg, &why)) return Status::Fail(lineError(b.line, why));
     }
 
+    replaced = true;
     w.clearWorld();
     w.frame = 0;
     w.simTime = w.sysTime = w.lastStep = 0;
     w.mjd = parsed.mjd;
     w.desc = parsed.desc;
+    w.otherSections = parsed.others;
     w.cameraInternal = parsed.internal;
     w.aperture = parsed.fovDeg / 2 * kDeg;
     w.loading = true;
@@ -349,6 +363,26 @@ Status Simulator::loadScenarioText(const std::string& text) {
     return Status::Ok();
 }
 
+}  // namespace
+
+namespace sim {
+
+Status Simulator::loadScenarioText(const std::string& text) {
+    CurrentScope scope(this);
+    World& w = *impl_;
+    bool replaced = false;
+    try {
+        return loadInto(w, text, replaced);
+    } catch (const std::bad_alloc&) {
+        // A vessel's constructor or the host itself ran out: the world is
+        // left as a failed load leaves it, never half made.
+        w.readerOpen = false;
+        w.loading = false;
+        if (replaced) w.clearWorld();
+        return Status::Fail("out of memory while loading the scenario");
+    }
+}
+
 Status Simulator::loadScenario(const std::string& path) {
     CurrentScope scope(this);
     FILE* f = hostOpenFile(path.c_str(), "r");
@@ -357,10 +391,15 @@ Status Simulator::loadScenario(const std::string& path) {
     char buf[8192];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        text.append(buf, n);
-        if (text.size() > kMaxScenarioBytes) {
+        if (n > kMaxScenarioBytes - text.size()) {
             std::fclose(f);
-            return Status::Fail("scenario \"" + path + "\" is too large");
+            return Status::Fail("scenario \"" + path + "\" is larger than the limit of 64 MiB");
+        }
+        try {
+            text.append(buf, n);
+        } catch (const std::bad_alloc&) {
+            std::fclose(f);
+            return Status::Fail("out of memory while reading scenario \"" + path + "\"");
         }
     }
     const bool bad = std::ferror(f) != 0;
@@ -383,6 +422,7 @@ std::string Simulator::saveScenarioText() const {
     std::snprintf(line, sizeof line, "  FOV %.6f\n", w.aperture * 2 / kDeg);
     out += std::string("BEGIN_CAMERA\n  MODE ") + (w.cameraInternal ? "Cockpit" : "Extern") + "\n" + line +
            "END_CAMERA\n\n";
+    out += w.otherSections;
     out += "BEGIN_SHIPS\n";
     for (size_t i = 0; i < w.list.size(); ++i) {
         VesselRec* v = w.list[i];

@@ -249,6 +249,7 @@ struct World {
     ScenarioWriter writer;
     bool writerOpen = false;
     std::string desc;
+    std::string otherSections;  // sections the host does not read, written back as they stand
 
     // Fault injection.
     bool failCreate = false;
