@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "core/physics.h"
 #include "core/world.h"
@@ -98,9 +99,10 @@ bool parseNumbers(const char* text, double* out, int n) {
 }
 
 // "<index>:<level>" pairs, merged into out: a later entry for an index
-// replaces the earlier one. Nothing changes when the text is malformed.
+// replaces the earlier one. at[idx] is 1 + the entry's place in merged (0 for
+// none), so merging costs no search. Nothing changes when the text is malformed.
 template <typename Entry>
-bool parseLevels(const char* text, std::vector<Entry>& merged) {
+bool parseLevels(const char* text, std::vector<Entry>& merged, std::vector<uint32_t>& at) {
     std::vector<Entry> out;
     const char* p = text;
     while (*p) {
@@ -118,9 +120,13 @@ bool parseLevels(const char* text, std::vector<Entry>& merged) {
     }
     if (out.empty()) return false;
     for (const Entry& e : out) {
-        auto same = std::find_if(merged.begin(), merged.end(), [&](const Entry& m) { return m.idx == e.idx; });
-        if (same != merged.end()) *same = e;
-        else merged.push_back(e);
+        if (e.idx >= at.size()) at.resize(size_t{e.idx} + 1, 0);
+        if (at[e.idx] != 0) {
+            merged[at[e.idx] - 1] = e;
+        } else {
+            merged.push_back(e);
+            at[e.idx] = static_cast<uint32_t>(merged.size());
+        }
     }
     return true;
 }
@@ -335,14 +341,28 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
         if ((v = w.findVessel(h)) != nullptr) w.applyStatus(*v, vs);
     }
 
-    // Links, now that every vessel exists.
+    // Links, now that every vessel exists. Attachments make a forest; one that
+    // joins two vessels of the same tree would close a ring and is dropped.
+    // The trees are tracked as disjoint sets, so the check costs no walk.
+    std::unordered_map<const VesselRec*, size_t> setOf;
+    std::vector<size_t> up(w.list.size());
+    for (size_t i = 0; i < w.list.size(); ++i) {
+        setOf.emplace(w.list[i], i);
+        up[i] = i;
+    }
+    auto root = [&](size_t i) {
+        while (up[i] != i) i = up[i] = up[up[i]];
+        return i;
+    };
     for (VesselRec* v : w.list) {
         for (const PendingAttach& a : v->pendingAttach) {
             VesselRec* parent = w.findByName(a.parent);
             if (parent == nullptr) continue;
+            const size_t pr = root(setOf[parent]), cr = root(setOf[v]);
+            if (pr == cr) continue;
             const int childPoint = pointOfSide(*v, true, a.childPoint);
             const int parentPoint = pointOfSide(*parent, false, a.parentPoint);
-            if (childPoint >= 0 && parentPoint >= 0) w.attach(*parent, parentPoint, *v, childPoint);
+            if (childPoint >= 0 && parentPoint >= 0 && w.attach(*parent, parentPoint, *v, childPoint, false)) up[cr] = pr;
         }
         for (const PendingDock& d : v->pendingDocks) {
             VesselRec* mate = w.findByName(d.mate);
@@ -352,9 +372,12 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
         }
         v->pendingAttach.clear();
         v->pendingDocks.clear();
-        v->parsedFuel.clear();
-        v->parsedThrust.clear();
+        v->parsedFuel = {};
+        v->parsedThrust = {};
+        v->parsedFuelAt = {};
+        v->parsedThrustAt = {};
     }
+    w.followParents();  // children were left where they are until every link was made
     w.focus = nullptr;
     if (VesselRec* f = w.findByName(parsed.focus)) w.focus = f->view.handle;
     else if (!w.list.empty()) w.focus = w.list.front()->view.handle;
@@ -592,13 +615,13 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
     } else if (key == "HEADING") {
         if (parseNumbers(rest.c_str(), d, 1)) s->surf_hdg = d[0] * kDeg;
     } else if (key == "PRPLEVEL") {
-        if (parseLevels(rest.c_str(), v->parsedFuel)) {
+        if (parseLevels(rest.c_str(), v->parsedFuel, v->parsedFuelAt)) {
             s->fuel = v->parsedFuel.data();
             s->nfuel = static_cast<DWORD>(v->parsedFuel.size());
             s->flag |= VS_FUELLIST;
         }
     } else if (key == "THLEVEL") {
-        if (parseLevels(rest.c_str(), v->parsedThrust)) {
+        if (parseLevels(rest.c_str(), v->parsedThrust, v->parsedThrustAt)) {
             s->thruster = v->parsedThrust.data();
             s->nthruster = static_cast<DWORD>(v->parsedThrust.size());
             s->flag |= VS_THRUSTLIST;

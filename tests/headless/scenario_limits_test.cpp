@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
@@ -130,6 +131,72 @@ TEST_F(ScenarioLimits, ScenarioFilesPastSixtyFourMebibytesAreRefused) {
     fs::resize_file(root / "Scenarios" / "Big.scn", size_t{64} << 20);
     EXPECT_TRUE(s.loadScenario("Scenarios\\Big.scn").ok) << "exactly 64 MiB is read";
     fs::remove_all(root);
+}
+
+// n vessels V0..V(n-1), each hanging on the next; ring closes the last on V0.
+// The blocks are written leaf last, so no child can be placed before its parent.
+std::string chainOf(int n, bool ring) {
+    std::string ships;
+    for (int i = n - 1; i >= 0; --i) {
+        std::string link;
+        if (i + 1 < n) link = "  ATTACHED 0:0,V" + std::to_string(i + 1) + "\n";
+        else if (ring) link = "  ATTACHED 0:0,V0\n";
+        ships += orbiting("V" + std::to_string(i), link);
+    }
+    return world(ships);
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(ScenarioLimits, AttachmentRingsOfAnyLengthAreRefused) {
+    for (int n : {2, 3, 64, 65, 66, 300}) {
+        ASSERT_TRUE(load(chainOf(n, true)).ok) << n;
+        const std::string saved = sim_->saveScenarioText();
+        EXPECT_EQ(count(saved, "ATTACHED"), static_cast<size_t>(n - 1)) << "ring of " << n;
+        // Now a chain: hanging its top on its bottom from the module side is refused too.
+        ASSERT_TRUE(load(chainOf(n, false)).ok) << n;
+        VESSEL* bottom = sim_->vessel("V0")->iface;
+        VESSEL* top = sim_->vessel("V" + std::to_string(n - 1))->iface;
+        EXPECT_FALSE(bottom->AttachChild(top->GetHandle(), bottom->GetAttachmentHandle(false, 0),
+                                         top->GetAttachmentHandle(true, 0)))
+            << "chain of " << n;
+        sim_->runFrame();
+        EXPECT_TRUE(std::isfinite(sim_->vessel("V0")->rpos.x));
+    }
+    EXPECT_TRUE(violations_.empty());
+}
+
+TEST_F(ScenarioLimits, LongChainsLoadInLinearTimeAndHangInPlace) {
+    constexpr int kLength = 2000;  // a quadratic load took about 15 s
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(load(chainOf(kLength, false)).ok);
+    sim_->runFrame();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 2.0);
+    // Each link is 4 m (the parent's point 2 m above, the child's 2 m below),
+    // whatever the order the blocks came in.
+    const VECTOR3 a = sim_->vessel("V0")->rpos, b = sim_->vessel("V" + std::to_string(kLength - 1))->rpos;
+    EXPECT_NEAR(length(a - b), 4.0 * (kLength - 1), 1e-3);
+}
+
+TEST_F(ScenarioLimits, ManyLevelEntriesMergeInLinearTime) {
+    // Every thruster index once, then again: the later entry wins.
+    std::string levels;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 65000; i += 20) {
+            levels += "  THLEVEL";
+            for (int k = i; k < i + 20; ++k) levels += " " + std::to_string(k) + (round ? ":0.75" : ":0.25");
+            levels += "\n";
+        }
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(load(world(orbiting("A", levels))).ok);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_EQ(sim_->vessel("A")->thrusters[1].level, 0.75);
 }
 
 }  // namespace
