@@ -54,8 +54,43 @@ namespace {
 constexpr double kDefaultFovDeg = 40.0;
 constexpr size_t kMaxScenarioBytes = size_t{64} << 20;  // 64 MiB; a larger file is refused, not read
 
-// A value for "%.6f" that does not print as "-0.000000".
-double six(double v) { return std::fabs(v) < 5e-7 ? 0.0 : v; }
+bool sameRotation(const MATRIX3& a, const MATRIX3& b) {
+    return a.m11 == b.m11 && a.m12 == b.m12 && a.m13 == b.m13 && a.m21 == b.m21 && a.m22 == b.m22 &&
+           a.m23 == b.m23 && a.m31 == b.m31 && a.m32 == b.m32 && a.m33 == b.m33;
+}
+
+// Writes d so that reading the text back gives the same double: six decimals
+// where they are enough (the common case, and the shortest), else the fewest
+// significant digits that are. Returns the characters written (at most 24).
+int writeExact(char* out, size_t size, double d) {
+    if (!std::isfinite(d)) d = 0;  // never reached: everything the host keeps is bounded
+    if (d == 0) d = 0;             // no "-0.000000"
+    int n = std::snprintf(out, size, "%.6f", d);
+    if (n > 0 && n < 24 && std::strtod(out, nullptr) == d) return n;
+    for (int digits = 15; digits <= 17; ++digits) {
+        n = std::snprintf(out, size, "%.*g", digits, d);
+        if (std::strtod(out, nullptr) == d) break;
+    }
+    return n;
+}
+
+// A value x kept by the host that the file holds as x / scale (degrees for
+// radians, a level for a mass): the text whose number, times scale, gives x
+// back. Not every x has one; then the nearest is written.
+int writeScaled(char* out, size_t size, double x, double scale) {
+    const double d0 = x / scale;
+    char text[32];
+    if (writeExact(text, sizeof text, d0) > 0 && std::strtod(text, nullptr) * scale == x)
+        return std::snprintf(out, size, "%s", text);
+    double best = d0;
+    for (double d = d0, up = d0, k = 0; k < 4; ++k) {
+        up = std::nextafter(up, HUGE_VAL);
+        d = std::nextafter(d, -HUGE_VAL);
+        if (up * scale == x) { best = up; break; }
+        if (d * scale == x) { best = d; break; }
+    }
+    return writeExact(out, size, best);
+}
 
 FILEHANDLE readerHandle() { return makeHandle<FILEHANDLE>(Kind::File, 1, 0, 0); }
 FILEHANDLE writerHandle() { return makeHandle<FILEHANDLE>(Kind::File, 1, 0, 1); }
@@ -166,6 +201,7 @@ struct Block {
     std::string name, className;
     size_t line = 0;  // 1-based line of "name:class"
     std::vector<std::string> lines;
+    std::vector<size_t> numbers;  // 1-based line of each of lines
 };
 
 struct Parsed {
@@ -214,7 +250,10 @@ Status parseScenario(const std::string& text, Parsed& out) {
         if (section == Section::Ships && open) {
             if (t == "END") open = nullptr;
             else if (t == "END_SHIPS") return Status::Fail(lineError(open->line, "vessel block \"" + open->name + "\" has no END"));
-            else open->lines.push_back(lines[i]);
+            else {
+                open->lines.push_back(lines[i]);
+                open->numbers.push_back(n);
+            }
             continue;
         }
         if (t.empty() || t[0] == ';') continue;
@@ -271,7 +310,7 @@ Status parseScenario(const std::string& text, Parsed& out) {
                 const std::string name = colon == std::string::npos ? std::string() : trim(raw.substr(0, colon), kLineBlanks);
                 const std::string cls = colon == std::string::npos ? std::string() : trim(raw.substr(colon + 1), kLineBlanks);
                 if (name.empty() || cls.empty()) return Status::Fail(lineError(n, "expected \"name:class\", got \"" + t + "\""));
-                out.blocks.push_back(Block{name, cls, n, {}});
+                out.blocks.push_back(Block{name, cls, n, {}, {}});
                 open = &out.blocks.back();
                 break;
             }
@@ -329,7 +368,9 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
         vs.rbody = v->view.refBody;
         vs.arot = eulerFromRotation(v->view.rot);
         w.reader.lines = &b.lines;
+        w.reader.numbers = &b.numbers;
         w.reader.next = 0;
+        w.loadFault.clear();
         w.readerOpen = true;
         if (v->callbacks) {
             v->callbacks->clbkLoadStateEx(readerHandle(), &vs);
@@ -338,7 +379,12 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
             while (oapiReadScenario_nextline(readerHandle(), line)) v->view.iface->ParseScenarioLineEx(line, &vs);
         }
         w.readerOpen = false;
-        if ((v = w.findVessel(h)) != nullptr) w.applyStatus(*v, vs);
+        if (!w.loadFault.empty()) return failLoad(w.loadFault);
+        if ((v = w.findVessel(h)) != nullptr) {
+            w.applyStatus(*v, vs);
+            v->hasLoadedArot = v->hasLoadedArot && sameRotation(v->view.rot, rotationFromEuler(v->loadedArotDeg * kDeg));
+            if (v->hasLoadedArot) v->loadedRot = v->view.rot;
+        }
     }
 
     // Links, now that every vessel exists. Attachments make a forest; one that
@@ -526,10 +572,19 @@ void VESSEL2::clbkSaveState(FILEHANDLE scn) {
     const Body* body = w.bodyOf(v->view.refBody);
     std::snprintf(buf, sizeof buf, "%s %s", v->view.landed ? "Landed" : "Orbiting", body ? body->name.c_str() : "Earth");
     oapiWriteScenario_string(scn, "STATUS", buf);
+    auto scaled3 = [&](const VECTOR3& x, double scale) {
+        int n = writeScaled(buf, sizeof buf, x.x, scale);
+        buf[n++] = ' ';
+        n += writeScaled(buf + n, sizeof buf - static_cast<size_t>(n), x.y, scale);
+        buf[n++] = ' ';
+        writeScaled(buf + n, sizeof buf - static_cast<size_t>(n), x.z, scale);
+    };
     if (v->view.landed) {
-        std::snprintf(buf, sizeof buf, "%.6f %.6f", six(v->view.surfLng / kDeg), six(v->view.surfLat / kDeg));
+        int n = writeScaled(buf, sizeof buf, v->view.surfLng, kDeg);
+        buf[n++] = ' ';
+        writeScaled(buf + n, sizeof buf - static_cast<size_t>(n), v->view.surfLat, kDeg);
         oapiWriteScenario_string(scn, "POS", buf);
-        std::snprintf(buf, sizeof buf, "%.6f", six(v->view.surfHdg / kDeg));
+        writeScaled(buf, sizeof buf, v->view.surfHdg, kDeg);
         oapiWriteScenario_string(scn, "HEADING", buf);
     } else {
         const VECTOR3& p = v->view.rpos;
@@ -538,11 +593,12 @@ void VESSEL2::clbkSaveState(FILEHANDLE scn) {
         oapiWriteScenario_string(scn, "RPOS", buf);
         std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g", u.x, u.y, u.z);
         oapiWriteScenario_string(scn, "RVEL", buf);
-        const VECTOR3 a = eulerFromRotation(v->view.rot);
-        std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f", six(a.x / kDeg), six(a.y / kDeg), six(a.z / kDeg));
+        // Angles to a rotation and back are not exact: while the vessel has
+        // the rotation its scenario gave, the angles it was given are written.
+        if (v->hasLoadedArot && sameRotation(v->view.rot, v->loadedRot)) scaled3(v->loadedArotDeg, 1.0);
+        else scaled3(eulerFromRotation(v->view.rot), kDeg);
         oapiWriteScenario_string(scn, "AROT", buf);
-        const VECTOR3& r = v->view.vrot;
-        std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f", six(r.x / kDeg), six(r.y / kDeg), six(r.z / kDeg));
+        scaled3(v->view.vrot, kDeg);
         oapiWriteScenario_string(scn, "VROT", buf);
     }
     if (const VesselRec* parent = w.findVessel(v->parent); parent && v->parentPoint >= 0) {
@@ -556,26 +612,39 @@ void VESSEL2::clbkSaveState(FILEHANDLE scn) {
         std::snprintf(buf, sizeof buf, "%zu:%d,%s", i, v->dockLinks[i].matePort, mate->view.name.c_str());
         oapiWriteScenario_string(scn, "DOCKINFO", buf);
     }
-    auto writeLevels = [&](const char* key, auto levelOf, size_t count, bool skipZero) {
-        std::string text;
+    // Entries go on as many lines as they need, each short enough for the
+    // line reader; a load merges them again.
+    auto writeLevels = [&](const char* key, auto write, size_t count, bool skipZero) {
+        size_t n = 0;
         for (size_t i = 0; i < count; ++i) {
-            const double l = six(levelOf(i));
-            if (skipZero && l == 0) continue;
             char item[64];
-            std::snprintf(item, sizeof item, "%s%zu:%.6f", text.empty() ? "" : " ", i, l);
-            text += item;
+            const int len = std::snprintf(item, sizeof item, "%s%zu:", n ? " " : "", i);
+            const int lvl = write(i, item + len, sizeof item - static_cast<size_t>(len));
+            if (skipZero && std::strtod(item + len, nullptr) == 0) continue;
+            if (n + static_cast<size_t>(len + lvl) + 32 > kScenarioLineBuffer) {
+                buf[n] = '\0';
+                oapiWriteScenario_string(scn, key, buf);
+                n = 0;
+                --i;  // again, without the leading blank
+                continue;
+            }
+            std::memcpy(buf + n, item, static_cast<size_t>(len + lvl));
+            n += static_cast<size_t>(len + lvl);
         }
-        if (!text.empty()) oapiWriteScenario_string(scn, key, text.c_str());
+        buf[n] = '\0';
+        if (n) oapiWriteScenario_string(scn, key, buf);
     };
     writeLevels(
         "PRPLEVEL",
-        [&](size_t i) {
+        [&](size_t i, char* out, size_t size) {
             const PropellantView& p = v->view.propellants[i];
-            return p.maxMass > 0 ? p.mass / p.maxMass : 0.0;
+            if (p.maxMass <= 0) return writeExact(out, size, 0.0);
+            return writeScaled(out, size, p.mass, p.maxMass);
         },
         v->view.propellants.size(), false);
     writeLevels(
-        "THLEVEL", [&](size_t i) { return v->view.thrusters[i].level; }, v->view.thrusters.size(), true);
+        "THLEVEL", [&](size_t i, char* out, size_t size) { return writeExact(out, size, v->view.thrusters[i].level); },
+        v->view.thrusters.size(), true);
 }
 
 void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
@@ -591,6 +660,13 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
     std::string key, rest;
     splitKey(line, key, rest);
     double d[3];
+    // Numbers past what the host can carry fail the load at their line.
+    auto refuse = [&](const char* what) {
+        if (!w.loading || !w.readerOpen || !w.loadFault.empty()) return;
+        const ScenarioReader& r = w.reader;
+        const size_t n = r.numbers && r.next > 0 && r.next <= r.numbers->size() ? (*r.numbers)[r.next - 1] : 0;
+        w.loadFault = lineError(n, key + " " + what);
+    };
     if (key == "STATUS") {
         std::string mode, bodyName;
         splitKey(rest, mode, bodyName);
@@ -600,13 +676,26 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
         s->rbody = b;
         s->status = mode == "Landed" ? 1 : 0;
     } else if (key == "RPOS") {
-        if (parseNumbers(rest.c_str(), d, 3)) s->rpos = VECTOR3{d[0], d[1], d[2]};
+        if (!parseNumbers(rest.c_str(), d, 3)) return;
+        const VECTOR3 p{d[0], d[1], d[2]};
+        if (withinBound(p, kMaxPosition)) s->rpos = p;
+        else refuse("is farther than 1e20 m from the body");
     } else if (key == "RVEL") {
-        if (parseNumbers(rest.c_str(), d, 3)) s->rvel = VECTOR3{d[0], d[1], d[2]};
+        if (!parseNumbers(rest.c_str(), d, 3)) return;
+        const VECTOR3 u{d[0], d[1], d[2]};
+        if (withinBound(u, kMaxSpeed)) s->rvel = u;
+        else refuse("is faster than 1e15 m/s");
     } else if (key == "AROT") {
-        if (parseNumbers(rest.c_str(), d, 3)) s->arot = VECTOR3{d[0] * kDeg, d[1] * kDeg, d[2] * kDeg};
+        if (parseNumbers(rest.c_str(), d, 3)) {
+            s->arot = VECTOR3{d[0] * kDeg, d[1] * kDeg, d[2] * kDeg};
+            v->loadedArotDeg = VECTOR3{d[0], d[1], d[2]};
+            v->hasLoadedArot = true;
+        }
     } else if (key == "VROT") {
-        if (parseNumbers(rest.c_str(), d, 3)) s->vrot = VECTOR3{d[0] * kDeg, d[1] * kDeg, d[2] * kDeg};
+        if (!parseNumbers(rest.c_str(), d, 3)) return;
+        const VECTOR3 r{d[0] * kDeg, d[1] * kDeg, d[2] * kDeg};
+        if (withinBound(r, kMaxRotationRate)) s->vrot = r;
+        else refuse("turns faster than 1e4 rad/s");
     } else if (key == "POS") {
         if (parseNumbers(rest.c_str(), d, 2)) {
             s->surf_lng = d[0] * kDeg;

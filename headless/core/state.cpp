@@ -200,9 +200,9 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
         placeLanded(v);
     } else {
         v.view.landed = false;
-        if (finite3(s.rpos)) v.view.rpos = s.rpos;
-        if (finite3(s.rvel)) v.view.rvel = s.rvel;
-        if (finite3(s.vrot)) v.view.vrot = s.vrot;
+        if (withinBound(s.rpos, kMaxPosition)) v.view.rpos = s.rpos;
+        if (withinBound(s.rvel, kMaxSpeed)) v.view.rvel = s.rvel;
+        if (withinBound(s.vrot, kMaxRotationRate)) v.view.vrot = s.vrot;
         if (finite3(s.arot)) v.view.rot = rotationFromEuler(s.arot);
     }
     if ((s.flag & VS_FUELLIST) && s.fuel) {

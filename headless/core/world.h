@@ -132,6 +132,12 @@ struct VesselRec {
     std::vector<uint32_t> parsedFuelAt, parsedThrustAt;  // index -> 1 + place in the list above
     std::vector<PendingAttach> pendingAttach;
     std::vector<PendingDock> pendingDocks;
+
+    // The attitude as a scenario gave it, in degrees, and the rotation it made:
+    // while the vessel still has that rotation, a save writes these angles.
+    VECTOR3 loadedArotDeg{0, 0, 0};
+    MATRIX3 loadedRot{};
+    bool hasLoadedArot = false;
 };
 
 struct Body {
@@ -173,6 +179,7 @@ struct KeyEvent {
 constexpr size_t kScenarioLineBuffer = 512;  // longer lines are cut
 struct ScenarioReader {
     const std::vector<std::string>* lines = nullptr;
+    const std::vector<size_t>* numbers = nullptr;  // 1-based file line of each
     size_t next = 0;
     std::array<char, kScenarioLineBuffer> buffer{};
 };
@@ -253,7 +260,8 @@ struct World {
     ScenarioWriter writer;
     bool writerOpen = false;
     std::string desc;
-    std::string otherSections;  // sections the host does not read, written back as they stand
+    std::string otherSections;
+    std::string loadFault;  // the first line of the block being read that the host refused  // sections the host does not read, written back as they stand
 
     // Fault injection.
     bool failCreate = false;
