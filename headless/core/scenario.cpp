@@ -481,7 +481,16 @@ std::string Simulator::saveScenarioText() const {
     CurrentScope scope(this);
     World& w = *impl_;
     std::string out;
-    if (!w.desc.empty()) out += "BEGIN_DESC\n" + w.desc + "END_DESC\n\n";
+    if (!w.desc.empty()) {
+        // The reader takes one carriage return off each line: give a line that
+        // ends in one another, so that it comes back whole.
+        out += "BEGIN_DESC\n";
+        for (char c : w.desc) {
+            if (c == '\n' && !out.empty() && out.back() == '\r') out += '\r';
+            out += c;
+        }
+        out += "END_DESC\n\n";
+    }
     char line[128];
     std::snprintf(line, sizeof line, "  Date MJD %.17g\n", w.mjd);
     out += "BEGIN_ENVIRONMENT\n  System Sol\n";

@@ -199,4 +199,82 @@ TEST_F(ScenarioLimits, ManyLevelEntriesMergeInLinearTime) {
     EXPECT_EQ(sim_->vessel("A")->thrusters[1].level, 0.75);
 }
 
+TEST_F(ScenarioLimits, NumbersPastWhatTheHostCarriesAreRefusedAtTheirLine) {
+    struct Case {
+        const char* line;
+        const char* error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"RPOS 1e20 -1e20 0", ""},
+        {"RPOS 1.7e308 0 0", "line 9: RPOS is farther than 1e20 m from the body"},
+        {"RVEL 0 -1e15 0", ""},
+        {"RVEL 1.7e308 0 0", "line 9: RVEL is faster than 1e15 m/s"},
+        {"VROT 0 0 5.7e5", ""},
+        {"VROT 1e300 0 0", "line 9: VROT turns faster than 1e4 rad/s"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = world(orbiting("A", std::string("  ") + c.line + "\n"));
+        const sim::Status st = load(text);
+        EXPECT_EQ(st.ok, *c.error == '\0') << c.line;
+        EXPECT_EQ(st.error, c.error) << c.line;
+        if (!st.ok) continue;
+        for (int i = 0; i < 3; ++i) sim_->runFrame();
+        const std::string saved = sim_->saveScenarioText();
+        EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
+    }
+    ASSERT_TRUE(load(world(orbiting("A") + orbiting("B"))).ok);
+    EXPECT_FALSE(sim_->setStep(1e300).ok);
+    EXPECT_FALSE(sim_->setStep(-1).ok);
+    EXPECT_TRUE(sim_->setStep(1e5).ok);
+    EXPECT_EQ(sim_->step(), 1e5);
+    EXPECT_FALSE(sim_->placeVessel("B", "A", _V(1e308, 0, 0)).ok);
+    EXPECT_EQ(sim_->vessel("B")->rpos.x, 7000000.0) << "a refused place moves nothing";
+    EXPECT_TRUE(sim_->placeVessel("B", "A", _V(0, 0, 100)).ok);
+}
+
+TEST_F(ScenarioLimits, SavesReadBackToTheSameDoubles) {
+    ASSERT_TRUE(load(world("A:Link\n  STATUS Landed Earth\n  POS -80.6751234567891 28.5234567890123\n"
+                           "  HEADING 91.123456789012345\n  PRPLEVEL 0:0.1500005\nEND\n" +
+                           orbiting("B", "  AROT 10.123456789 -20.5 30.000000001\n  VROT 0.1234567891 0 1\n"))).ok);
+    const sim::VesselView a0 = *sim_->vessel("A");
+    const sim::VesselView b0 = *sim_->vessel("B");
+    std::string text = sim_->saveScenarioText();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(load(text).ok);
+        const sim::VesselView& a = *sim_->vessel("A");
+        const sim::VesselView& b = *sim_->vessel("B");
+        EXPECT_EQ(a.surfLng, a0.surfLng);
+        EXPECT_EQ(a.surfLat, a0.surfLat);
+        EXPECT_EQ(a.surfHdg, a0.surfHdg);
+        EXPECT_EQ(a.propellants[0].mass, a0.propellants[0].mass) << "1 kg of 1,000,000 kg counts";
+        EXPECT_EQ(std::memcmp(&b.rot, &b0.rot, sizeof b.rot), 0);
+        EXPECT_EQ(b.vrot.x, b0.vrot.x);
+        const std::string again = sim_->saveScenarioText();
+        EXPECT_EQ(again, text);
+        text = again;
+    }
+}
+
+TEST_F(ScenarioLimits, EveryNameTheHostAcceptsComesBackAttached) {
+    const std::string longest(256, 'n');
+    ASSERT_TRUE(load(world(orbiting(longest) + orbiting("C", "  ATTACHED 0:0," + longest + "\n"))).ok);
+    const std::string saved = sim_->saveScenarioText();
+    ASSERT_TRUE(load(saved).ok);
+    EXPECT_EQ(count(sim_->saveScenarioText(), "ATTACHED 0:0," + longest + "\n"), 1u);
+    const sim::Status st = load(world(orbiting(longest + "n")));
+    EXPECT_FALSE(st.ok);
+    EXPECT_EQ(st.error, "line 5: vessel name is longer than 256 bytes");
+}
+
+TEST_F(ScenarioLimits, DescriptionLinesKeepTheirCarriageReturns) {
+    const std::string desc = "BEGIN_DESC\nplain\nends in two\r\r\r\nends in one\r\r\nEND_DESC\n";
+    ASSERT_TRUE(load(world(orbiting("A"), desc)).ok);
+    const std::string first = sim_->saveScenarioText();
+    ASSERT_TRUE(load(first).ok);
+    const std::string second = sim_->saveScenarioText();
+    EXPECT_EQ(first, second);
+    EXPECT_NE(second.find("ends in two\r\r"), std::string::npos);
+}
+
 }  // namespace
