@@ -9,6 +9,7 @@
 namespace {
 constexpr double kDoorRate = 0.3;   // stroke per second: 3.33 s for door and panels
 constexpr double kPanelRate = 0.3;  // stroke per second
+constexpr char kManifestName[] = "KDR Manifest";  // the ship as the add-on notices name it
 }  // namespace
 
 void Karvex::clbkPostStep(double, double, double) {
@@ -35,8 +36,10 @@ void Karvex::clbkPostStep(double, double, double) {
     drive.FtlControllerStep();
     drive.FtlFuelUse();
 
-    // 8. Door state (open only when door_status is 1) to the cargo manager's
-    //    slot doors and the crew manager's airlock (managers' place).
+    // 8. Door state, open only when door_status is 1: to every cargo slot,
+    //    then the crew manager's airlock (crew manager's place).
+    const int doorOpen = door_status == kMechOpen ? 1 : 0;
+    cargo_mgr.SetSlotDoorState(doorOpen, cargo::kAutoSlot);
 
     // 9. Door and SS panels.
     if (StepMechanism(door_status, door_proc, kDoorRate, oapiGetSimStep())) SetAnimation(anim_door, door_proc);
@@ -51,6 +54,7 @@ void Karvex::clbkPostStep(double, double, double) {
 
     // 12. Add-crew dialog's per-frame turn (crew manager's place).
 
-    // 13. Add-on notices: the cargo manager's, then the crew manager's
-    //     (managers' place).
+    // 13. Add-on notices: the cargo manager's, then the crew manager's (crew
+    //     manager's place).
+    cargo_mgr.UpdateNotices(kManifestName);
 }
