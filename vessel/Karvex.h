@@ -22,6 +22,7 @@
 //   (common/notification.h), handed to the subsystem or posted by its key row.
 #pragma once
 
+#include "cargo/cargo_manager.h"
 #include "common/mechanism.h"
 #include "common/notification.h"
 #include "crew/crew.h"
@@ -96,8 +97,7 @@ public:
     // --- State record -----------------------------------------------------
 
     // Managers and notification lines.
-    // The cargo manager (cargo_mgr) is declared here, before cargo_msg, when the
-    // cargo subsystem lands.
+    CargoManager cargo_mgr;
     NotificationLine<kCargoMsgSize> cargo_msg;
     int cargo_sel;
     crew::CrewManager crew_mgr;  // crew roster, airlock and the crew add-on's vessels

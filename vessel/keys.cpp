@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "cargo/cargo_keys.h"
 #include "common/mechanism.h"
 #include "vessel/Karvex.h"
 
@@ -77,11 +78,12 @@ int Karvex::clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) {
 
     const bool shift = KEYMOD_SHIFT(kstate);
     const bool ctrl = KEYMOD_CONTROL(kstate);
-    // Every table below, in this order; the cargo manager's rows come after
-    // the crew's when they land. A key and modifier state is in one row of one
-    // table at most (checked by a test), so the order decides nothing but the
-    // search time.
+    // Every table below, in this order. A key and modifier state is in one row
+    // of one table at most (checked by a test), so the order decides nothing
+    // but the search time.
     if (ConsumeKeyRow(CrewKeyRows(), *this, key, shift, ctrl)) return 1;
+    cargo::KeyTarget cargoKeys{cargo_mgr, cargo_sel, cargo_msg};
+    if (ConsumeKeyRow(cargo::CargoKeyRows(), cargoKeys, key, shift, ctrl)) return 1;
     if (ConsumeKeyRow(ShipKeyRows(), *this, key, shift, ctrl)) return 1;
     if (ConsumeKeyRow(ftl::DriveKeyRows(), drive, key, shift, ctrl)) return 1;
     return 0;

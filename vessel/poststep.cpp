@@ -39,9 +39,11 @@ void Karvex::clbkPostStep(double, double, double) {
     drive.FtlControllerStep();
     drive.FtlFuelUse();
 
-    // 8. Door state (open only when door_status is 1) to the cargo manager's
-    //    slot doors (cargo manager's place) and the crew manager's airlock.
-    crew_mgr.SetAirlockDoor(door_status == kMechOpen ? 1 : 0);
+    // 8. Door state, open only when door_status is 1: to every cargo slot,
+    //    then the crew manager's airlock.
+    const int doorOpen = door_status == kMechOpen ? 1 : 0;
+    cargo_mgr.SetSlotDoorState(doorOpen, cargo::kAutoSlot);
+    crew_mgr.SetAirlockDoor(doorOpen);
 
     // 9. Door and SS panels.
     if (StepMechanism(door_status, door_proc, kDoorRate, oapiGetSimStep())) SetAnimation(anim_door, door_proc);
@@ -57,7 +59,7 @@ void Karvex::clbkPostStep(double, double, double) {
     // 12. Add-crew dialog's per-frame turn.
     if (crew::AddCrewDialogStep(crew_add, crew_mgr, 0, line, sizeof line)) crew_msg.Printf("%s", line);
 
-    // 13. Add-on notices: the cargo manager's (its place), then the crew
-    //     manager's.
+    // 13. Add-on notices: the cargo manager's, then the crew manager's.
+    cargo_mgr.UpdateNotices(kManifestName);
     crew_mgr.UpdateCrewNotices(kManifestName);
 }
