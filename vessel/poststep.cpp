@@ -38,9 +38,10 @@ void Karvex::clbkPostStep(double, double, double) {
     // 8. Door state (open only when door_status is 1) to the cargo manager's
     //    slot doors and the crew manager's airlock (managers' place).
 
-    // 9. Door and SS panels.
-    if (StepMechanism(door_status, door_proc, kDoorRate, oapiGetSimStep())) SetAnimation(anim_door, door_proc);
-    if (StepMechanism(panel_status, panel_proc, kPanelRate, oapiGetSimStep()))
+    // 9. Door and SS panels; a mechanism at rest needs no step length.
+    if (door_status >= kMechClosing && StepMechanism(door_status, door_proc, kDoorRate, oapiGetSimStep()))
+        SetAnimation(anim_door, door_proc);
+    if (panel_status >= kMechClosing && StepMechanism(panel_status, panel_proc, kPanelRate, oapiGetSimStep()))
         SetAnimation(anim_panels, panel_proc);
 
     // 10. Drive spool.
