@@ -443,6 +443,10 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* text, int len) {
     }
     // Reuse the records of the last draw so that a steady HUD allocates nothing.
     std::vector<HudText>& texts = w->hud.texts;
+    if (w->hudTextsUsed == texts.size() && !w->hudSpareTexts.empty()) {
+        texts.push_back(std::move(w->hudSpareTexts.back()));
+        w->hudSpareTexts.pop_back();
+    }
     if (w->hudTextsUsed < texts.size()) {
         HudText& t = texts[w->hudTextsUsed];
         t.x = x;

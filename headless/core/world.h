@@ -245,6 +245,9 @@ struct World {
     // HUD.
     HudRecord hud;
     size_t hudTextsUsed = 0;  // texts of this draw; the rest of hud.texts is reused storage
+    // Records of earlier draws that had more texts, kept with their buffers
+    // so that a HUD whose text count changes from frame to frame allocates nothing.
+    std::vector<HudText> hudSpareTexts;
     bool hudOpen = false;
     COLORREF hudColour = kHostHudColour;
     char debug[OAPI_DEBUGSTRING_SIZE] = {};
