@@ -4,6 +4,7 @@
 # undefined-behaviour sanitizers. Without it each target is built with a
 # replay main and run by CTest over its corpus and seeds.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/seeds.txt KARVEX_FUZZ_LINES REGEX "^[a-z]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/seeds.txt)
 set(KARVEX_FUZZ_SUPPORT ${CMAKE_CURRENT_LIST_DIR}/fuzz_support.cpp ${CMAKE_CURRENT_LIST_DIR}/crew_support.cpp)
 
 if(KARVEX_FUZZ)
