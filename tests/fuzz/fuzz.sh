@@ -40,8 +40,10 @@ run_one() {
     return $rc
 }
 
-status=0
+passed=0
+failed=0
 pids=()
+reap() { if wait "$1"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi; }
 while read -r name rest; do
     case "$name" in ''|\#*) continue ;; esac
     if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
@@ -49,9 +51,10 @@ while read -r name rest; do
     run_one "$name" $rest &
     pids+=($!)
     if [ ${#pids[@]} -ge "$jobs" ]; then
-        wait "${pids[0]}" || status=1
+        reap "${pids[0]}"
         pids=("${pids[@]:1}")
     fi
 done <"$here/seeds.txt"
-for p in "${pids[@]}"; do wait "$p" || status=1; done
-exit $status
+for p in "${pids[@]}"; do reap "$p"; done
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
