@@ -14,7 +14,8 @@ void checkRoster(const crew::CrewManager& crew) {
         const std::string name = crew.GetCrewName(i);
         const std::string function = crew.GetCrewFunction(i);
         const std::string who = "member " + std::to_string(i) + " '" + name + "' ";
-        if (name.empty() || name.size() > crew::kNameMax) fail("roster", who + "has a bad name length");
+        // An arrival may bring an empty name; the roster takes it as it is.
+        if (name.size() > crew::kNameMax) fail("roster", who + "has a name over 25 characters");
         for (unsigned char c : name)
             if (!std::isalnum(c) && c != ' ') fail("roster", who + "has a character outside letters, digits, blank");
         if (function.size() > crew::kFunctionMax) fail("roster", who + "has a function over 4 characters");

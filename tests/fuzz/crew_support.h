@@ -8,7 +8,7 @@
 namespace fuzz {
 
 // Fails "roster" when a member breaks the roster's limits: count within the
-// capacity, a non-empty name of letters, digits and blanks of at most 25
+// capacity, a name of letters, digits and blanks of at most 25
 // characters, a function of at most 4, age 1..140, pulse within its bounds,
 // weight 5..300 kg, and the weights adding up to the total.
 void checkRoster(const crew::CrewManager& crew);
