@@ -24,7 +24,7 @@ double RandomStreakVelocity() {
 Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
     : VESSEL2(hVessel, flightmodel),
       // Class set-up brings the managers into service and posts both lines.
-      cargo_msg{}, cargo_sel{-1}, crew_sel{}, crew_msg{}, crew_add{},
+      cargo_msg{}, cargo_sel{-1}, crew_mgr{}, crew_sel{}, crew_msg{}, crew_add{},
       drive{*this, jump_flash},
       view_index{}, capture_mode{}, strobes_off{},
       door_status{kMechClosed}, panel_status{kMechOpen},

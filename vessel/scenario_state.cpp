@@ -100,7 +100,9 @@ struct ScenarioRow {
 // simulator's parser.
 constexpr ScenarioRow kScenarioRows[] = {
     // The cargo manager's row (SaveCargoState, LoadCargoLine) comes first,
-    // then the crew manager's (SaveCrewState, LoadCrewLine), when they land.
+    // when it lands.
+    {nullptr, [](Karvex& k, FILEHANDLE scn, const char*) { k.crew_mgr.SaveCrewState(scn); },
+     [](Karvex& k, const char* line) { return k.crew_mgr.LoadCrewLine(line) == 1; }},
     {"DR",
      [](Karvex& k, FILEHANDLE scn, const char* key) { WriteLine(scn, key, "%d %0.4f", k.door_status, k.door_proc); },
      [](Karvex& k, const char* text) {

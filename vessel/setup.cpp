@@ -25,11 +25,11 @@ void Karvex::SetupCrewAndCargo() {
     cargo_sel = -1;
     cargo_msg.Printf("%s", kCargoGreeting);
 
+    // The airlock with its marker, the EVA point, 20 seats and the default
+    // crew. The definition sets the empty mass afterwards, so the host's
+    // figure starts without the default crew's 280 kg.
     crew_add.stage = 0;
-    // Crew manager, when it lands, in this order: InitCrew with GetHandle();
-    // DefineAirlock(1, -2, 2, 9.1293, 13.123, -197.25, 8); SetEvaPlacement
-    // ((0, 11.212, -192), (0, 0, 0)); SetCapacity(20); AddCrewMember for the
-    // four members of the default crew.
+    crew::SetUpShipCrew(crew_mgr, GetHandle());
 
     crew_msg.timer = 0.0;
     crew_sel = 0;
