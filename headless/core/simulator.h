@@ -65,6 +65,9 @@ struct GroupView {
 struct PropellantView {
     PROPELLANT_HANDLE handle;
     double maxMass, mass, efficiency;
+    // The mass last asked for (creation, SetPropellantMass), before the tank
+    // holds it to 0..maxMass: what the module did, where mass shows the host.
+    double requestedMass;
 };
 
 struct BeaconView {

@@ -378,18 +378,21 @@ TEST_F(FtlScoop, RefillsNearBodyZeroWithPanelsAtZero) {
     constexpr double kUnset = -7.0;
     const double inRange = 1e8;
     const double outOfRange = bodyRadius_ + kScoopReach + 1e6;
+    // asked: the mass the ship last asked of the tank, before the host holds
+    // it to the tank's capacity; the test's own setting where the scoop asks
+    // nothing.
     struct Case {
         const char* what;
         double panel, altitude, fuel;
-        double expFuel;
+        double asked, expFuel;
         bool rangeUpdated;
     } cases[] = {
-        {"in range", 0.0, inRange, 500000.0, 500100.0, true},
-        {"50 kg short of full: the host keeps the tank at capacity", 0.0, inRange, 999950.0, 1e6, true},
-        {"full", 0.0, inRange, 1e6, 1e6, true},
-        {"out of range", 0.0, outOfRange, 500000.0, 500000.0, true},
-        {"exactly at the scoop limit", 0.0, bodyRadius_ + kScoopReach, 500000.0, 500000.0, true},
-        {"panels a hair from 0", 0.0001, inRange, 500000.0, 500000.0, false},
+        {"in range", 0.0, inRange, 500000.0, 500100.0, 500100.0, true},
+        {"50 kg short of full: asks 50 kg above it", 0.0, inRange, 999950.0, 1000050.0, 1e6, true},
+        {"full", 0.0, inRange, 1e6, 1e6, 1e6, true},
+        {"out of range", 0.0, outOfRange, 500000.0, 500000.0, 500000.0, true},
+        {"exactly at the scoop limit", 0.0, bodyRadius_ + kScoopReach, 500000.0, 500000.0, 500000.0, true},
+        {"panels a hair from 0", 0.0001, inRange, 500000.0, 500000.0, 500000.0, false},
     };
     for (const Case& c : cases) {
         placeAtAltitude(c.altitude);
@@ -400,6 +403,7 @@ TEST_F(FtlScoop, RefillsNearBodyZeroWithPanelsAtZero) {
         k_->drive.scoop_limit = kUnset;
         setFuel(c.fuel);
         frames(1);
+        EXPECT_DOUBLE_EQ(sim_->vessel("K1")->propellants.at(0).requestedMass, c.asked) << c.what;
         EXPECT_DOUBLE_EQ(fuel(), c.expFuel) << c.what;
         if (c.rangeUpdated) {
             EXPECT_NEAR(k_->drive.gbody_alt, c.altitude, 1e-3) << c.what;
