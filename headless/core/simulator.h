@@ -149,7 +149,7 @@ struct VesselView {
     bool deletionPending;
 };
 
-// Everything one HUD draw put on the screen, in call order.
+// Everything the last HUD draw put on the screen, in call order.
 struct HudText {
     int x, y;
     COLORREF colour;
@@ -160,11 +160,15 @@ struct HudPixel {
     COLORREF colour;
 };
 struct HudRecord {
-    uint64_t frame = 0;
+    uint64_t frame = 0;  // the frame it was drawn in; 0 while none was drawn
     int W = 0, H = 0;
     std::vector<HudText> texts;
     std::vector<HudPixel> pixels;
+    bool drawn() const { return frame != 0; }
 };
+
+// What the HUD outputs say when no HUD was drawn.
+constexpr char kNoHudDrawn[] = "no HUD was drawn (it is drawn only while the camera is internal and the HUD is on)";
 
 // A module that breaks the contract (stale handle, HUD drawing outside the
 // HUD callback, a null pointer where one is required ...) is reported through
@@ -207,7 +211,8 @@ public:
 
     // Frames. One frame: buffered key events, then the direct-key callback (focus
     // vessel); advance time and move the vessels; clbkPostStep of every vessel
-    // in list order; deferred deletions; the focus vessel's HUD.
+    // in list order; deferred deletions; the focus vessel's HUD, drawn (and
+    // clbkDrawHUD called) only while the camera is internal and the HUD is on.
     void runFrame();
     uint64_t frame() const;  // frames run so far
     double simTime() const;
@@ -240,6 +245,9 @@ public:
     void setCameraInternal(bool internal);
     double cameraAperture() const;
     bool cameraInternal() const;
+    // The pilot's HUD switch: on at start, kept across scenario loads.
+    void setHudOn(bool on);
+    bool hudOn() const;
 
     // Celestial bodies: index 0 is the star.
     struct BodyView {
@@ -263,7 +271,7 @@ public:
 
     // Outputs.
     std::string debugString() const;
-    const HudRecord& lastHud() const;
+    const HudRecord& lastHud() const;  // the last HUD drawn since the scenario loaded
     std::string stateJson() const;
     std::string hudSvg() const;
     std::string hudText() const;  // one line per text call: "x y r,g,b text"

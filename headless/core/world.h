@@ -237,7 +237,8 @@ struct World {
     bool cameraInternal = true;
 
     // HUD.
-    HudRecord hud;
+    bool hudOn = true;
+    HudRecord hud;  // the last one drawn
     size_t hudTextsUsed = 0;  // texts of this draw; the rest of hud.texts is reused storage
     bool hudOpen = false;
     COLORREF hudColour = kHostHudColour;
