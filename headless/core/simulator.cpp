@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/paths.h"
+#include "core/physics.h"
 #include "core/world.h"
 
 namespace sim {
@@ -66,8 +67,10 @@ uint64_t Simulator::frame() const { return impl_->frame; }
 double Simulator::simTime() const { return impl_->simTime; }
 double Simulator::sysTime() const { return impl_->sysTime; }
 double Simulator::step() const { return impl_->step; }
-void Simulator::setStep(double seconds) {
-    if (std::isfinite(seconds) && seconds >= 0) impl_->step = seconds;
+Status Simulator::setStep(double seconds) {
+    if (!(seconds >= 0 && seconds <= kMaxStep)) return Status::Fail("step is not between 0 and 1e5 seconds");
+    impl_->step = seconds;
+    return Status::Ok();
 }
 
 void Simulator::queueKey(DWORD key, bool down, const std::vector<DWORD>& heldWith) {
@@ -129,17 +132,19 @@ bool Simulator::setGroupLevel(const std::string& vessel, THGROUP_TYPE type, doub
     }
     return found;
 }
-bool Simulator::placeVessel(const std::string& vessel, const std::string& rel, const VECTOR3& local) {
+Status Simulator::placeVessel(const std::string& vessel, const std::string& rel, const VECTOR3& local) {
     World& w = *impl_;
     VesselRec* v = w.findByName(vessel);
     VesselRec* r = w.findByName(rel);
-    if (v == nullptr || r == nullptr || v == r || v->parent) return false;
+    if (v == nullptr || r == nullptr || v == r || v->parent) return Status::Fail("cannot place that vessel there");
+    const VECTOR3 rpos = r->view.rpos + mul(r->view.rot, local);
+    if (!withinBound(rpos, kMaxPosition)) return Status::Fail("place is farther than 1e20 m from the body");
     v->view.landed = false;
     v->view.refBody = r->view.refBody;
-    v->view.rpos = r->view.rpos + mul(r->view.rot, local);
+    v->view.rpos = rpos;
     v->view.rvel = r->view.rvel;
     w.followParents();
-    return true;
+    return Status::Ok();
 }
 bool Simulator::dock(const std::string& a, int portA, const std::string& b, int portB) {
     VesselRec* va = impl_->findByName(a);

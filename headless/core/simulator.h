@@ -218,7 +218,9 @@ public:
     double simTime() const;
     double sysTime() const;
     double step() const;
-    void setStep(double seconds);  // simulation step from the next frame on
+    // Simulation step from the next frame on, 0 to 1e5 s; anything else is
+    // refused and the step stays as it was.
+    Status setStep(double seconds);
 
     // Input, delivered at the next frame.
     // A buffered key event; heldWith are keys held in the keyboard state handed
@@ -239,8 +241,10 @@ public:
     bool setFocus(const std::string& name);
     std::string focusName() const;
     bool setGroupLevel(const std::string& vessel, THGROUP_TYPE type, double level);
-    // Puts vessel at point local of rel's frame, with rel's velocity.
-    bool placeVessel(const std::string& vessel, const std::string& rel, const VECTOR3& local);
+    // Puts vessel at point local of rel's frame, with rel's velocity. Refused,
+    // with nothing moved, for an unknown or attached vessel or a point that
+    // would put it more than 1e20 m from rel's body along any axis.
+    Status placeVessel(const std::string& vessel, const std::string& rel, const VECTOR3& local);
     bool dock(const std::string& a, int portA, const std::string& b, int portB);
     void setCameraInternal(bool internal);
     double cameraAperture() const;

@@ -22,7 +22,6 @@ namespace sim {
 namespace {
 
 constexpr double kGimbalLimit = 1.0 - 1e-12;
-constexpr int kMaxChainDepth = 64;  // parents of parents followed at most this deep
 
 MATRIX3 rotX(double a) { return _M(1, 0, 0, 0, std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a)); }
 MATRIX3 rotY(double a) { return _M(std::cos(a), 0, std::sin(a), 0, 1, 0, -std::sin(a), 0, std::cos(a)); }
@@ -201,9 +200,9 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
         placeLanded(v);
     } else {
         v.view.landed = false;
-        if (finite3(s.rpos)) v.view.rpos = s.rpos;
-        if (finite3(s.rvel)) v.view.rvel = s.rvel;
-        if (finite3(s.vrot)) v.view.vrot = s.vrot;
+        if (withinBound(s.rpos, kMaxPosition)) v.view.rpos = s.rpos;
+        if (withinBound(s.rvel, kMaxSpeed)) v.view.rvel = s.rvel;
+        if (withinBound(s.vrot, kMaxRotationRate)) v.view.vrot = s.vrot;
         if (finite3(s.arot)) v.view.rot = rotationFromEuler(s.arot);
     }
     if ((s.flag & VS_FUELLIST) && s.fuel) {
@@ -228,7 +227,7 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
         }
     }
     v.view.mass = vesselMass(v.view);
-    followParents();
+    if (!loading) followParents();  // a load places every child once at its end
 }
 
 void World::setEmptyMass(VesselRec& v, double kg) {
@@ -419,14 +418,19 @@ void World::moveVessels(double dt) {
 }
 
 void World::followParents() {
-    // Parents first: walk up to the top of each chain, then place downwards.
+    // Parents first: walk up from each vessel to one already placed (or the
+    // top of its chain), then place downwards. Every vessel is walked once, so
+    // a chain of any length costs its length.
+    const uint64_t mark = ++placeStamp;
     for (VesselRec* v : list) {
-        if (v->parent == nullptr) continue;
-        VesselRec* chain[kMaxChainDepth];
-        int n = 0;
-        for (VesselRec* c = v; c && c->parent && n < kMaxChainDepth; c = findVessel(c->parent)) chain[n++] = c;
-        for (int i = n - 1; i >= 0; --i) {
-            VesselRec* child = chain[i];
+        if (v->parent == nullptr || v->placeStamp == mark) continue;
+        chain.clear();
+        for (VesselRec* c = v; c && c->parent && c->placeStamp != mark; c = findVessel(c->parent)) {
+            c->placeStamp = mark;
+            chain.push_back(c);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            VesselRec* child = *it;
             VesselRec* parent = findVessel(child->parent);
             if (parent == nullptr || child->parentPoint < 0 || child->parentChildPoint < 0) continue;
             joinPoints(*this, *child, *parent, parent->view.attachments[static_cast<size_t>(child->parentChildPoint)],
@@ -437,7 +441,7 @@ void World::followParents() {
 
 // ---- Attachments and docking ---------------------------------------------------------
 
-bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int childPoint) {
+bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int childPoint, bool checkRing) {
     if (&parent == &child || child.parent) return false;
     if (parentPoint < 0 || static_cast<size_t>(parentPoint) >= parent.view.attachments.size()) return false;
     if (childPoint < 0 || static_cast<size_t>(childPoint) >= child.view.attachments.size()) return false;
@@ -445,10 +449,11 @@ bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int chi
     if (!child.view.attachments[static_cast<size_t>(childPoint)].toParent) return false;
     if (parent.attachLinks[static_cast<size_t>(parentPoint)].peer) return false;
     if (child.attachLinks[static_cast<size_t>(childPoint)].peer) return false;
-    // No loops: the child may not be the parent's ancestor.
-    int depth = 0;
-    for (VesselRec* a = findVessel(parent.parent); a && depth < kMaxChainDepth; a = findVessel(a->parent), ++depth)
-        if (a == &child) return false;
+    // No rings: the child may not be the parent's ancestor. Every vessel has
+    // one parent at most and no ring is ever made, so the walk ends.
+    if (checkRing)
+        for (VesselRec* a = findVessel(parent.parent); a; a = findVessel(a->parent))
+            if (a == &child) return false;
 
     parent.attachLinks[static_cast<size_t>(parentPoint)] = AttachLink{child.view.handle, childPoint};
     child.attachLinks[static_cast<size_t>(childPoint)] = AttachLink{parent.view.handle, parentPoint};
@@ -457,7 +462,7 @@ bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int chi
     child.parent = parent.view.handle;
     child.parentPoint = childPoint;
     child.parentChildPoint = parentPoint;
-    followParents();
+    if (!loading) followParents();
     return true;
 }
 
@@ -494,7 +499,7 @@ int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
     b.view.docks[static_cast<size_t>(portB)].mate = a.view.name;
     // a moves onto b's port.
     joinPoints(*this, a, b, b.view.docks[static_cast<size_t>(portB)], a.view.docks[static_cast<size_t>(portA)]);
-    followParents();
+    if (!loading) followParents();
     return DOCK_DONE;
 }
 

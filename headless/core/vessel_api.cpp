@@ -651,7 +651,7 @@ void VESSEL::GetAngularVel(VECTOR3& avel) const {
 }
 void VESSEL::SetAngularVel(const VECTOR3& avel) {
     VesselRec* me = self(hObj_, "VESSEL::SetAngularVel");
-    if (me && finite(avel) && !me->view.landed) me->view.vrot = avel;
+    if (me && withinBound(avel, kMaxRotationRate) && !me->view.landed) me->view.vrot = avel;
 }
 double VESSEL::GetAltitude() const {
     VesselRec* me = self(hObj_, "VESSEL::GetAltitude");

@@ -122,14 +122,22 @@ struct VesselRec {
     VECTOR3 force{0, 0, 0};   // vessel frame, this step only
     VECTOR3 torque{0, 0, 0};  // vessel frame, this step only
     uint64_t visitStamp = 0;  // frame of the last walk over its dock assembly
+    uint64_t placeStamp = 0;  // last followParents pass that placed it
     VISHANDLE visual = nullptr;
 
     // Lists a parsed scenario block points into from its VESSELSTATUS2, and the
     // links resolved once every vessel of the scenario exists.
     std::vector<VESSELSTATUS2::FUELSPEC> parsedFuel;
     std::vector<VESSELSTATUS2::THRUSTSPEC> parsedThrust;
+    std::vector<uint32_t> parsedFuelAt, parsedThrustAt;  // index -> 1 + place in the list above
     std::vector<PendingAttach> pendingAttach;
     std::vector<PendingDock> pendingDocks;
+
+    // The attitude as a scenario gave it, in degrees, and the rotation it made:
+    // while the vessel still has that rotation, a save writes these angles.
+    VECTOR3 loadedArotDeg{0, 0, 0};
+    MATRIX3 loadedRot{};
+    bool hasLoadedArot = false;
 };
 
 struct Body {
@@ -171,6 +179,7 @@ struct KeyEvent {
 constexpr size_t kScenarioLineBuffer = 512;  // longer lines are cut
 struct ScenarioReader {
     const std::vector<std::string>* lines = nullptr;
+    const std::vector<size_t>* numbers = nullptr;  // 1-based file line of each
     size_t next = 0;
     std::array<char, kScenarioLineBuffer> buffer{};
 };
@@ -197,6 +206,8 @@ struct World {
     bool loading = false;
     uint64_t walkStamp = 0;
     std::vector<VesselRec*> assembly;  // scratch for the dock walk, kept between frames
+    uint64_t placeStamp = 0;
+    std::vector<VesselRec*> chain;  // scratch for followParents, kept between frames
     OBJHANDLE focus = nullptr;
 
     std::vector<Body> bodies;
@@ -250,6 +261,8 @@ struct World {
     ScenarioWriter writer;
     bool writerOpen = false;
     std::string desc;
+    std::string otherSections;
+    std::string loadFault;  // the first line of the block being read that the host refused  // sections the host does not read, written back as they stand
 
     // Fault injection.
     bool failCreate = false;
@@ -314,7 +327,10 @@ struct World {
     // Whether v already stands at this pose (position relative to the anchor's body).
     bool closePose(const VesselRec& v, const VesselRec& anchor, const MATRIX3& rot, const VECTOR3& rpos) const;
     double cogElevation(const VesselRec& v) const;
-    bool attach(VesselRec& parent, int parentPoint, VesselRec& child, int childPoint);
+    // Refuses a child that is the parent's ancestor unless checkRing is false
+    // (the caller has ruled rings out itself). While loading, placing the
+    // children is left to the end of the load.
+    bool attach(VesselRec& parent, int parentPoint, VesselRec& child, int childPoint, bool checkRing = true);
     bool detach(VesselRec& parent, int parentPoint, double vel);
     int dock(VesselRec& a, int portA, VesselRec& b, int portB);  // a DOCK_ result
     bool undock(VesselRec& a, int port);
