@@ -1,6 +1,6 @@
 // karvex-sim: runs a scenario of the headless simulator for a number of
 // frames, optionally driven by a key script, and writes the saved scenario,
-// the state as JSON and the last HUD as pictures and text.
+// the state as JSON and the last HUD drawn as a picture and text.
 //
 // Exit codes: 0 done; 1 the scenario did not load or a script command failed
 // while running; 2 bad arguments or a file that cannot be read or written;
@@ -60,8 +60,12 @@ Options:
   --keys FILE       key script driving the run (format below)
   --save FILE       write the world as scenario text after the last frame
   --state FILE      write the world's state as JSON after the last frame
-  --hud FILE        write the last HUD as SVG to FILE, and as text to the same
-                    name with ".txt" ("x y r,g,b text", one line per text)
+  --hud FILE        write the last HUD drawn as SVG to FILE, and as text to the
+                    same name with ".txt" ("x y r,g,b text", one line per
+                    text). The HUD is drawn only while the camera is internal
+                    and the HUD is on (see camera and show-hud below); when
+                    none was drawn, FILE shows an empty screen that says so,
+                    the text file is empty and a note goes to stderr
   --write-dir DIR   folder for the files the vessel modules write, such as
                     the crew's record files (Config/UMmutmp.cfg); the module
                     reads a file there first, then in the root, which is
@@ -376,6 +380,11 @@ int run(const Args& a, const char* argv0) {
     }
     if (!a.hud.empty()) {
         if (sim::Status st = sim::writeHudFiles(simulator, a.hud); !st) return fail(kExitUsage, st.error);
+        // Not an error: an outside camera is a run like any other, but the
+        // user asked for a picture and gets an empty one.
+        if (!simulator.lastHud().drawn())
+            std::fprintf(stderr, "%s: note: %s; %s shows an empty screen\n", kProgram, sim::kNoHudDrawn,
+                         a.hud.c_str());
     }
     return kExitOk;
 }

@@ -156,6 +156,8 @@ constexpr ScriptCommandSpec kScriptCommands[] = {
     {"thrust",  nullptr,  "GROUP LEVEL",    "set the focus vessel's thruster group (main, retro,\n"
                                             "hover or a group type number) to LEVEL (0 to 1)",           Op::Thrust},
     {"camera",  nullptr,  "internal|external", "camera mode: cockpit (internal) or outside (external)",  Op::Camera},
+    {"show-hud", nullptr, "on|off",         "the HUD switch; the HUD is drawn only while it is on and\n"
+                                            "the camera is internal",                                    Op::ShowHud},
     {"place",   nullptr,  "NAME REL X Y Z", "put vessel NAME at (X, Y, Z) metres in REL's frame,\n"
                                             "moving with REL",                                           Op::Place},
     {"dock",    nullptr,  "A PORT B PORT",  "dock port PORT of vessel A to port PORT of vessel B",       Op::Dock},
@@ -293,6 +295,17 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
                 c.internal = false;
             } else {
                 *why = "camera takes 'internal' or 'external', not '" + a + "'";
+                return false;
+            }
+            return noMoreArgs(rest, why);
+        case Op::ShowHud:
+            if (!nextArg(rest, a, why)) return usage(why, "show-hud needs 'on' or 'off'");
+            if (equalNoCase(a, "on")) {
+                c.on = true;
+            } else if (equalNoCase(a, "off")) {
+                c.on = false;
+            } else {
+                *why = "show-hud takes 'on' or 'off', not '" + a + "'";
                 return false;
             }
             return noMoreArgs(rest, why);
@@ -489,6 +502,9 @@ Status KeyScript::apply(Simulator& sim, uint64_t frame, bool outputs) const {
             }
             case Op::Camera:
                 sim.setCameraInternal(c.internal);
+                break;
+            case Op::ShowHud:
+                sim.setHudOn(c.on);
                 break;
             case Op::Place:
                 if (!sim.placeVessel(c.text, c.text2, c.point))

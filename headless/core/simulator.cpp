@@ -156,6 +156,8 @@ bool Simulator::dock(const std::string& a, int portA, const std::string& b, int 
 void Simulator::setCameraInternal(bool internal) { impl_->cameraInternal = internal; }
 double Simulator::cameraAperture() const { return impl_->aperture; }
 bool Simulator::cameraInternal() const { return impl_->cameraInternal; }
+void Simulator::setHudOn(bool on) { impl_->hudOn = on; }
+bool Simulator::hudOn() const { return impl_->hudOn; }
 
 void Simulator::scriptRandom(const std::vector<double>& draws) {
     for (double d : draws) impl_->scripted.push_back(d);

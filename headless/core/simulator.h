@@ -65,6 +65,9 @@ struct GroupView {
 struct PropellantView {
     PROPELLANT_HANDLE handle;
     double maxMass, mass, efficiency;
+    // The mass last asked for (creation, SetPropellantMass), before the tank
+    // holds it to 0..maxMass: what the module did, where mass shows the host.
+    double requestedMass;
 };
 
 struct BeaconView {
@@ -148,7 +151,7 @@ struct VesselView {
     bool deletionPending;
 };
 
-// Everything one HUD draw put on the screen, in call order.
+// Everything the last HUD draw put on the screen, in call order.
 struct HudText {
     int x, y;
     COLORREF colour;
@@ -159,11 +162,15 @@ struct HudPixel {
     COLORREF colour;
 };
 struct HudRecord {
-    uint64_t frame = 0;
+    uint64_t frame = 0;  // the frame it was drawn in; 0 while none was drawn
     int W = 0, H = 0;
     std::vector<HudText> texts;
     std::vector<HudPixel> pixels;
+    bool drawn() const { return frame != 0; }
 };
+
+// What the HUD outputs say when no HUD was drawn.
+constexpr char kNoHudDrawn[] = "no HUD was drawn (it is drawn only while the camera is internal and the HUD is on)";
 
 // A module that breaks the contract (stale handle, HUD drawing outside the
 // HUD callback, a null pointer where one is required ...) is reported through
@@ -206,7 +213,8 @@ public:
 
     // Frames. One frame: buffered key events, then the direct-key callback (focus
     // vessel); advance time and move the vessels; clbkPostStep of every vessel
-    // in list order; deferred deletions; the focus vessel's HUD.
+    // in list order; deferred deletions; the focus vessel's HUD, drawn (and
+    // clbkDrawHUD called) only while the camera is internal and the HUD is on.
     void runFrame();
     uint64_t frame() const;  // frames run so far
     double simTime() const;
@@ -243,6 +251,9 @@ public:
     void setCameraInternal(bool internal);
     double cameraAperture() const;
     bool cameraInternal() const;
+    // The pilot's HUD switch: on at start, kept across scenario loads.
+    void setHudOn(bool on);
+    bool hudOn() const;
 
     // Celestial bodies: index 0 is the star.
     struct BodyView {
@@ -266,7 +277,7 @@ public:
 
     // Outputs.
     std::string debugString() const;
-    const HudRecord& lastHud() const;
+    const HudRecord& lastHud() const;  // the last HUD drawn since the scenario loaded
     std::string stateJson() const;
     std::string hudSvg() const;
     std::string hudText() const;  // one line per text call: "x y r,g,b text"

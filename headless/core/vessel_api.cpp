@@ -165,7 +165,7 @@ PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass, 
     const double maxMass = std::isfinite(maxmass) && maxmass > 0 ? maxmass : 0;
     const double m = mass == -1.0 || !std::isfinite(mass) ? maxMass : std::clamp(mass, 0.0, maxMass);
     PROPELLANT_HANDLE h = elementHandle<PROPELLANT_HANDLE>(*me, Kind::Propellant, me->view.propellants.size());
-    me->view.propellants.push_back(PropellantView{h, maxMass, m, std::isfinite(efficiency) ? efficiency : 1.0});
+    me->view.propellants.push_back(PropellantView{h, maxMass, m, std::isfinite(efficiency) ? efficiency : 1.0, mass});
     recomputeMass(*me);
     return h;
 }
@@ -185,8 +185,10 @@ void VESSEL::SetPropellantMass(PROPELLANT_HANDLE ph, double mass) {
     VesselRec* me = self(hObj_, "VESSEL::SetPropellantMass");
     if (me == nullptr) return;
     const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size(), "VESSEL::SetPropellantMass");
-    if (i < 0 || std::isnan(mass)) return;
+    if (i < 0) return;
     PropellantView& p = me->view.propellants[static_cast<size_t>(i)];
+    p.requestedMass = mass;
+    if (std::isnan(mass)) return;
     p.mass = std::clamp(mass, 0.0, p.maxMass);
     recomputeMass(*me);
 }

@@ -204,6 +204,12 @@ void World::clearWorld() {
     keyQueue.clear();
     boxOpen = false;
     boxClbk = nullptr;
+    // The HUD drawn belongs to the world that drew it.
+    hud.frame = 0;
+    hud.W = hud.H = 0;
+    hud.texts.clear();
+    hud.pixels.clear();
+    hudTextsUsed = 0;
 }
 
 void World::createVisuals() {

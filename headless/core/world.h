@@ -254,7 +254,8 @@ struct World {
     bool cameraInternal = true;
 
     // HUD.
-    HudRecord hud;
+    bool hudOn = true;
+    HudRecord hud;  // the last one drawn
     size_t hudTextsUsed = 0;  // texts of this draw; the rest of hud.texts is reused storage
     // Records of earlier draws that had more texts, kept with their buffers
     // so that a HUD whose text count changes from frame to frame allocates nothing.

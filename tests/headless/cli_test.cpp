@@ -158,7 +158,7 @@ TEST_F(CliTest, HelpExplainsTheProgramAndTheScriptFormat) {
     for (const char* word : {"run SCENARIO", "--root", "--frames", "--step", "--seed", "--screen", "--keys", "--save",
                              "--state", "--hud", "FRAME COMMAND ARGS", "key CHORD", "press CHORD", "release CHORD",
                              "hold CHORD N", "code N VALUE", "input TEXT", "escape", "step SECONDS", "focus NAME",
-                             "thrust GROUP LEVEL", "camera internal|external", "place NAME REL X Y Z",
+                             "thrust GROUP LEVEL", "camera internal|external", "show-hud on|off", "place NAME REL X Y Z",
                              "dock A PORT B PORT", "fail create", "fail open PATH", "fail mesh NAME", "hud FILE",
                              "state FILE", "save FILE", "RShift+", "RCtrl+", "F1-F12", "Exit codes"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
@@ -236,6 +236,41 @@ TEST_F(CliTest, DefaultRootIsFoundFromTheProgramsFolder) {
     Result found = runIn(dir_, program + " run Probe --frames 3 --state s.json");
     ASSERT_EQ(found.exitCode, 0) << found.err;
     EXPECT_NE(readFile(path("s.json")).find("\"class\":\"KxProbe\""), std::string::npos);
+}
+
+// --hud writes the last HUD drawn: with the camera taken outside after frame
+// 3, or the HUD switched off, the picture is that of frame 3; with the camera
+// outside from the start none was drawn, and the run says so.
+TEST_F(CliTest, HudFileHoldsTheLastHudDrawn) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        const char* svgHas;
+        bool note, textEmpty;
+    } cases[] = {
+        {"cockpit throughout", "1 key K\n", "<!-- HUD of frame 6 -->", false, false},
+        {"outside after frame 3", "4 camera external\n", "<!-- HUD of frame 3 -->", false, false},
+        {"HUD off after frame 3", "4 show-hud off\n", "<!-- HUD of frame 3 -->", false, false},
+        {"outside from the start", "1 camera external\n", "no HUD was drawn", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string keys = write("hud.keys", c.keys);
+        const std::string svg = path("hud.svg");
+        std::filesystem::remove(svg);
+        std::filesystem::remove(path("hud.txt"));
+        Result r = sim({"run", "Probe", "--root", testRoot(), "--frames", "6", "--keys", keys, "--hud", svg});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(readFile(svg).find(c.svgHas), std::string::npos) << readFile(svg);
+        EXPECT_EQ(readFile(path("hud.txt")).empty(), c.textEmpty) << readFile(path("hud.txt"));
+        EXPECT_TRUE(fs::exists(path("hud.txt")));
+        if (c.note) {
+            EXPECT_EQ(r.err.rfind("karvex-sim: note: no HUD was drawn", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(svg), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
 }
 
 struct BadRun {
