@@ -671,6 +671,7 @@ void VESSEL::AddForce(const VECTOR3& F, const VECTOR3& r) {
     if (me == nullptr || !finite(F) || !finite(r)) return;
     me->force += F;
     me->torque += crossp(r, F);
+    me->forceAdded = true;
 }
 DWORD VESSEL::GetADCtrlMode() const {
     VesselRec* me = self(hObj_, "VESSEL::GetADCtrlMode");
