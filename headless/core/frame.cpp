@@ -50,6 +50,9 @@ void World::runFrame() {
     // Post-steps in list order; vessels created during the frame wait.
     for (size_t i = 0; i < w.list.size(); ++i) {
         VesselRec* v = w.list[i];
+        if (i + kPrefetchAhead < w.list.size()) prefetchRecord(w.list[i + kPrefetchAhead]);
+        // The vessel's own object: its post-step starts there.
+        if (i + 1 < w.list.size() && w.list[i + 1]->callbacks) __builtin_prefetch(w.list[i + 1]->callbacks);
         if (v->readyAfter >= w.frameSerial || v->callbacks == nullptr) continue;
         v->callbacks->clbkPostStep(w.simTime, dt, w.mjd);
     }

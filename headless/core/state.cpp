@@ -349,7 +349,9 @@ void World::touchDown(VesselRec& v, const Body& b) {
 
 void World::moveVessels(double dt) {
     const uint64_t stamp = walkStamp + 1;  // every assembly walked this frame is marked stamp or later
-    for (VesselRec* first : list) {
+    for (size_t n = 0; n < list.size(); ++n) {
+        VesselRec* const first = list[n];
+        if (n + kPrefetchAhead < list.size()) prefetchRecord(list[n + kPrefetchAhead]);
         if (first->parent) {
             first->forceAdded = false;  // a child moves with its parent only
             continue;

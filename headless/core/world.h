@@ -373,6 +373,17 @@ inline VesselRec* World::findVessel(OBJHANDLE h) const {
     return v;
 }
 
+// Asks for the first lines of a record some vessels ahead of a walk over the
+// list (the view's hot fields end within them), so that a walk over many
+// vessels waits on memory once rather than once per vessel.
+constexpr size_t kPrefetchAhead = 8;
+inline void prefetchRecord(const VesselRec* v) {
+    const char* p = reinterpret_cast<const char*>(v);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + 128);
+}
+
 // The world of the current simulator, null while none is current; kept
 // beside Simulator::current() so that host calls reach it with one load.
 extern World* g_currentWorld;
