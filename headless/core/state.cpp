@@ -296,13 +296,31 @@ void World::collectAssembly(VesselRec& first) {
     assembly.clear();
     assembly.push_back(&first);
     first.visitStamp = mark;
+    first.walkIndex = 0;
     for (size_t i = 0; i < assembly.size(); ++i) {
         for (const DockLink& l : assembly[i]->dockLinks) {
             VesselRec* m = findVessel(l.mate);
             if (m && m->visitStamp != mark) {
                 m->visitStamp = mark;
+                m->walkIndex = assembly.size();
                 assembly.push_back(m);
             }
+        }
+    }
+}
+
+void World::followDocked() {
+    // Each member follows the first of its mates that the walk reached before
+    // it, port by port in port order; walkIndex says where a mate stands, so
+    // a chain of any length costs its length.
+    for (size_t i = 1; i < assembly.size(); ++i) {
+        VesselRec* a = assembly[i];
+        if (a->parent) continue;
+        for (size_t p = 0; p < a->dockLinks.size(); ++p) {
+            VesselRec* m = findVessel(a->dockLinks[p].mate);
+            if (m == nullptr || m->walkIndex >= i) continue;
+            joinPoints(*this, *a, *m, m->view.docks[static_cast<size_t>(a->dockLinks[p].matePort)], a->view.docks[p]);
+            break;
         }
     }
 }
@@ -355,6 +373,14 @@ void World::moveVessels(double dt) {
             assembly.push_back(first);
         } else {
             collectAssembly(*first);
+            // An assembly with a member hanging on a parent goes where that
+            // parent takes it: followParents places it.
+            const bool hanging =
+                std::any_of(assembly.begin(), assembly.end(), [](const VesselRec* a) { return a->parent != nullptr; });
+            if (hanging) {
+                for (VesselRec* a : assembly) a->force = a->torque = VECTOR3{0, 0, 0};
+                continue;
+            }
             const auto grounded =
                 std::find_if(assembly.begin(), assembly.end(), [](const VesselRec* a) { return a->view.landed; });
             if (grounded != assembly.end() && grounded != assembly.begin()) collectAssembly(**grounded);
@@ -402,17 +428,7 @@ void World::moveVessels(double dt) {
             if (!landed && nearGround(*v, *b)) touchDown(*v, *b);
         }
         // Members follow the carrier port by port, in walk order.
-        for (size_t i = 1; i < assembly.size(); ++i) {
-            VesselRec* a = assembly[i];
-            for (size_t p = 0; p < a->dockLinks.size(); ++p) {
-                VesselRec* m = findVessel(a->dockLinks[p].mate);
-                if (m == nullptr) continue;
-                const auto pos = std::find(assembly.begin(), assembly.end(), m) - assembly.begin();
-                if (static_cast<size_t>(pos) >= i) continue;
-                joinPoints(*this, *a, *m, m->view.docks[static_cast<size_t>(a->dockLinks[p].matePort)], a->view.docks[p]);
-                break;
-            }
-        }
+        followDocked();
     }
     followParents();
 }
@@ -435,6 +451,11 @@ void World::followParents() {
             if (parent == nullptr || child->parentPoint < 0 || child->parentChildPoint < 0) continue;
             joinPoints(*this, *child, *parent, parent->view.attachments[static_cast<size_t>(child->parentChildPoint)],
                        child->view.attachments[static_cast<size_t>(child->parentPoint)]);
+            // Whatever is docked to a hanging vessel comes with it.
+            if (!child->dockLinks.empty()) {
+                collectAssembly(*child);
+                followDocked();
+            }
         }
     }
 }
@@ -497,8 +518,17 @@ int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
     b.dockLinks[static_cast<size_t>(portB)] = DockLink{a.view.handle, portA};
     a.view.docks[static_cast<size_t>(portA)].mate = b.view.name;
     b.view.docks[static_cast<size_t>(portB)].mate = a.view.name;
-    // a moves onto b's port.
-    joinPoints(*this, a, b, b.view.docks[static_cast<size_t>(portB)], a.view.docks[static_cast<size_t>(portA)]);
+    // a moves onto b's port. While a scenario loads, a vessel standing on the
+    // ground or hanging on a parent stays where the file put it (its parent
+    // places it at the end of the load) and its mate comes to it; when both
+    // are held so, neither moves.
+    const auto held = [this](const VesselRec& v) {
+        return loading && (v.view.landed || v.parent || !v.pendingAttach.empty());
+    };
+    if (!held(a))
+        joinPoints(*this, a, b, b.view.docks[static_cast<size_t>(portB)], a.view.docks[static_cast<size_t>(portA)]);
+    else if (!held(b))
+        joinPoints(*this, b, a, a.view.docks[static_cast<size_t>(portA)], b.view.docks[static_cast<size_t>(portB)]);
     if (!loading) followParents();
     return DOCK_DONE;
 }

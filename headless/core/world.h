@@ -122,6 +122,7 @@ struct VesselRec {
     VECTOR3 force{0, 0, 0};   // vessel frame, this step only
     VECTOR3 torque{0, 0, 0};  // vessel frame, this step only
     uint64_t visitStamp = 0;  // frame of the last walk over its dock assembly
+    size_t walkIndex = 0;     // its place in World::assembly during that walk
     uint64_t placeStamp = 0;  // last followParents pass that placed it
     VISHANDLE visual = nullptr;
 
@@ -319,6 +320,9 @@ struct World {
     // Fills assembly with first and every vessel docked to it, directly or not,
     // in walk order (each member after one it is docked to).
     void collectAssembly(VesselRec& first);
+    // Moves every member of assembly from the second on onto the port of a
+    // member before it. Members hanging on a parent are left to it.
+    void followDocked();
     // A vessel in free flight that comes down to its touchdown points stands on
     // the surface where it touched, keeping its heading.
     void touchDown(VesselRec& v, const Body& b);
