@@ -398,11 +398,15 @@ void World::moveVessels(double dt) {
             landed = landed || a->view.landed;
             if (a == v && !a->view.landed && dt > 0) {
                 // Rotation of the carrier: torque about its own axes.
+                // A spin past what the host carries (a torque no arithmetic
+                // can take) is refused and the old one kept.
                 const VECTOR3 pmi = a->view.pmi;
                 const double m = std::max(a->view.mass, 1e-9);
-                if (pmi.x > 0) a->view.vrot.x += tq.x / (m * pmi.x) * dt;
-                if (pmi.y > 0) a->view.vrot.y += tq.y / (m * pmi.y) * dt;
-                if (pmi.z > 0) a->view.vrot.z += tq.z / (m * pmi.z) * dt;
+                VECTOR3 spin = a->view.vrot;
+                if (pmi.x > 0) spin.x += tq.x / (m * pmi.x) * dt;
+                if (pmi.y > 0) spin.y += tq.y / (m * pmi.y) * dt;
+                if (pmi.z > 0) spin.z += tq.z / (m * pmi.z) * dt;
+                if (withinBound(spin, kMaxRotationRate)) a->view.vrot = spin;
                 const VECTOR3& w = a->view.vrot;
                 if (w.x != 0 || w.y != 0 || w.z != 0)
                     a->view.rot = orthonormal(mul(a->view.rot, axisRotation(w, dt)));
@@ -423,8 +427,15 @@ void World::moveVessels(double dt) {
             const double r = length(v->view.rpos);
             VECTOR3 acc = r > 0 ? v->view.rpos * (-b->gm / (r * r * r)) : VECTOR3{0, 0, 0};
             if (mass > 0) acc += globalForce / mass;
-            v->view.rvel += acc * dt;  // semi-implicit Euler: velocity first
-            v->view.rpos += v->view.rvel * dt;
+            // Semi-implicit Euler: velocity first. A step whose result the
+            // host cannot carry (a force no arithmetic can take) is refused
+            // and the vessel keeps its state.
+            const VECTOR3 vel = v->view.rvel + acc * dt;
+            const VECTOR3 pos = v->view.rpos + vel * dt;
+            if (withinBound(vel, kMaxSpeed) && withinBound(pos, kMaxPosition)) {
+                v->view.rvel = vel;
+                v->view.rpos = pos;
+            }
             if (!landed && nearGround(*v, *b)) touchDown(*v, *b);
         }
         // Members follow the carrier port by port, in walk order.

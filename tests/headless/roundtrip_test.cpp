@@ -233,3 +233,43 @@ TEST(RoundTrip, SeededWorldsSaveTheSameAfterAReload) {
 }
 
 }  // namespace
+
+namespace {
+
+// Faults the seeded worlds found, each pinned by the smallest world showing it.
+TEST(RoundTrip, DockedMatesOfHeldVesselsKeepTheirPlaceAcrossReloads) {
+    struct Case {
+        const char* what;
+        std::string ships;
+    };
+    const std::string flying = "  STATUS Orbiting Earth\n  RPOS 7000000 0 0\n  RVEL 0 7546 0\n";
+    const Case cases[] = {
+        // The landed tender's DOCKINFO used to lift it onto its mate's port.
+        {"a landed vessel docked to one in flight",
+         testsupport::vesselBlock("T1", "KxTender", "  STATUS Landed Earth\n  POS 10 20\n  HEADING 30\n") +
+             testsupport::vesselBlock("T2", "KxTender", flying + "  DOCKINFO 0:0,T1\n")},
+        // The mate of a craft in a bay used to fly off on its own, and a
+        // reload brought it back to the port.
+        {"a vessel docked to a craft in a bay",
+         testsupport::vesselBlock("K1", "Karvex", flying) + testsupport::vesselBlock("T1", "KxTender", flying) +
+             testsupport::vesselBlock("T2", "KxTender", flying + "  ATTACHED 0:1,K1\n  DOCKINFO 0:0,T1\n")},
+    };
+    for (const Case& c : cases) {
+        auto first = testsupport::makeKarvexSimulator();
+        ASSERT_TRUE(first->loadScenarioText("BEGIN_ENVIRONMENT\n  System Sol\nEND_ENVIRONMENT\nBEGIN_SHIPS\n" +
+                                            c.ships + "END_SHIPS\n")
+                        .ok)
+            << c.what;
+        for (int f = 0; f < 10; ++f) first->runFrame();
+        const sim::VesselView* t1 = first->vessel("T1");
+        const sim::VesselView* t2 = first->vessel("T2");
+        // Nose ports 6 m ahead of each centre meet: the centres are 12 m apart.
+        EXPECT_NEAR(length(t1->rpos - t2->rpos), 12.0, 1e-6) << c.what;
+        const std::string saved = first->saveScenarioText();
+        auto second = testsupport::makeKarvexSimulator();
+        ASSERT_TRUE(second->loadScenarioText(saved).ok) << c.what;
+        EXPECT_EQ(second->saveScenarioText(), saved) << c.what;
+    }
+}
+
+}  // namespace
