@@ -99,8 +99,12 @@ struct ScenarioRow {
 // offered to the rows in the same order, and a line no row takes goes to the
 // simulator's parser.
 constexpr ScenarioRow kScenarioRows[] = {
-    // The cargo manager's row (SaveCargoState, LoadCargoLine) comes first,
-    // then the crew manager's (SaveCrewState, LoadCrewLine), when they land.
+    // The hold's "UCGO" lines first, then the crew's "UMMUCREW" lines, then
+    // the vessel's own keys.
+    {nullptr, [](Karvex& k, FILEHANDLE scn, const char*) { k.cargo_mgr.SaveCargoState(scn); },
+     [](Karvex& k, const char* line) { return k.cargo_mgr.LoadCargoLine(line) == 1; }},
+    {nullptr, [](Karvex& k, FILEHANDLE scn, const char*) { k.crew_mgr.SaveCrewState(scn); },
+     [](Karvex& k, const char* line) { return k.crew_mgr.LoadCrewLine(line) == 1; }},
     {"DR",
      [](Karvex& k, FILEHANDLE scn, const char* key) { WriteLine(scn, key, "%d %0.4f", k.door_status, k.door_proc); },
      [](Karvex& k, const char* text) {

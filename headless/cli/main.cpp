@@ -62,6 +62,14 @@ Options:
   --state FILE      write the world's state as JSON after the last frame
   --hud FILE        write the last HUD as SVG to FILE, and as text to the same
                     name with ".txt" ("x y r,g,b text", one line per text)
+  --write-dir DIR   folder for the files the vessel modules write, such as
+                    the crew's record files (Config/UMmutmp.cfg); the module
+                    reads a file there first, then in the root, which is
+                    never written to. Default: a fresh folder under runs/ in
+                    the build folder when this program runs from its build
+                    tree, else under the system's temporary folder; its name
+                    is printed when the module wrote files, and it is removed
+                    when it stayed empty
   -h, --help        show this text
 
 Options take their value as the next argument or after '=' (--frames=20).
@@ -133,6 +141,7 @@ struct Args {
     uint64_t seed = 1;
     int screenW = 1280, screenH = 800;
     std::string keys, save, state, hud;
+    std::string writeDir;
 };
 
 // One-line error on stderr; returns the exit code to use.
@@ -176,8 +185,8 @@ std::string parseRunArgs(int argc, char** argv, int first, Args& a) {
             value = arg.substr(eq + 1);
             inlineValue = true;
         }
-        static constexpr const char* kValued[] = {"--root", "--frames", "--step", "--seed", "--screen",
-                                                  "--keys", "--save",   "--state", "--hud"};
+        static constexpr const char* kValued[] = {"--root", "--frames", "--step",  "--seed", "--screen",
+                                                  "--keys", "--save",   "--state", "--hud",  "--write-dir"};
         bool known = false;
         for (const char* k : kValued) known |= name == k;
         if (!known) return "unknown option '" + name + "'";
@@ -207,6 +216,8 @@ std::string parseRunArgs(int argc, char** argv, int first, Args& a) {
             a.state = value;
         } else if (name == "--hud") {
             a.hud = value;
+        } else if (name == "--write-dir") {
+            a.writeDir = value;
         }
     }
     if (a.scenario.empty()) return "run needs a scenario (see --help)";
@@ -252,6 +263,20 @@ bool readHostFile(const std::string& path, std::string& text) {
     return true;
 }
 
+// The default writable layer: a fresh folder under runs/ of the build tree the
+// program runs from (a folder holding CMakeCache.txt above its bin/), else
+// under the system's temporary folder. Empty when none can be made.
+std::string freshWriteDir(const std::string& programFolder) {
+    std::error_code ec;
+    const std::filesystem::path build = std::filesystem::path(programFolder).parent_path();
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (std::filesystem::is_regular_file(build / "CMakeCache.txt", ec)) base = build / "runs";
+    std::filesystem::create_directories(base, ec);
+    std::string tmpl = (base / "karvex-run-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) return {};
+    return tmpl;
+}
+
 int run(const Args& a, const char* argv0) {
     std::error_code ec;
     const std::string root = a.root.empty() ? sim::bundledRoot() : a.root;
@@ -280,8 +305,36 @@ int run(const Args& a, const char* argv0) {
     if (!source->hostPath.empty() && !readHostFile(source->hostPath, hostText))
         return fail(kExitUsage, "cannot read scenario '" + source->hostPath + "'");
 
+    std::string writeDir = a.writeDir;
+    const bool defaultWriteDir = writeDir.empty();
+    if (defaultWriteDir) {
+        writeDir = freshWriteDir(programDir(argv0));
+        if (writeDir.empty()) return fail(kExitUsage, "cannot make a folder for written files (give one with --write-dir)");
+    } else {
+        std::filesystem::create_directories(writeDir, ec);
+        if (!std::filesystem::is_directory(writeDir, ec))
+            return fail(kExitUsage, "--write-dir '" + writeDir + "' is not a folder and cannot be made");
+        if (std::filesystem::equivalent(writeDir, root, ec))
+            return fail(kExitUsage, "--write-dir must be another folder than the root");
+    }
+    // Whatever ends the run, a default folder that stayed empty goes.
+    struct WriteDirCleanup {
+        std::string dir;
+        bool fresh;
+        ~WriteDirCleanup() {
+            std::error_code e;
+            if (!fresh) return;
+            if (std::filesystem::is_empty(dir, e) && !e) {
+                std::filesystem::remove(dir, e);
+            } else if (!e) {
+                std::fprintf(stderr, "%s: files the module wrote are in %s\n", kProgram, dir.c_str());
+            }
+        }
+    } cleanup{writeDir, defaultWriteDir};
+
     sim::Options options;
     options.root = root;
+    options.writeDir = writeDir;
     options.modulePaths = {programDir(argv0) + "/modules"};
     options.step = a.step;
     options.seed = a.seed;

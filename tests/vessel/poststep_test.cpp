@@ -105,6 +105,13 @@ TEST_F(PostStep, BusyFramesAllocateNothing) {
              k.panel_status = kMechClosed;
              k.panel_proc = 0.0;
          }},
+        {"a full hold of 40 cargoes with the cargo door opening", 1,
+         [](Karvex& k) {
+             k.cargo_mgr.SetSlotDoorState(1, cargo::kAutoSlot);
+             for (int s = 0; s < cargo::kSlotCount; ++s) ASSERT_EQ(k.cargo_mgr.AddCargoFromDisk(cargo::kAutoSlot), 1);
+             ASSERT_EQ(k.cargo_mgr.GetCargoCount(), cargo::kSlotCount);
+             k.door_status = kMechOpening;
+         }},
     };
     constexpr int kFrames = 60;  // covers a whole jump at 0.01 s steps
     for (const Case& c : cases) {
