@@ -373,10 +373,12 @@ void World::moveVessels(double dt) {
             assembly.push_back(first);
         } else {
             collectAssembly(*first);
-            // An assembly with a member hanging on a parent goes where that
-            // parent takes it: followParents places it.
-            const bool hanging =
-                std::any_of(assembly.begin(), assembly.end(), [](const VesselRec* a) { return a->parent != nullptr; });
+            // An assembly with a member hanging on a parent outside it goes
+            // where that parent takes it: followParents places it.
+            const bool hanging = std::any_of(assembly.begin(), assembly.end(), [this](const VesselRec* a) {
+                const VesselRec* p = findVessel(a->parent);
+                return p && p->visitStamp != walkStamp;
+            });
             if (hanging) {
                 for (VesselRec* a : assembly) a->force = a->torque = VECTOR3{0, 0, 0};
                 continue;
@@ -465,7 +467,7 @@ void World::followParents() {
             // Whatever is docked to a hanging vessel comes with it.
             if (!child->dockLinks.empty()) {
                 collectAssembly(*child);
-                followDocked();
+                if (parent->visitStamp != walkStamp) followDocked();  // else the parent carries them all
             }
         }
     }

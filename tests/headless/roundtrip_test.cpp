@@ -90,21 +90,46 @@ std::string levels(Draw& d, const char* key, int count, int entries) {
 struct Ship {
     std::string name;
     int freeBays = 0b111;  // bays APS1..APS3 not yet holding a craft
+    bool docked = false;   // port 0 taken
+    bool driveIdle = true;  // drive lines left at their construction values
 };
 
 // The Karvex's own lines, each present or left to its construction value.
-std::string karvexLines(Draw& d) {
+std::string karvexLines(Draw& d, Ship& ship) {
     constexpr int kThrusters = 25;
     std::string s;
     if (d.chance(80)) s += levels(d, "PRPLEVEL", 1, 1);
     if (d.chance(50)) s += levels(d, "THLEVEL", kThrusters, d.between(1, 6));
-    // The crew manager's UMMUCREW lines and the cargo manager's UCGO lines
-    // belong here once the ship writes them.
+    if (d.chance(60)) {
+        // A hold: some slots closed, some holding cargo the bundled root has.
+        static constexpr const char* kCargo[] = {"Crate", "FuelDrum", "Rover"};
+        std::string line = "  UCGO ";
+        for (int slot = 0; slot < 40; ++slot) {
+            if (!d.chance(30)) continue;
+            const bool loaded = d.chance(40);
+            line += "@@" + std::to_string(slot) + "," + std::to_string(d.below(2)) + "," + (loaded ? "1" : "0") + "," +
+                    (loaded ? std::to_string(d.between(100, 4000)) + "," + kCargo[d.below(3)] : std::string("0")) + ",";
+            if (line.size() > 200) {
+                s += line + "\n";
+                line = "  UCGO ";
+            }
+        }
+        if (line.size() > 7) s += line + "\n";
+    }
+    static constexpr const char* kFunctions[] = {"Capt", "Eng", "Doc", "Tech", "Sci", "Crew"};
+    static constexpr const char* kNames[] = {"Marek", "Voss", "Petra", "Tam", "Ana_Lee", "Jo"};
+    for (int n = d.between(0, 4); n > 0; --n)
+        s += "  UMMUCREW " + std::string(kFunctions[d.below(6)]) + "-" + kNames[d.below(6)] + "-" +
+             std::to_string(d.between(18, 70)) + "-" + std::to_string(d.between(50, 90)) + "-" +
+             std::to_string(d.between(45, 110)) + "\n";
     if (d.chance(85)) s += mechanism(d, "DR");
     if (d.chance(85)) s += mechanism(d, "SS");
-    if (d.chance(85)) s += mechanism(d, "FTL");
+    const bool spool = d.chance(85);
+    if (spool) s += mechanism(d, "FTL");
     if (d.chance(85)) s += "  " + spelled(d, "WARP") + " " + std::to_string(d.between(-1, 2)) + "\n";
-    if (d.chance(85))
+    const bool engaged = d.chance(85);
+    ship.driveIdle = !spool && !engaged;
+    if (engaged)
         s += "  " + spelled(d, "WFX") + " " + std::to_string(d.below(2)) + " " + std::to_string(d.between(-3, 14)) +
              " " + std::to_string(d.below(2)) + " " + std::to_string(d.between(0, 40)) + "\n";
     if (d.chance(85)) s += "  " + spelled(d, "WSFX") + " " + std::to_string(d.below(2)) + "\n";
@@ -124,18 +149,21 @@ std::string makeWorld(uint64_t seed) {
     std::string blocks;
     for (size_t i = 0; i < ships.size(); ++i) {
         ships[i].name = "K" + std::to_string(i + 1);
-        blocks += testsupport::vesselBlock(ships[i].name, "Karvex", place(d) + karvexLines(d));
+        blocks += testsupport::vesselBlock(ships[i].name, "Karvex", place(d) + karvexLines(d, ships[i]));
     }
     // The ATTACHED line of a craft in a bay: the craft's first child-side
     // point on the ship's bay, counted among the ship's parent-side points
-    // (APS1..APS3 come first).
+    // (the crew's airlock marker "UMmu" comes first, then APS1..APS3).
+    // Returns the ship's index, -1 when its bays are full.
     auto intoBay = [&](std::string& lines) {
-        Ship& s = ships[static_cast<size_t>(d.below(static_cast<int>(ships.size())))];
-        if (s.freeBays == 0) return;
+        const int ship = d.below(static_cast<int>(ships.size()));
+        Ship& s = ships[static_cast<size_t>(ship)];
+        if (s.freeBays == 0) return -1;
         int bay = d.below(3);
         while (!(s.freeBays & (1 << bay))) bay = (bay + 1) % 3;
         s.freeBays &= ~(1 << bay);
-        lines += "  ATTACHED 0:" + std::to_string(bay) + "," + s.name + "\n";
+        lines += "  ATTACHED 0:" + std::to_string(bay + 1) + "," + s.name + "\n";
+        return ship;
     };
     const int tenders = d.between(0, 4);
     std::string pending;  // name of a tender waiting for a mate
@@ -143,8 +171,15 @@ std::string makeWorld(uint64_t seed) {
         const std::string name = "T" + std::to_string(i + 1);
         std::string lines = place(d);
         if (d.chance(30)) lines += airlock(d);
-        if (d.chance(35)) intoBay(lines);
-        if (!pending.empty() && d.chance(70)) {
+        const int carrier = d.chance(35) ? intoBay(lines) : -1;
+        // Not docked to the ship whose bay holds it: the bay and the port
+        // would each put it somewhere else. Not docked to a ship whose drive
+        // may move it: the drive moves it after the frame's motion, so a save
+        // finds the two apart and a reload puts the ship back on the port.
+        if (d.chance(25) && !ships[0].docked && ships[0].driveIdle && carrier != 0) {
+            ships[0].docked = true;
+            lines += "  DOCKINFO 0:0," + ships[0].name + "\n";
+        } else if (!pending.empty() && d.chance(70)) {
             lines += "  DOCKINFO 0:0," + pending + "\n";
             pending.clear();
         } else if (pending.empty() && d.chance(60)) {
@@ -200,10 +235,11 @@ TEST(RoundTrip, SeededWorldsSaveTheSameAfterAReload) {
         const char* text;
         int count = 0;
     };
-    Seen seen[] = {{"STATUS Landed"}, {"STATUS Orbiting"}, {"ATTACHED 0:0,K"}, {"ATTACHED 0:2,K"},
+    Seen seen[] = {{"STATUS Landed"}, {"STATUS Orbiting"}, {"ATTACHED 0:1,K"}, {"ATTACHED 0:3,K"},
                    {"DOCKINFO 0:0,T"}, {"AIRLOCK"},        {"DR 3 "},         {"SS 2 "},
                    {"FTL 3 "},         {"WFX 1 "},         {"THLEVEL"},       {"BEGIN_MFD"},
-                   {"BEGIN_DESC"},     {"MODE Extern"}};
+                   {"BEGIN_DESC"},     {"MODE Extern"},
+                   {"UMMUCREW"},       {",FuelDrum,"},     {"DOCKINFO 0:0,K"}};
     for (uint64_t seed = kFirstSeed; seed < kFirstSeed + kSeeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Draw d(seed ^ 0x9E3779B97F4A7C15ull);
@@ -252,7 +288,7 @@ TEST(RoundTrip, DockedMatesOfHeldVesselsKeepTheirPlaceAcrossReloads) {
         // reload brought it back to the port.
         {"a vessel docked to a craft in a bay",
          testsupport::vesselBlock("K1", "Karvex", flying) + testsupport::vesselBlock("T1", "KxTender", flying) +
-             testsupport::vesselBlock("T2", "KxTender", flying + "  ATTACHED 0:1,K1\n  DOCKINFO 0:0,T1\n")},
+             testsupport::vesselBlock("T2", "KxTender", flying + "  ATTACHED 0:2,K1\n  DOCKINFO 0:0,T1\n")},
     };
     for (const Case& c : cases) {
         auto first = testsupport::makeKarvexSimulator();
