@@ -79,6 +79,7 @@ public:
     void DetachSelectedBay();
     bool ReleaseBay(int bay, double velocity);  // bay 1..3
     void CaptureStep();
+    void SetApproachRows(int litRow);  // row 0..2 lit and the others dark; -1 all dark
     void DarkenApproachRows();
     void UpdateBayOccupancy();
 
@@ -122,6 +123,7 @@ public:
     BEACONLIGHTSPEC bay_light[kBayLightCount];
     BEACONLIGHTSPEC hull_light[kHullLightCount];
     BEACONLIGHTSPEC approach_light[kBayCount][kApproachLightsPerBay];
+    int approach_lit_row = -1;  // the row SetApproachRows last lit, -1 while all are dark
     ATTACHMENTHANDLE att_aps[kBayCount];
     ATTACHMENTHANDLE att_gun[kGunCount];
 

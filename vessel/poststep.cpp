@@ -45,9 +45,10 @@ void Karvex::clbkPostStep(double, double, double) {
     cargo_mgr.SetSlotDoorState(doorOpen, cargo::kAutoSlot);
     crew_mgr.SetAirlockDoor(doorOpen);
 
-    // 9. Door and SS panels.
-    if (StepMechanism(door_status, door_proc, kDoorRate, oapiGetSimStep())) SetAnimation(anim_door, door_proc);
-    if (StepMechanism(panel_status, panel_proc, kPanelRate, oapiGetSimStep()))
+    // 9. Door and SS panels; a mechanism at rest needs no step length.
+    if (door_status >= kMechClosing && StepMechanism(door_status, door_proc, kDoorRate, oapiGetSimStep()))
+        SetAnimation(anim_door, door_proc);
+    if (panel_status >= kMechClosing && StepMechanism(panel_status, panel_proc, kPanelRate, oapiGetSimStep()))
         SetAnimation(anim_panels, panel_proc);
 
     // 10. Drive spool.

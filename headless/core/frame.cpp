@@ -70,7 +70,10 @@ void World::runFrame() {
         f->callbacks->clbkDrawHUD(1, &hps, makeHandle<HDC>(Kind::Dc, 1, 0, static_cast<uint32_t>(w.frame & 0xFFF)));
         w.hudOpen = false;
     }
-    w.hud.texts.resize(w.hudTextsUsed, HudText{});
+    while (w.hud.texts.size() > w.hudTextsUsed) {
+        w.hudSpareTexts.push_back(std::move(w.hud.texts.back()));
+        w.hud.texts.pop_back();
+    }
     w.flushDeletions();
     w.inFrame = false;
 }

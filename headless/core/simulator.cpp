@@ -130,6 +130,7 @@ bool Simulator::setGroupLevel(const std::string& vessel, THGROUP_TYPE type, doub
         found = true;
         for (int t : g.thrusters) v->view.thrusters[static_cast<size_t>(t)].level = std::clamp(level, 0.0, 1.0);
     }
+    if (found && level > 0) v->thrustMayBeLit = true;
     return found;
 }
 Status Simulator::placeVessel(const std::string& vessel, const std::string& rel, const VECTOR3& local) {

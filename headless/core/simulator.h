@@ -112,19 +112,21 @@ struct MeshTransformRecord {
 
 struct VesselView {
     // What searches over every vessel read (handle, reference body, size,
-    // position) comes first, so it shares one cache line.
+    // position) comes first, so it shares one cache line; then what the
+    // motion step reads of every vessel in every frame.
     OBJHANDLE handle;
     OBJHANDLE refBody;
     double size;
     VECTOR3 rpos, rvel;  // relative to refBody, global frame
     bool landed;
-    std::string name, className;
-    VESSEL* iface;
     MATRIX3 rot;
     VECTOR3 vrot;
-    double surfLng, surfLat, surfHdg;  // radians, when landed
     double emptyMass, mass;
-    VECTOR3 cs, pmi, rotDrag;
+    VECTOR3 pmi;
+    std::string name, className;
+    VESSEL* iface;
+    double surfLng, surfLat, surfHdg;  // radians, when landed
+    VECTOR3 cs, rotDrag;
     double cw[4];
     double trimScale;
     double frictionLng, frictionLat;

@@ -218,6 +218,7 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
             const DWORD idx = s.thruster[i].idx;
             if (idx >= v.view.thrusters.size() || !std::isfinite(s.thruster[i].level)) continue;
             v.view.thrusters[idx].level = std::clamp(s.thruster[i].level, 0.0, 1.0);
+            if (v.view.thrusters[idx].level > 0) v.thrustMayBeLit = true;
         }
     }
     if ((s.flag & VS_DOCKINFOLIST) && s.dockinfo) {
@@ -241,9 +242,16 @@ void World::setEmptyMass(VesselRec& v, double kg) {
 namespace {
 
 // Thrust of one vessel this step, vessel frame, with its propellant taken.
+// A vessel whose levels are all known to be 0 has none, and its thrusters and
+// tanks are not read; its mass stays what the last change of a tank or of the
+// empty mass made it.
 void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
+    if (!v.thrustMayBeLit) return;
+    bool lit = false;
     for (ThrusterView& t : v.view.thrusters) {
-        if (t.level <= 0 || t.maxThrust <= 0) continue;
+        if (t.level <= 0) continue;
+        lit = true;
+        if (t.maxThrust <= 0) continue;
         PropellantView* tank = nullptr;
         const HandleParts tp = decodeHandle(t.tank);
         if (t.tank && tp.index < v.view.propellants.size()) tank = &v.view.propellants[tp.index];
@@ -262,9 +270,9 @@ void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
         force += F;
         torque += crossp(t.pos, F);
     }
+    v.thrustMayBeLit = lit;
+    v.view.mass = vesselMass(v.view);
 }
-
-double totalMass(const VesselRec& v) { return vesselMass(v.view); }
 
 }  // namespace
 
@@ -394,7 +402,6 @@ void World::moveVessels(double dt) {
         for (VesselRec* a : assembly) {
             VECTOR3 f = a->force, tq = a->torque;
             thrust(*a, dt, f, tq);
-            a->view.mass = totalMass(*a);
             mass += a->view.mass;
             globalForce += mul(a->view.rot, f);
             landed = landed || a->view.landed;
@@ -447,6 +454,7 @@ void World::moveVessels(double dt) {
 }
 
 void World::followParents() {
+    if (attachedChildren == 0) return;
     // Parents first: walk up from each vessel to one already placed (or the
     // top of its chain), then place downwards. Every vessel is walked once, so
     // a chain of any length costs its length.
@@ -494,6 +502,7 @@ bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int chi
     parent.view.attachments[static_cast<size_t>(parentPoint)].attached = child.view.name;
     child.view.attachments[static_cast<size_t>(childPoint)].attached = parent.view.name;
     child.parent = parent.view.handle;
+    ++attachedChildren;
     child.parentPoint = childPoint;
     child.parentChildPoint = parentPoint;
     if (!loading) followParents();
@@ -512,6 +521,7 @@ bool World::detach(VesselRec& parent, int parentPoint, double vel) {
         child->attachLinks[static_cast<size_t>(childPoint)] = AttachLink{};
         child->view.attachments[static_cast<size_t>(childPoint)].attached.clear();
     }
+    if (child->parent) --attachedChildren;
     child->parent = nullptr;
     child->parentPoint = child->parentChildPoint = -1;
     if (std::isfinite(vel) && vel != 0) {
@@ -535,12 +545,12 @@ int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
     // ground or hanging on a parent stays where the file put it (its parent
     // places it at the end of the load) and its mate comes to it; when both
     // are held so, neither moves.
-    const auto held = [this](const VesselRec& v) {
+    const auto staysPut = [this](const VesselRec& v) {
         return loading && (v.view.landed || v.parent || !v.pendingAttach.empty());
     };
-    if (!held(a))
+    if (!staysPut(a))
         joinPoints(*this, a, b, b.view.docks[static_cast<size_t>(portB)], a.view.docks[static_cast<size_t>(portA)]);
-    else if (!held(b))
+    else if (!staysPut(b))
         joinPoints(*this, b, a, a.view.docks[static_cast<size_t>(portA)], b.view.docks[static_cast<size_t>(portB)]);
     if (!loading) followParents();
     return DOCK_DONE;

@@ -100,31 +100,36 @@ struct PendingDock {
 };
 
 struct VesselRec {
-    // The generation is checked on every handle lookup: keep it beside the
-    // start of the view.
+    // What every frame reads of every vessel comes first, beside the
+    // generation that every handle lookup checks, and then the start of the
+    // view: a frame's walk over the vessels touches the first lines only.
     uint32_t slot = 0;
     uint32_t generation = 0;
-    VesselView view;
-    VESSEL2* callbacks = nullptr;  // the interface as VESSEL2, null for a plain VESSEL
-    OVC_EXIT exit = nullptr;
     bool postStepReady = false;  // created before the current frame began
+    // False only while every thruster is known to be at level 0: each setter
+    // of a level above 0 raises it, the motion step lowers it when it finds
+    // every level at 0, and skips the thrusters while it is down.
+    bool thrustMayBeLit = false;
+    VESSEL2* callbacks = nullptr;  // the interface as VESSEL2, null for a plain VESSEL
+    OBJHANDLE parent = nullptr;    // the vessel this one hangs on
+    uint64_t visitStamp = 0;       // frame of the last walk over its dock assembly
+    size_t walkIndex = 0;          // its place in World::assembly during that walk
+    uint64_t placeStamp = 0;       // last followParents pass that placed it
+    VISHANDLE visual = nullptr;
+    VECTOR3 force{0, 0, 0};   // vessel frame, this step only
+    VECTOR3 torque{0, 0, 0};  // vessel frame, this step only
+    std::vector<DockLink> dockLinks;  // parallel to view.docks
+    VesselView view;
+    OVC_EXIT exit = nullptr;
 
-    // Links parallel to view.attachments and view.docks.
+    // Links parallel to view.attachments.
     std::vector<AttachLink> attachLinks;
-    std::vector<DockLink> dockLinks;
-    OBJHANDLE parent = nullptr;  // the vessel this one hangs on
     int parentPoint = -1;        // our parent-side point index
     int parentChildPoint = -1;   // the parent's child-side point index
 
     // Component handle index -> (animation, component).
     std::vector<std::pair<int, int>> componentIndex;
     int exhaustCount = 0;
-    VECTOR3 force{0, 0, 0};   // vessel frame, this step only
-    VECTOR3 torque{0, 0, 0};  // vessel frame, this step only
-    uint64_t visitStamp = 0;  // frame of the last walk over its dock assembly
-    size_t walkIndex = 0;     // its place in World::assembly during that walk
-    uint64_t placeStamp = 0;  // last followParents pass that placed it
-    VISHANDLE visual = nullptr;
 
     // Lists a parsed scenario block points into from its VESSELSTATUS2, and the
     // links resolved once every vessel of the scenario exists.
@@ -207,6 +212,7 @@ struct World {
     bool loading = false;
     uint64_t walkStamp = 0;
     std::vector<VesselRec*> assembly;  // scratch for the dock walk, kept between frames
+    size_t attachedChildren = 0;       // vessels hanging on a parent; none: nothing to follow
     uint64_t placeStamp = 0;
     std::vector<VesselRec*> chain;  // scratch for followParents, kept between frames
     OBJHANDLE focus = nullptr;
@@ -251,6 +257,9 @@ struct World {
     // HUD.
     HudRecord hud;
     size_t hudTextsUsed = 0;  // texts of this draw; the rest of hud.texts is reused storage
+    // Records of earlier draws that had more texts, kept with their buffers
+    // so that a HUD whose text count changes from frame to frame allocates nothing.
+    std::vector<HudText> hudSpareTexts;
     bool hudOpen = false;
     COLORREF hudColour = kHostHudColour;
     char debug[OAPI_DEBUGSTRING_SIZE] = {};
@@ -340,6 +349,15 @@ struct World {
 
     double rand();
 };
+
+// Inline: every host call on a vessel starts here.
+inline VesselRec* World::findVessel(OBJHANDLE h) const {
+    const HandleParts p = decodeHandle(h);
+    if (p.kind != Kind::Vessel || p.slot >= slots.size()) return nullptr;
+    VesselRec* v = slots[p.slot].get();
+    if (v == nullptr || v->generation != p.generation) return nullptr;
+    return v;
+}
 
 // The current simulator's state; a host call without one is a contract
 // violation that aborts (there is no handler to report it to).

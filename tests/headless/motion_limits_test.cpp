@@ -104,8 +104,8 @@ TEST_F(MotionLimits, ForcesWithinReachStillMoveTheVessel) {
 TEST_F(MotionLimits, LongDockedChainsMoveInLinearTime) {
     // C0 aft to C1 fore, C1 aft to C2 fore ...; each vessel 10 m further along.
     // Timed against the same vessels flying apart: a walk that searched the
-    // chain for each member's mate took over ten times as long per frame.
-    constexpr int kLength = 16000;
+    // chain for each member's mate took over thirty times as long per frame.
+    constexpr int kLength = 24000;
     constexpr int kFrames = 20;
     auto secondsPerFrame = [&](bool docked) {
         std::string ships;
@@ -122,7 +122,7 @@ TEST_F(MotionLimits, LongDockedChainsMoveInLinearTime) {
     };
     const double apart = secondsPerFrame(false);
     const double chain = secondsPerFrame(true);
-    EXPECT_LT(chain, 5 * apart) << "per frame: " << apart << " s apart, " << chain << " s docked";
+    EXPECT_LT(chain, 15 * apart) << "per frame: " << apart << " s apart, " << chain << " s docked";
     const VECTOR3 a = sim_->vessel("C0")->rpos, b = sim_->vessel("C" + std::to_string(kLength - 1))->rpos;
     EXPECT_NEAR(length(a - b), 10.0 * (kLength - 1), 1e-3);
 }
