@@ -82,11 +82,11 @@ void Drive::FtlControllerStep() {
 
     if (ftl_engaged <= 0) {
         ship_.SetThrusterLevel(th_warp_glow, 0.0);
-        ship_.SetMeshVisibilityMode(effect_mesh_, MESHVIS_NEVER);
+        SetEffectMeshVisibility(MESHVIS_NEVER);
     }
 
     if (ftl_engaged > 0 && ftl_status == kMechOpen) {
-        if (ftl_fx == 1) ship_.SetMeshVisibilityMode(effect_mesh_, MESHVIS_ALWAYS);
+        if (ftl_fx == 1) SetEffectMeshVisibility(MESHVIS_ALWAYS);
         ship_.SetThrusterLevel(th_warp_glow, 1.0);
         if (std::optional<double> base = StepDistance(step_mode)) step_size = *base;
         // Once per frame, not scaled by the step: speed is distance x frame rate.

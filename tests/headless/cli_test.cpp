@@ -238,6 +238,55 @@ TEST_F(CliTest, DefaultRootIsFoundFromTheProgramsFolder) {
     EXPECT_NE(readFile(path("s.json")).find("\"class\":\"KxProbe\""), std::string::npos);
 }
 
+// The bundled demo flown without its drive-effect mesh: spool up, engage the
+// warp, raise the factor, inside view on and off. The drive and the views
+// leave alone the meshes that are not there, and the flight is the one the
+// whole root gives.
+TEST_F(CliTest, ShipFliesWithoutItsEffectMesh) {
+    const std::string keys = write("warp.keys",
+                                   "1 key Ctrl+F11\n"   // spooled after 200 frames of 0.05 s
+                                   "210 key Ctrl+F12\n"
+                                   "215 key F8\n"
+                                   "220 key F8\n"
+                                   "230 key 4\n");
+    auto flyWith = [&](const fs::path& root, const char* state) {
+        return sim({"run", "Karvex Demo", "--root", root.string(), "--keys", keys, "--frames", "240", "--state",
+                    path(state), "--hud", path("hud.svg")});
+    };
+    Result whole = flyWith(KARVEX_SOURCE_ROOT, "whole.json");
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const std::vector<double> wholePos = vectorAfter(readFile(path("whole.json")), "\"rpos\":[");
+
+    struct Case {
+        const char* name;
+        std::vector<const char*> removed, garbled;  // files under Meshes/
+        const char* meshes;                         // the ship's mesh list in the state
+    };
+    const Case cases[] = {
+        {"effect mesh missing", {"KarvexS.msh"}, {}, "\"meshes\":[{\"index\":0,\"name\":\"Karvex\""},
+        {"effect mesh unreadable", {}, {"KarvexS.msh"}, "\"meshes\":[{\"index\":0,\"name\":\"Karvex\""},
+        {"no mesh at all", {"KarvexS.msh", "Karvex.msh"}, {}, "\"meshes\":[],"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = dir_ / "root";
+        fs::remove_all(root);
+        fs::copy(KARVEX_SOURCE_ROOT, root, fs::copy_options::recursive);
+        for (const char* f : c.removed) fs::remove(root / "Meshes" / f);
+        for (const char* f : c.garbled) std::ofstream(root / "Meshes" / f, std::ios::trunc) << "not a mesh\n";
+
+        Result r = flyWith(root, "s.json");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string state = readFile(path("s.json"));
+        const size_t ship = state.find("\"class\":\"Karvex\"");
+        ASSERT_NE(ship, std::string::npos);
+        EXPECT_NE(state.find(c.meshes, ship), std::string::npos) << state.substr(state.find("\"meshes\"", ship), 120);
+        EXPECT_EQ(vectorAfter(state, "\"rpos\":["), wholePos) << "warped as far as the ship with its effect mesh";
+        EXPECT_NE(readFile(path("hud.txt")).find("FTL DRIVE: ENGAGED"), std::string::npos);
+        EXPECT_NE(readFile(path("hud.txt")).find("FTL FACTOR: 2"), std::string::npos);
+    }
+}
+
 struct BadRun {
     std::vector<std::string> args;
     int code;
