@@ -14,6 +14,7 @@
 #include "cargo/cargo_manager.h"
 #include "core/simulator.h"
 #include "host/addons.h"
+#include "support/karvex_fixture.h"
 
 namespace {
 
@@ -145,5 +146,34 @@ void BM_LoadCargoIntoSlot40(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadCargoIntoSlot40)->Unit(benchmark::kMicrosecond);
+
+// The same through the Karvex itself: its whole vessel block with 40 crates
+// in the hold, saved, and loaded into a fresh world.
+std::unique_ptr<sim::Simulator> karvexWithFullHold(std::string& text) {
+    auto world = testsupport::makeKarvexSimulator();
+    if (!world->loadScenarioText(testsupport::karvexScenario("  DR 1 1.0000\n")).ok) return nullptr;
+    Karvex* k = static_cast<Karvex*>(world->vessel("K1")->iface);
+    for (int s = 0; s < cargo::kSlotCount; ++s) k->cargo_mgr.AddCargoFromDisk(cargo::kAutoSlot);
+    if (k->cargo_mgr.GetCargoCount() != cargo::kSlotCount) return nullptr;
+    text = world->saveScenarioText();
+    return world;
+}
+
+void BM_KarvexSaveFullHold(benchmark::State& state) {
+    std::string text;
+    auto world = karvexWithFullHold(text);
+    if (!world) return state.SkipWithError("hold not filled");
+    for (auto _ : state) benchmark::DoNotOptimize(world->saveScenarioText());
+}
+BENCHMARK(BM_KarvexSaveFullHold)->Unit(benchmark::kMicrosecond);
+
+void BM_KarvexLoadFullHold(benchmark::State& state) {
+    std::string text;
+    auto world = karvexWithFullHold(text);
+    if (!world) return state.SkipWithError("hold not filled");
+    for (auto _ : state)
+        if (!world->loadScenarioText(text).ok) state.SkipWithError("load failed");
+}
+BENCHMARK(BM_KarvexLoadFullHold)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -31,17 +31,24 @@ constexpr char kNotReleased[] = "Cargo not released (empty slot, no cargo aboard
 constexpr char kSelectedFormat[] = "%s - selected";
 constexpr char kReportFormat[] = "%i cargos aboard. Total cargos weight: %.0fkg";
 
-bool Matches(KeyModifiers wanted, bool shift, bool ctrl) {
-    return wanted == KeyModifiers::kNone ? !shift && !ctrl : shift && !ctrl;
+template <Command C>
+void Post(KeyTarget& t) {
+    RunCargoCommand(t.hold, C, t.slot, t.line.Post(), NotificationLine<kLineSize>::kSize);
 }
+
+// Every cargo key posts its result on the cargo line.
+constexpr KeyRow<KeyTarget> kCargoKeys[] = {
+    // key          modifiers                    action
+    {OAPI_KEY_9,   KeyModifiers::kNone,         Post<Command::kSelectNext>},
+    {OAPI_KEY_9,   KeyModifiers::kShiftNoCtrl,  Post<Command::kAddSelected>},
+    {OAPI_KEY_C,   KeyModifiers::kNone,         Post<Command::kGrapple>},
+    {OAPI_KEY_C,   KeyModifiers::kShiftNoCtrl,  Post<Command::kRelease>},
+    {OAPI_KEY_8,   KeyModifiers::kNone,         Post<Command::kReport>},
+};
 
 }  // namespace
 
-const KeyRow* FindCargoKey(DWORD key, bool shift, bool ctrl) {
-    for (const KeyRow& row : kCargoKeys)
-        if (row.key == key && Matches(row.modifiers, shift, ctrl)) return &row;
-    return nullptr;
-}
+std::span<const KeyRow<KeyTarget>> CargoKeyRows() { return kCargoKeys; }
 
 const char* GrappleText(int code) {
     for (const ResultText& r : kGrappleTexts)

@@ -1,39 +1,33 @@
 // The cargo keys of the ship: which key runs which hold operation, and the
 // text each result shows on the cargo notification line. The ship walks
-// kCargoKeys in its buffered-key callback and hands the matching command to
-// RunCargoCommand with its cargo line.
+// CargoKeyRows() in its buffered-key callback with a KeyTarget over its hold,
+// its slot selection and its cargo line.
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "cargo/cargo_manager.h"
-#include "host/keys.h"
+#include "common/key_rows.h"
+#include "common/notification.h"
 
 namespace cargo {
 
 enum class Command { kSelectNext, kAddSelected, kGrapple, kRelease, kReport };
 
-// A row applies only with exactly its modifiers: kNone = neither Shift nor
-// Ctrl, kShiftNoCtrl = Shift held and Ctrl not.
-enum class KeyModifiers { kNone, kShiftNoCtrl };
+// The cargo notification line's size, zero included.
+inline constexpr int kLineSize = 256;
 
-struct KeyRow {
-    DWORD key;
-    KeyModifiers modifiers;
-    Command command;
+// What a cargo key works on: the ship's hold, its slot selection (-1 lets the
+// hold choose) and the line every cargo key posts its result on.
+struct KeyTarget {
+    CargoManager& hold;
+    int slot;
+    NotificationLine<kLineSize>& line;
 };
 
-inline constexpr KeyRow kCargoKeys[] = {
-    // key          modifiers                    command
-    {OAPI_KEY_9,   KeyModifiers::kNone,         Command::kSelectNext},
-    {OAPI_KEY_9,   KeyModifiers::kShiftNoCtrl,  Command::kAddSelected},
-    {OAPI_KEY_C,   KeyModifiers::kNone,         Command::kGrapple},
-    {OAPI_KEY_C,   KeyModifiers::kShiftNoCtrl,  Command::kRelease},
-    {OAPI_KEY_8,   KeyModifiers::kNone,         Command::kReport},
-};
-
-// The row for a key pressed with these modifiers, or null.
-const KeyRow* FindCargoKey(DWORD key, bool shift, bool ctrl);
+// Rows apply only with exactly their modifiers.
+std::span<const KeyRow<KeyTarget>> CargoKeyRows();
 
 // Texts of the operations' results.
 const char* GrappleText(int code);

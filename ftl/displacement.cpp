@@ -27,6 +27,9 @@ void Drive::FtlDisplace(double distance) {
     vs.rbody = body0;
     vs.rpos = disp_newpos;
     vs.rvel = disp_rvel;
+    // A landed record would put the ship down on body 0 at its old surface
+    // coordinates: the displaced ship is in free flight wherever it stood.
+    vs.status = 0;
     ship_.DefSetStateEx(&vs);
 }
 

@@ -119,6 +119,9 @@ void Drive::FtlControllerStep() {
 }
 
 void Drive::FtlFuelUse() {
+    // Off-line the cut-out would set the state it already has and nothing is
+    // burnt, so the tank need not be read.
+    if (ftl_status == kMechClosed) return;
     double mass = ship_.GetPropellantMass(tank_);
     if (mass < kDriveCutoutFuel) ftl_status = kMechClosed;
     // Per frame, not scaled by the step length.

@@ -178,6 +178,7 @@ public:
     void FtlFuelUse();
     // The percentage is refreshed only while the spool moves.
     void StepSpool() {
+        if (ftl_status < kMechClosing) return;  // at rest: no step length needed
         if (StepMechanism(ftl_status, ftl_proc, kSpoolRate, oapiGetSimStep())) spool_pct = ftl_proc * 100.0;
     }
     void JumpSequenceStep() {

@@ -22,8 +22,10 @@
 //   (common/notification.h), handed to the subsystem or posted by its key row.
 #pragma once
 
+#include "cargo/cargo_manager.h"
 #include "common/mechanism.h"
 #include "common/notification.h"
+#include "crew/crew.h"
 #include "ftl/drive.h"
 #include "host/api.h"
 
@@ -37,14 +39,6 @@ constexpr int kBayLightCount = 4;
 constexpr int kBayCount = 3;
 constexpr int kApproachLightsPerBay = 18;
 constexpr int kGunCount = 2;
-
-// State of the add-crew dialog: stage 0 idle .. 7 function entered.
-struct CrewAddDialog {
-    unsigned char stage;
-    char name[40];
-    char age[40];
-    char function[40];
-};
 
 class Karvex : public VESSEL2 {
 public:
@@ -63,6 +57,7 @@ public:
 
     // Class set-up pieces, in the order clbkSetClassCaps runs them.
     void SetupCrewAndCargo();  // crew and cargo managers and the greeting lines
+    void DefineDock();         // docking port 0, through which crew transfers go
     void DefinePhysics();
     void DefineAttachments();
     void DefineLights();
@@ -84,6 +79,7 @@ public:
     void DetachSelectedBay();
     bool ReleaseBay(int bay, double velocity);  // bay 1..3
     void CaptureStep();
+    void SetApproachRows(int litRow);  // row 0..2 lit and the others dark; -1 all dark
     void DarkenApproachRows();
     void UpdateBayOccupancy();
 
@@ -92,6 +88,9 @@ public:
     void ApplyView();
     void ToggleInsideView();
 
+    // Crew key rows run this; a text the crew code writes goes on the crew line.
+    void RunCrewKey(crew::CrewKeyAction action);
+
     // Notification lines: arm the 15 s timer and return the buffer to fill.
     char* PostCargoMessage() { return cargo_msg.Post(); }
     char* PostCrewMessage() { return crew_msg.Post(); }
@@ -99,15 +98,13 @@ public:
     // --- State record -----------------------------------------------------
 
     // Managers and notification lines.
-    // The cargo manager (cargo_mgr) is declared here, before cargo_msg, when the
-    // cargo subsystem lands.
+    CargoManager cargo_mgr;
     NotificationLine<kCargoMsgSize> cargo_msg;
     int cargo_sel;
-    // The crew manager (crew_mgr) is declared here, before crew_sel, when the
-    // crew subsystem lands.
+    crew::CrewManager crew_mgr;  // crew roster, airlock and the crew add-on's vessels
     int crew_sel;
     NotificationLine<kCrewMsgSize> crew_msg;
-    CrewAddDialog crew_add;
+    crew::CrewAddDialog crew_add;
 
     // The FTL drive: its state, figures and thruster handles (ftl/drive.h).
     ftl::Drive drive;
@@ -126,6 +123,7 @@ public:
     BEACONLIGHTSPEC bay_light[kBayLightCount];
     BEACONLIGHTSPEC hull_light[kHullLightCount];
     BEACONLIGHTSPEC approach_light[kBayCount][kApproachLightsPerBay];
+    int approach_lit_row = -1;  // the row SetApproachRows last lit, -1 while all are dark
     ATTACHMENTHANDLE att_aps[kBayCount];
     ATTACHMENTHANDLE att_gun[kGunCount];
 

@@ -7,11 +7,16 @@ namespace {
 // A craft's attachment point must come closer than this to the bay's point.
 constexpr double kCaptureDistance = 2.0;  // m
 
-void SetApproachRows(BEACONLIGHTSPEC (&rows)[kBayCount][kApproachLightsPerBay], int litRow) {
-    for (int r = 0; r < kBayCount; ++r)
-        for (BEACONLIGHTSPEC& light : rows[r]) light.active = (r == litRow);
-}
 }  // namespace
+
+// Lights row litRow (0..2) and darkens the other two; -1 darkens all three.
+// Only this function lights a row, so approach_lit_row names the one row that
+// may be lit, and darkening all rows touches only that one.
+void Karvex::SetApproachRows(int litRow) {
+    for (int r = 0; r < kBayCount; ++r)
+        for (BEACONLIGHTSPEC& light : approach_light[r]) light.active = (r == litRow);
+    approach_lit_row = litRow;
+}
 
 void Karvex::SelectNextBay() {
     bay_sel = (bay_sel >= 1 && bay_sel < kBayCount) ? bay_sel + 1 : 1;
@@ -32,8 +37,9 @@ bool Karvex::ReleaseBay(int bay, double velocity) {
 }
 
 void Karvex::DarkenApproachRows() {
-    for (auto& row : approach_light)
-        for (BEACONLIGHTSPEC& light : row) light.active = false;
+    if (approach_lit_row < 0) return;
+    for (BEACONLIGHTSPEC& light : approach_light[approach_lit_row]) light.active = false;
+    approach_lit_row = -1;
 }
 
 // A bay's leaves stand closed (0) while it holds a craft and open (1) while it
@@ -53,7 +59,7 @@ void Karvex::UpdateBayOccupancy() {
 void Karvex::CaptureStep() {
     if (bay_sel < 1 || bay_sel > kBayCount) return;
     const int bay = bay_sel - 1;
-    SetApproachRows(approach_light, bay);
+    SetApproachRows(bay);
 
     VECTOR3 pos, dir, rot, capture_point;
     GetAttachmentParams(att_aps[bay], pos, dir, rot);
@@ -83,7 +89,7 @@ void Karvex::CaptureStep() {
             if (length(pglobal - capture_point) < kCaptureDistance) {
                 // The attempt ends capture mode whether or not the host accepts it.
                 capture_mode = 0;
-                SetApproachRows(approach_light, -1);
+                SetApproachRows(-1);
                 AttachChild(h, att_aps[bay], point);
                 return;
             }

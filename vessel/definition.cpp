@@ -338,6 +338,7 @@ void Karvex::clbkSetClassCaps(FILEHANDLE) {
     SetupCrewAndCargo();
     DefinePhysics();
     DefineAttachments();
+    DefineDock();
     InitNavRadios(kNavRadios);
     DefineLights();
     DefinePropulsion();
@@ -367,6 +368,10 @@ void Karvex::DefineAttachments() {
     for (int b = 0; b < kBayCount; ++b) att_aps[b] = handles[b];
     for (int g = 0; g < kGunCount; ++g) att_gun[g] = handles[kBayCount + g];
 }
+
+// Port 0 sits on the airlock's aft face: a crew transfer goes to the ship
+// docked there.
+void Karvex::DefineDock() { CreateDock(crew::kCrewDockPos, crew::kCrewDockDir, crew::kCrewDockRot); }
 
 void Karvex::DefinePropulsion() {
     SURFHANDLE exhaust_tex = oapiRegisterExhaustTexture(kExhaustTexture);

@@ -24,7 +24,7 @@ double RandomStreakVelocity() {
 Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
     : VESSEL2(hVessel, flightmodel),
       // Class set-up brings the managers into service and posts both lines.
-      cargo_msg{}, cargo_sel{-1}, crew_sel{}, crew_msg{}, crew_add{},
+      cargo_mgr{}, cargo_msg{}, cargo_sel{-1}, crew_mgr{}, crew_sel{}, crew_msg{}, crew_add{},
       drive{*this, jump_flash},
       view_index{}, capture_mode{}, strobes_off{},
       door_status{kMechClosed}, panel_status{kMechOpen},
@@ -51,10 +51,9 @@ Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
 // Destruction runs no vessel logic; the simulator owns every handle.
 Karvex::~Karvex() = default;
 
-void Karvex::clbkVisualCreated(VISHANDLE, int) {
-    // The cargo manager turns the cargo meshes of each new visual; until it is
-    // part of the vessel there is nothing to do here.
-}
+// Each new visual starts from untransformed meshes: the hold turns its cargo
+// meshes in it again.
+void Karvex::clbkVisualCreated(VISHANDLE vis, int) { cargo_mgr.OnVisualCreated(vis); }
 
 DLLCLBK VESSEL* ovcInit(OBJHANDLE hvessel, int flightmodel) {
     // The module is built without exceptions: a failed allocation is a null

@@ -9,11 +9,15 @@
 namespace {
 constexpr double kDoorRate = 0.3;   // stroke per second: 3.33 s for door and panels
 constexpr double kPanelRate = 0.3;  // stroke per second
+constexpr char kManifestName[] = "KDR Manifest";  // how the add-on notices name this ship
 }  // namespace
 
 void Karvex::clbkPostStep(double, double, double) {
-    // 1. Crew arrivals: the crew manager's ProcessArrivals, posting its
-    //    arrival line on crew_msg (crew manager's place).
+    char line[kCrewMsgSize];
+
+    // 1. Crew arrivals, announced on the crew line.
+    if (crew::FormatArrivalLine(crew_mgr, crew_mgr.ProcessArrivals(), line, sizeof line))
+        crew_msg.Printf("%s", line);
 
     // 2. Bay capture, or all approach rows dark.
     if (capture_mode == 1) {
@@ -35,12 +39,16 @@ void Karvex::clbkPostStep(double, double, double) {
     drive.FtlControllerStep();
     drive.FtlFuelUse();
 
-    // 8. Door state (open only when door_status is 1) to the cargo manager's
-    //    slot doors and the crew manager's airlock (managers' place).
+    // 8. Door state, open only when door_status is 1: to every cargo slot,
+    //    then the crew manager's airlock.
+    const int doorOpen = door_status == kMechOpen ? 1 : 0;
+    cargo_mgr.SetSlotDoorState(doorOpen, cargo::kAutoSlot);
+    crew_mgr.SetAirlockDoor(doorOpen);
 
-    // 9. Door and SS panels.
-    if (StepMechanism(door_status, door_proc, kDoorRate, oapiGetSimStep())) SetAnimation(anim_door, door_proc);
-    if (StepMechanism(panel_status, panel_proc, kPanelRate, oapiGetSimStep()))
+    // 9. Door and SS panels; a mechanism at rest needs no step length.
+    if (door_status >= kMechClosing && StepMechanism(door_status, door_proc, kDoorRate, oapiGetSimStep()))
+        SetAnimation(anim_door, door_proc);
+    if (panel_status >= kMechClosing && StepMechanism(panel_status, panel_proc, kPanelRate, oapiGetSimStep()))
         SetAnimation(anim_panels, panel_proc);
 
     // 10. Drive spool.
@@ -49,8 +57,10 @@ void Karvex::clbkPostStep(double, double, double) {
     // 11. Jump sequence, while it runs.
     drive.JumpSequenceStep();
 
-    // 12. Add-crew dialog's per-frame turn (crew manager's place).
+    // 12. Add-crew dialog's per-frame turn.
+    if (crew::AddCrewDialogStep(crew_add, crew_mgr, 0, line, sizeof line)) crew_msg.Printf("%s", line);
 
-    // 13. Add-on notices: the cargo manager's, then the crew manager's
-    //     (managers' place).
+    // 13. Add-on notices: the cargo manager's, then the crew manager's.
+    cargo_mgr.UpdateNotices(kManifestName);
+    crew_mgr.UpdateCrewNotices(kManifestName);
 }

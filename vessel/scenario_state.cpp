@@ -1,6 +1,7 @@
 // The vessel block's scenario lines: one table of rows, each a writer and a
 // reader, walked in the same order for saving and for loading. The vessel's
 // own lines carry the mechanism states and positions and the drive settings.
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <charconv>
@@ -29,48 +30,73 @@ bool StartsWithKey(const char* line, const char* key) {
     return true;
 }
 
-// Reads the values of a line one whitespace-separated token at a time. A token
-// must be a whole number of the field's type: a token with other characters,
-// a value out of the type's range or one that is not finite counts as missing,
-// and so does everything after it.
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The unsigned double at the start of [first, last), decimal or, after "0x",
+// hexadecimal. A value too small for a double is read as 0.
+std::from_chars_result ReadMagnitude(const char* first, const char* last, double& v) {
+    const bool hex = first[0] == '0' && (first[1] == 'x' || first[1] == 'X') &&
+                     (IsHexDigit(first[2]) || (first[2] == '.' && IsHexDigit(first[3])));
+    if (hex) first += 2;
+    std::from_chars_result r =
+        std::from_chars(first, last, v, hex ? std::chars_format::hex : std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Out of range one way or the other: a negative exponent makes it too
+        // small (a mantissa long enough to say otherwise cannot fit a line).
+        const char* e = std::find_if(first, r.ptr, [hex](char c) {
+            return hex ? (c == 'p' || c == 'P') : (c == 'e' || c == 'E');
+        });
+        if (e != r.ptr && e[1] == '-') {
+            v = 0.0;
+            r.ec = std::errc();
+        }
+    }
+    return r;
+}
+
+// Reads the values of a line in turn as "%d" and "%lf" do: blanks are
+// skipped, the longest number at the start of the text is taken, and the
+// next value is read on from where it stopped (so "1.5" is the int 1 and then
+// the double .5). A value that is missing or unreadable leaves its field, and
+// every field after it, unchanged; so do an int that does not fit its type and
+// a double that is not finite or too large for the type, which the C readers
+// would hand over undefined or unusable.
 class ValueReader {
 public:
-    explicit ValueReader(const char* text) : p_(text) {}
+    explicit ValueReader(const char* text) : p_(text), end_(text + std::strlen(text)) {}
 
     // The next value into an int or double field; false leaves the field as it was.
     template <typename T>
     bool Read(T& out) {
-        const char* begin;
-        const char* end;
-        if (!NextToken(begin, end)) return false;
+        if (failed_) return false;
+        while (IsBlank(*p_)) ++p_;
+        const char* digits = p_;
+        const bool negative = *digits == '-';
+        if (*digits == '+' || *digits == '-') ++digits;
+        if (*digits == '+' || *digits == '-') return Fail();
         T v{};
-        const auto [ptr, ec] = std::from_chars(begin, end, v);
-        if (ec != std::errc() || ptr != end) return Fail();
-        if constexpr (std::is_floating_point_v<T>) {
-            if (!std::isfinite(v)) return Fail();
+        std::from_chars_result r;
+        if constexpr (std::is_integral_v<T>) {
+            r = std::from_chars(negative ? digits - 1 : digits, end_, v);  // the minus decides the range
+            if (r.ec != std::errc()) return Fail();
+        } else {
+            r = ReadMagnitude(digits, end_, v);
+            if (r.ec != std::errc() || !std::isfinite(v)) return Fail();
+            if (negative) v = -v;
         }
         out = v;
+        p_ = r.ptr;
         return true;
     }
 
 private:
-    bool NextToken(const char*& begin, const char*& end) {
-        if (failed_) return false;
-        while (IsBlank(*p_)) ++p_;
-        if (*p_ == '\0') return Fail();
-        begin = p_;
-        while (*p_ != '\0' && !IsBlank(*p_)) ++p_;
-        end = p_;
-        // A leading plus is a sign the writer may use; from_chars takes only minus.
-        if (*begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
-        return true;
-    }
     bool Fail() {
         failed_ = true;
         return false;
     }
 
     const char* p_;
+    const char* end_;
     bool failed_ = false;
 };
 
@@ -99,8 +125,12 @@ struct ScenarioRow {
 // offered to the rows in the same order, and a line no row takes goes to the
 // simulator's parser.
 constexpr ScenarioRow kScenarioRows[] = {
-    // The cargo manager's row (SaveCargoState, LoadCargoLine) comes first,
-    // then the crew manager's (SaveCrewState, LoadCrewLine), when they land.
+    // The hold's "UCGO" lines first, then the crew's "UMMUCREW" lines, then
+    // the vessel's own keys.
+    {nullptr, [](Karvex& k, FILEHANDLE scn, const char*) { k.cargo_mgr.SaveCargoState(scn); },
+     [](Karvex& k, const char* line) { return k.cargo_mgr.LoadCargoLine(line) == 1; }},
+    {nullptr, [](Karvex& k, FILEHANDLE scn, const char*) { k.crew_mgr.SaveCrewState(scn); },
+     [](Karvex& k, const char* line) { return k.crew_mgr.LoadCrewLine(line) == 1; }},
     {"DR",
      [](Karvex& k, FILEHANDLE scn, const char* key) { WriteLine(scn, key, "%d %0.4f", k.door_status, k.door_proc); },
      [](Karvex& k, const char* text) {

@@ -1,6 +1,6 @@
 // karvex-sim: runs a scenario of the headless simulator for a number of
 // frames, optionally driven by a key script, and writes the saved scenario,
-// the state as JSON and the last HUD as pictures and text.
+// the state as JSON and the last HUD drawn as a picture and text.
 //
 // Exit codes: 0 done; 1 the scenario did not load, a script command failed
 // while running or memory ran out; 2 bad arguments or a file that cannot be
@@ -57,14 +57,27 @@ Options:
   --frames N        frames to run (default 1, or up to the key script's last
                     frame when a script is given, which may not be later
                     than N); 0 only loads
-  --step SECONDS    simulation step and real frame length (default 0.05)
+  --step SECONDS    simulation step and real frame length, above 0 and at
+                    most 1e5 (default 0.05)
   --seed N          seed of the simulator's random numbers (default 1)
   --screen WxH      HUD size in pixels (default 1280x800)
   --keys FILE       key script driving the run (format below)
   --save FILE       write the world as scenario text after the last frame
   --state FILE      write the world's state as JSON after the last frame
-  --hud FILE        write the last HUD as SVG to FILE, and as text to the same
-                    name with ".txt" ("x y r,g,b text", one line per text)
+  --hud FILE        write the last HUD drawn as SVG to FILE, and as text to the
+                    same name with ".txt" ("x y r,g,b text", one line per
+                    text). The HUD is drawn only while the camera is internal
+                    and the HUD is on (see camera and show-hud below); when
+                    none was drawn, FILE shows an empty screen that says so,
+                    the text file is empty and a note goes to stderr
+  --write-dir DIR   folder for the files the vessel modules write, such as
+                    the crew's record files (Config/UMmutmp.cfg); the module
+                    reads a file there first, then in the root, which is
+                    never written to. Default: a fresh folder under runs/ in
+                    the build folder when this program runs from its build
+                    tree, else under the system's temporary folder; its name
+                    is printed when the module wrote files, and it is removed
+                    when it stayed empty
   -h, --help        show this text
 
 Options take their value as the next argument or after '=' (--frames=20).
@@ -141,6 +154,7 @@ struct Args {
     uint64_t seed = 1;
     int screenW = 1280, screenH = 800;
     std::string keys, save, state, hud;
+    std::string writeDir;
 };
 
 // One-line error on stderr; returns the exit code to use.
@@ -184,8 +198,8 @@ std::string parseRunArgs(int argc, char** argv, int first, Args& a) {
             value = arg.substr(eq + 1);
             inlineValue = true;
         }
-        static constexpr const char* kValued[] = {"--root", "--frames", "--step", "--seed", "--screen",
-                                                  "--keys", "--save",   "--state", "--hud"};
+        static constexpr const char* kValued[] = {"--root", "--frames", "--step",  "--seed", "--screen",
+                                                  "--keys", "--save",   "--state", "--hud",  "--write-dir"};
         bool known = false;
         for (const char* k : kValued) known |= name == k;
         if (!known) return "unknown option '" + name + "'";
@@ -215,6 +229,8 @@ std::string parseRunArgs(int argc, char** argv, int first, Args& a) {
             a.state = value;
         } else if (name == "--hud") {
             a.hud = value;
+        } else if (name == "--write-dir") {
+            a.writeDir = value;
         }
     }
     if (a.scenario.empty()) return "run needs a scenario (see --help)";
@@ -260,6 +276,20 @@ bool readHostFile(const std::string& path, std::string& text) {
     return true;
 }
 
+// The default writable layer: a fresh folder under runs/ of the build tree the
+// program runs from (a folder holding CMakeCache.txt above its bin/), else
+// under the system's temporary folder. Empty when none can be made.
+std::string freshWriteDir(const std::string& programFolder) {
+    std::error_code ec;
+    const std::filesystem::path build = std::filesystem::path(programFolder).parent_path();
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (std::filesystem::is_regular_file(build / "CMakeCache.txt", ec)) base = build / "runs";
+    std::filesystem::create_directories(base, ec);
+    std::string tmpl = (base / "karvex-run-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) return {};
+    return tmpl;
+}
+
 int run(const Args& a, const char* argv0) {
     std::error_code ec;
     const std::string root = a.root.empty() ? sim::bundledRoot() : a.root;
@@ -298,14 +328,43 @@ int run(const Args& a, const char* argv0) {
     if (!source->hostPath.empty() && !readHostFile(source->hostPath, hostText))
         return fail(kExitUsage, "cannot read scenario '" + source->hostPath + "'");
 
+    std::string writeDir = a.writeDir;
+    const bool defaultWriteDir = writeDir.empty();
+    if (defaultWriteDir) {
+        writeDir = freshWriteDir(programDir(argv0));
+        if (writeDir.empty()) return fail(kExitUsage, "cannot make a folder for written files (give one with --write-dir)");
+    } else {
+        std::filesystem::create_directories(writeDir, ec);
+        if (!std::filesystem::is_directory(writeDir, ec))
+            return fail(kExitUsage, "--write-dir '" + writeDir + "' is not a folder and cannot be made");
+        if (std::filesystem::equivalent(writeDir, root, ec))
+            return fail(kExitUsage, "--write-dir must be another folder than the root");
+    }
+    // Whatever ends the run, a default folder that stayed empty goes.
+    struct WriteDirCleanup {
+        std::string dir;
+        bool fresh;
+        ~WriteDirCleanup() {
+            std::error_code e;
+            if (!fresh) return;
+            if (std::filesystem::is_empty(dir, e) && !e) {
+                std::filesystem::remove(dir, e);
+            } else if (!e) {
+                std::fprintf(stderr, "%s: files the module wrote are in %s\n", kProgram, dir.c_str());
+            }
+        }
+    } cleanup{writeDir, defaultWriteDir};
+
     sim::Options options;
     options.root = root;
+    options.writeDir = writeDir;
     options.modulePaths = {programDir(argv0) + "/modules"};
     options.step = a.step;
     options.seed = a.seed;
     options.screenW = a.screenW;
     options.screenH = a.screenH;
     sim::Simulator simulator(options);
+    if (sim::Status st = simulator.setStep(a.step); !st) return fail(kExitUsage, "--step: " + st.error);
     sim::registerAddonClasses(simulator);
     simulator.setViolationHandler([](const std::string& rule) {
         std::fprintf(stderr, "%s: host contract violation: %s\n", kProgram, rule.c_str());
@@ -342,6 +401,11 @@ int run(const Args& a, const char* argv0) {
     }
     if (!a.hud.empty()) {
         if (sim::Status st = sim::writeHudFiles(simulator, a.hud); !st) return fail(kExitUsage, st.error);
+        // Not an error: an outside camera is a run like any other, but the
+        // user asked for a picture and gets an empty one.
+        if (!simulator.lastHud().drawn())
+            std::fprintf(stderr, "%s: note: %s; %s shows an empty screen\n", kProgram, sim::kNoHudDrawn,
+                         a.hud.c_str());
     }
     return kExitOk;
 }

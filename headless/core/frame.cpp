@@ -56,21 +56,28 @@ void World::runFrame() {
     w.flushDeletions();
     w.createVisuals();
 
-    // HUD of the focus vessel.
-    w.hud.frame = w.frame;
-    w.hud.W = w.options.screenW;
-    w.hud.H = w.options.screenH;
-    w.hud.pixels.clear();
-    w.hudTextsUsed = 0;
-    if (VesselRec* f = w.findVessel(w.focus); f && f->callbacks) {
+    // HUD of the focus vessel, as the simulator draws it: only in the cockpit
+    // view with the HUD on. Otherwise the record keeps the last one drawn.
+    VesselRec* f = w.findVessel(w.focus);
+    if (f && f->callbacks && w.cameraInternal && w.hudOn) {
+        w.hud.frame = w.frame;
+        w.hud.W = w.options.screenW;
+        w.hud.H = w.options.screenH;
+        w.hud.pixels.clear();
+        w.hudTextsUsed = 0;
         HUDPAINTSPEC hps{w.options.screenW, w.options.screenH, w.options.screenW / 2, w.options.screenH / 2, 1.0,
                          std::max(4, w.options.screenH / 50)};
         w.hudOpen = true;
         w.hudColour = kHostHudColour;
         f->callbacks->clbkDrawHUD(1, &hps, makeHandle<HDC>(Kind::Dc, 1, 0, static_cast<uint32_t>(w.frame & 0xFFF)));
         w.hudOpen = false;
+        // Texts past this draw's go back to the spares, so a later, longer
+        // HUD reuses their storage instead of allocating.
+        while (w.hud.texts.size() > w.hudTextsUsed) {
+            w.hudSpareTexts.push_back(std::move(w.hud.texts.back()));
+            w.hud.texts.pop_back();
+        }
     }
-    w.hud.texts.resize(w.hudTextsUsed, HudText{});
     w.flushDeletions();
     w.inFrame = false;
 }

@@ -443,6 +443,10 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* text, int len) {
     }
     // Reuse the records of the last draw so that a steady HUD allocates nothing.
     std::vector<HudText>& texts = w->hud.texts;
+    if (w->hudTextsUsed == texts.size() && !w->hudSpareTexts.empty()) {
+        texts.push_back(std::move(w->hudSpareTexts.back()));
+        w->hudSpareTexts.pop_back();
+    }
     if (w->hudTextsUsed < texts.size()) {
         HudText& t = texts[w->hudTextsUsed];
         t.x = x;
@@ -450,7 +454,13 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* text, int len) {
         t.colour = w->hudColour;
         t.text.assign(text, static_cast<size_t>(len));
     } else {
-        texts.push_back(HudText{x, y, w->hudColour, std::string(text, static_cast<size_t>(len))});
+        // Room for any HUD line, so that a text that grows by a digit later
+        // (a clock, a distance) does not allocate in the middle of a flight.
+        constexpr size_t kHudTextRoom = 128;
+        std::string s;
+        s.reserve(std::max(kHudTextRoom, static_cast<size_t>(len)));
+        s.assign(text, static_cast<size_t>(len));
+        texts.push_back(HudText{x, y, w->hudColour, std::move(s)});
     }
     ++w->hudTextsUsed;
     return 1;

@@ -1,5 +1,6 @@
 // Vessel classes: classes registered in-process, built-in classes, and classes
 // named by a class configuration file whose module is loaded with dlopen.
+#include <cerrno>
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -90,8 +91,10 @@ bool World::resolveClass(const std::string& className, OVC_INIT& init, OVC_EXIT&
     FILE* f = nullptr;
     for (const char* folder : {"Config\\Vessels\\", "Config\\"}) {
         cfgPath = std::string(folder) + className + ".cfg";
+        errno = 0;
         f = hostOpenFile(cfgPath.c_str(), "r");
         if (f) break;
+        if (errno == ENOMEM) return fail("out of memory opening the file of class \"" + className + "\"");
     }
     if (f == nullptr) return fail("unknown vessel class \"" + className + "\"");
     const std::string module = moduleNameOf(f);

@@ -363,6 +363,18 @@ std::string Simulator::hudSvg() const {
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n", W,
                   H, W, H);
     out += buf;
+    if (!hud.drawn()) {
+        // An empty screen that says why, rather than a picture that looks like a blank HUD.
+        out += "<!-- no HUD drawn -->\n<rect width=\"100%\" height=\"100%\" fill=\"#0a0c10\"/>\n";
+        std::snprintf(buf, sizeof buf,
+                      "<text x=\"%d\" y=\"%d\" font-family=\"monospace\" font-size=\"%d\" text-anchor=\"middle\" "
+                      "fill=\"#808080\">",
+                      W / 2, H / 2, font);
+        out += buf;
+        xmlText(out, kNoHudDrawn);
+        out += "</text>\n</svg>\n";
+        return out;
+    }
     std::snprintf(buf, sizeof buf, "<!-- HUD of frame %" PRIu64 " -->\n", hud.frame);
     out += buf;
     out += "<rect width=\"100%\" height=\"100%\" fill=\"#0a0c10\"/>\n";

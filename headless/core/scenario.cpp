@@ -40,6 +40,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unordered_map>
 
 #include "core/output.h"
 #include "core/physics.h"
@@ -51,10 +53,45 @@ using namespace sim;
 namespace {
 
 constexpr double kDefaultFovDeg = 40.0;
-constexpr size_t kMaxScenarioBytes = 64u << 20;  // a larger file is refused, not read
+constexpr size_t kMaxScenarioBytes = size_t{64} << 20;  // 64 MiB; a larger file is refused, not read
 
-// A value for "%.6f" that does not print as "-0.000000".
-double six(double v) { return std::fabs(v) < 5e-7 ? 0.0 : v; }
+bool sameRotation(const MATRIX3& a, const MATRIX3& b) {
+    return a.m11 == b.m11 && a.m12 == b.m12 && a.m13 == b.m13 && a.m21 == b.m21 && a.m22 == b.m22 &&
+           a.m23 == b.m23 && a.m31 == b.m31 && a.m32 == b.m32 && a.m33 == b.m33;
+}
+
+// Writes d so that reading the text back gives the same double: six decimals
+// where they are enough (the common case, and the shortest), else the fewest
+// significant digits that are. Returns the characters written (at most 24).
+int writeExact(char* out, size_t size, double d) {
+    if (!std::isfinite(d)) d = 0;  // never reached: everything the host keeps is bounded
+    if (d == 0) d = 0;             // no "-0.000000"
+    int n = std::snprintf(out, size, "%.6f", d);
+    if (n > 0 && n < 24 && std::strtod(out, nullptr) == d) return n;
+    for (int digits = 15; digits <= 17; ++digits) {
+        n = std::snprintf(out, size, "%.*g", digits, d);
+        if (std::strtod(out, nullptr) == d) break;
+    }
+    return n;
+}
+
+// A value x kept by the host that the file holds as x / scale (degrees for
+// radians, a level for a mass): the text whose number, times scale, gives x
+// back. Not every x has one; then the nearest is written.
+int writeScaled(char* out, size_t size, double x, double scale) {
+    const double d0 = x / scale;
+    char text[32];
+    if (writeExact(text, sizeof text, d0) > 0 && std::strtod(text, nullptr) * scale == x)
+        return std::snprintf(out, size, "%s", text);
+    double best = d0;
+    for (double d = d0, up = d0, k = 0; k < 4; ++k) {
+        up = std::nextafter(up, HUGE_VAL);
+        d = std::nextafter(d, -HUGE_VAL);
+        if (up * scale == x) { best = up; break; }
+        if (d * scale == x) { best = d; break; }
+    }
+    return writeExact(out, size, best);
+}
 
 FILEHANDLE readerHandle() { return makeHandle<FILEHANDLE>(Kind::File, 1, 0, 0); }
 FILEHANDLE writerHandle() { return makeHandle<FILEHANDLE>(Kind::File, 1, 0, 1); }
@@ -98,9 +135,10 @@ bool parseNumbers(const char* text, double* out, int n) {
 }
 
 // "<index>:<level>" pairs, merged into out: a later entry for an index
-// replaces the earlier one. Nothing changes when the text is malformed.
+// replaces the earlier one. at[idx] is 1 + the entry's place in merged (0 for
+// none), so merging costs no search. Nothing changes when the text is malformed.
 template <typename Entry>
-bool parseLevels(const char* text, std::vector<Entry>& merged) {
+bool parseLevels(const char* text, std::vector<Entry>& merged, std::vector<uint32_t>& at) {
     std::vector<Entry> out;
     const char* p = text;
     while (*p) {
@@ -118,9 +156,13 @@ bool parseLevels(const char* text, std::vector<Entry>& merged) {
     }
     if (out.empty()) return false;
     for (const Entry& e : out) {
-        auto same = std::find_if(merged.begin(), merged.end(), [&](const Entry& m) { return m.idx == e.idx; });
-        if (same != merged.end()) *same = e;
-        else merged.push_back(e);
+        if (e.idx >= at.size()) at.resize(size_t{e.idx} + 1, 0);
+        if (at[e.idx] != 0) {
+            merged[at[e.idx] - 1] = e;
+        } else {
+            merged.push_back(e);
+            at[e.idx] = static_cast<uint32_t>(merged.size());
+        }
     }
     return true;
 }
@@ -160,6 +202,7 @@ struct Block {
     std::string name, className;
     size_t line = 0;  // 1-based line of "name:class"
     std::vector<std::string> lines;
+    std::vector<size_t> numbers;  // 1-based line of each of lines
 };
 
 struct Parsed {
@@ -169,6 +212,7 @@ struct Parsed {
     bool internal = true;
     double fovDeg = kDefaultFovDeg;
     std::vector<Block> blocks;
+    std::string others;  // sections of other tools, BEGIN_ to END_ as they stand
 };
 
 // The message quotes the file's own text: control bytes in it (a terminal
@@ -182,9 +226,12 @@ std::string lineError(size_t n, std::string what) {
 Status parseScenario(const std::string& text, Parsed& out) {
     const std::vector<std::string> lines = splitLines(text);
     enum class Section { None, Desc, Env, Focus, Camera, Ships, Other } section = Section::None;
-    std::string otherEnd;
+    std::string sectionEnd;  // the line that closes the open section
+    size_t sectionLine = 0;  // 1-based line of its BEGIN_
     Block* open = nullptr;
-    size_t shipsLine = 0;
+    auto unclosed = [&] {
+        return Status::Fail(lineError(sectionLine, "BEGIN_" + sectionEnd.substr(4) + " has no " + sectionEnd));
+    };
     for (size_t i = 0; i < lines.size(); ++i) {
         const size_t n = i + 1;
         const std::string t = trim(lines[i], kLineBlanks);
@@ -193,24 +240,42 @@ Status parseScenario(const std::string& text, Parsed& out) {
             else out.desc += lines[i] + "\n";
             continue;
         }
+        if (section == Section::Other) {
+            out.others += lines[i] + "\n";
+            if (t == sectionEnd) {
+                section = Section::None;
+                out.others += "\n";
+            }
+            continue;
+        }
         if (section == Section::Ships && open) {
             if (t == "END") open = nullptr;
             else if (t == "END_SHIPS") return Status::Fail(lineError(open->line, "vessel block \"" + open->name + "\" has no END"));
-            else open->lines.push_back(lines[i]);
+            else {
+                open->lines.push_back(lines[i]);
+                open->numbers.push_back(n);
+            }
             continue;
         }
         if (t.empty() || t[0] == ';') continue;
         std::string key, rest;
         splitKey(t, key, rest);
+        // Sections do not nest: a BEGIN_ inside one means its END_ is missing.
+        if (section != Section::None && key.rfind("BEGIN_", 0) == 0) return unclosed();
         switch (section) {
             case Section::None:
+                if (key.rfind("BEGIN_", 0) != 0) return Status::Fail(lineError(n, "unexpected \"" + t + "\""));
+                sectionEnd = "END_" + key.substr(6);
+                sectionLine = n;
                 if (t == "BEGIN_DESC") section = Section::Desc;
                 else if (t == "BEGIN_ENVIRONMENT") section = Section::Env;
                 else if (t == "BEGIN_FOCUS") section = Section::Focus;
                 else if (t == "BEGIN_CAMERA") section = Section::Camera;
-                else if (t == "BEGIN_SHIPS") { section = Section::Ships; shipsLine = n; }
-                else if (key.rfind("BEGIN_", 0) == 0) { section = Section::Other; otherEnd = "END_" + key.substr(6); }
-                else return Status::Fail(lineError(n, "unexpected \"" + t + "\""));
+                else if (t == "BEGIN_SHIPS") section = Section::Ships;
+                else {
+                    section = Section::Other;
+                    out.others += lines[i] + "\n";
+                }
                 break;
             case Section::Env:
                 if (t == "END_ENVIRONMENT") section = Section::None;
@@ -246,30 +311,22 @@ Status parseScenario(const std::string& text, Parsed& out) {
                 const std::string name = colon == std::string::npos ? std::string() : trim(raw.substr(0, colon), kLineBlanks);
                 const std::string cls = colon == std::string::npos ? std::string() : trim(raw.substr(colon + 1), kLineBlanks);
                 if (name.empty() || cls.empty()) return Status::Fail(lineError(n, "expected \"name:class\", got \"" + t + "\""));
-                out.blocks.push_back(Block{name, cls, n, {}});
+                out.blocks.push_back(Block{name, cls, n, {}, {}});
                 open = &out.blocks.back();
                 break;
             }
             case Section::Other:
-                if (t == otherEnd) section = Section::None;
-                break;
             case Section::Desc:
                 break;
         }
     }
     if (open) return Status::Fail(lineError(open->line, "vessel block \"" + open->name + "\" has no END"));
-    if (section == Section::Ships) return Status::Fail(lineError(shipsLine, "BEGIN_SHIPS has no END_SHIPS"));
-    if (section == Section::Desc) return Status::Fail("BEGIN_DESC has no END_DESC");
+    if (section != Section::None) return unclosed();
     return Status::Ok();
 }
 
-}  // namespace
-
-namespace sim {
-
-Status Simulator::loadScenarioText(const std::string& text) {
-    CurrentScope scope(this);
-    World& w = *impl_;
+// Loads text into w; replaced turns true once the old world is gone.
+Status loadInto(World& w, const std::string& text, bool& replaced) {
     if (w.inFrame) {
         w.violation("loadScenarioText: called during a frame");
         return Status::Fail("cannot load a scenario during a frame");
@@ -284,11 +341,13 @@ Status Simulator::loadScenarioText(const std::string& text) {
         if (!w.resolveClass(b.className, init, exit, cfg, &why)) return Status::Fail(lineError(b.line, why));
     }
 
+    replaced = true;
     w.clearWorld();
     w.frame = 0;
     w.simTime = w.sysTime = w.lastStep = 0;
     w.mjd = parsed.mjd;
     w.desc = parsed.desc;
+    w.otherSections = parsed.others;
     w.cameraInternal = parsed.internal;
     w.aperture = parsed.fovDeg / 2 * kDeg;
     w.loading = true;
@@ -310,7 +369,9 @@ Status Simulator::loadScenarioText(const std::string& text) {
         vs.rbody = v->view.refBody;
         vs.arot = eulerFromRotation(v->view.rot);
         w.reader.lines = &b.lines;
+        w.reader.numbers = &b.numbers;
         w.reader.next = 0;
+        w.loadFault.clear();
         w.readerOpen = true;
         if (v->callbacks) {
             v->callbacks->clbkLoadStateEx(readerHandle(), &vs);
@@ -319,17 +380,36 @@ Status Simulator::loadScenarioText(const std::string& text) {
             while (oapiReadScenario_nextline(readerHandle(), line)) v->view.iface->ParseScenarioLineEx(line, &vs);
         }
         w.readerOpen = false;
-        if ((v = w.findVessel(h)) != nullptr) w.applyStatus(*v, vs);
+        if (!w.loadFault.empty()) return failLoad(w.loadFault);
+        if ((v = w.findVessel(h)) != nullptr) {
+            w.applyStatus(*v, vs);
+            v->hasLoadedArot = v->hasLoadedArot && sameRotation(v->view.rot, rotationFromEuler(v->loadedArotDeg * kDeg));
+            if (v->hasLoadedArot) v->loadedRot = v->view.rot;
+        }
     }
 
-    // Links, now that every vessel exists.
+    // Links, now that every vessel exists. Attachments make a forest; one that
+    // joins two vessels of the same tree would close a ring and is dropped.
+    // The trees are tracked as disjoint sets, so the check costs no walk.
+    std::unordered_map<const VesselRec*, size_t> setOf;
+    std::vector<size_t> up(w.list.size());
+    for (size_t i = 0; i < w.list.size(); ++i) {
+        setOf.emplace(w.list[i], i);
+        up[i] = i;
+    }
+    auto root = [&](size_t i) {
+        while (up[i] != i) i = up[i] = up[up[i]];
+        return i;
+    };
     for (VesselRec* v : w.list) {
         for (const PendingAttach& a : v->pendingAttach) {
             VesselRec* parent = w.findByName(a.parent);
             if (parent == nullptr) continue;
+            const size_t pr = root(setOf[parent]), cr = root(setOf[v]);
+            if (pr == cr) continue;
             const int childPoint = pointOfSide(*v, true, a.childPoint);
             const int parentPoint = pointOfSide(*parent, false, a.parentPoint);
-            if (childPoint >= 0 && parentPoint >= 0) w.attach(*parent, parentPoint, *v, childPoint);
+            if (childPoint >= 0 && parentPoint >= 0 && w.attach(*parent, parentPoint, *v, childPoint, false)) up[cr] = pr;
         }
         for (const PendingDock& d : v->pendingDocks) {
             VesselRec* mate = w.findByName(d.mate);
@@ -339,15 +419,38 @@ Status Simulator::loadScenarioText(const std::string& text) {
         }
         v->pendingAttach.clear();
         v->pendingDocks.clear();
-        v->parsedFuel.clear();
-        v->parsedThrust.clear();
+        v->parsedFuel = {};
+        v->parsedThrust = {};
+        v->parsedFuelAt = {};
+        v->parsedThrustAt = {};
     }
+    w.followParents();  // children were left where they are until every link was made
     w.focus = nullptr;
     if (VesselRec* f = w.findByName(parsed.focus)) w.focus = f->view.handle;
     else if (!w.list.empty()) w.focus = w.list.front()->view.handle;
     w.loading = false;
     w.flushDeletions();
     return Status::Ok();
+}
+
+}  // namespace
+
+namespace sim {
+
+Status Simulator::loadScenarioText(const std::string& text) {
+    CurrentScope scope(this);
+    World& w = *impl_;
+    bool replaced = false;
+    try {
+        return loadInto(w, text, replaced);
+    } catch (const std::bad_alloc&) {
+        // A vessel's constructor or the host itself ran out: the world is
+        // left as a failed load leaves it, never half made.
+        w.readerOpen = false;
+        w.loading = false;
+        if (replaced) w.clearWorld();
+        return Status::Fail("out of memory while loading the scenario");
+    }
 }
 
 Status Simulator::loadScenario(const std::string& path) {
@@ -358,10 +461,15 @@ Status Simulator::loadScenario(const std::string& path) {
     char buf[8192];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        text.append(buf, n);
-        if (text.size() > kMaxScenarioBytes) {
+        if (n > kMaxScenarioBytes - text.size()) {
             std::fclose(f);
-            return Status::Fail("scenario \"" + path + "\" is too large");
+            return Status::Fail("scenario \"" + path + "\" is larger than the limit of 64 MiB");
+        }
+        try {
+            text.append(buf, n);
+        } catch (const std::bad_alloc&) {
+            std::fclose(f);
+            return Status::Fail("out of memory while reading scenario \"" + path + "\"");
         }
     }
     const bool bad = std::ferror(f) != 0;
@@ -374,7 +482,16 @@ std::string Simulator::saveScenarioText() const {
     CurrentScope scope(this);
     World& w = *impl_;
     std::string out;
-    if (!w.desc.empty()) out += "BEGIN_DESC\n" + w.desc + "END_DESC\n\n";
+    if (!w.desc.empty()) {
+        // The reader takes one carriage return off each line: give a line that
+        // ends in one another, so that it comes back whole.
+        out += "BEGIN_DESC\n";
+        for (char c : w.desc) {
+            if (c == '\n' && !out.empty() && out.back() == '\r') out += '\r';
+            out += c;
+        }
+        out += "END_DESC\n\n";
+    }
     char line[128];
     std::snprintf(line, sizeof line, "  Date MJD %.17g\n", w.mjd);
     out += "BEGIN_ENVIRONMENT\n  System Sol\n";
@@ -384,6 +501,7 @@ std::string Simulator::saveScenarioText() const {
     std::snprintf(line, sizeof line, "  FOV %.6f\n", w.aperture * 2 / kDeg);
     out += std::string("BEGIN_CAMERA\n  MODE ") + (w.cameraInternal ? "Cockpit" : "Extern") + "\n" + line +
            "END_CAMERA\n\n";
+    out += w.otherSections;
     out += "BEGIN_SHIPS\n";
     for (size_t i = 0; i < w.list.size(); ++i) {
         VesselRec* v = w.list[i];
@@ -457,10 +575,19 @@ void VESSEL2::clbkSaveState(FILEHANDLE scn) {
     const Body* body = w.bodyOf(v->view.refBody);
     std::snprintf(buf, sizeof buf, "%s %s", v->view.landed ? "Landed" : "Orbiting", body ? body->name.c_str() : "Earth");
     oapiWriteScenario_string(scn, "STATUS", buf);
+    auto scaled3 = [&](const VECTOR3& x, double scale) {
+        int n = writeScaled(buf, sizeof buf, x.x, scale);
+        buf[n++] = ' ';
+        n += writeScaled(buf + n, sizeof buf - static_cast<size_t>(n), x.y, scale);
+        buf[n++] = ' ';
+        writeScaled(buf + n, sizeof buf - static_cast<size_t>(n), x.z, scale);
+    };
     if (v->view.landed) {
-        std::snprintf(buf, sizeof buf, "%.6f %.6f", six(v->view.surfLng / kDeg), six(v->view.surfLat / kDeg));
+        int n = writeScaled(buf, sizeof buf, v->view.surfLng, kDeg);
+        buf[n++] = ' ';
+        writeScaled(buf + n, sizeof buf - static_cast<size_t>(n), v->view.surfLat, kDeg);
         oapiWriteScenario_string(scn, "POS", buf);
-        std::snprintf(buf, sizeof buf, "%.6f", six(v->view.surfHdg / kDeg));
+        writeScaled(buf, sizeof buf, v->view.surfHdg, kDeg);
         oapiWriteScenario_string(scn, "HEADING", buf);
     } else {
         const VECTOR3& p = v->view.rpos;
@@ -469,11 +596,12 @@ void VESSEL2::clbkSaveState(FILEHANDLE scn) {
         oapiWriteScenario_string(scn, "RPOS", buf);
         std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g", u.x, u.y, u.z);
         oapiWriteScenario_string(scn, "RVEL", buf);
-        const VECTOR3 a = eulerFromRotation(v->view.rot);
-        std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f", six(a.x / kDeg), six(a.y / kDeg), six(a.z / kDeg));
+        // Angles to a rotation and back are not exact: while the vessel has
+        // the rotation its scenario gave, the angles it was given are written.
+        if (v->hasLoadedArot && sameRotation(v->view.rot, v->loadedRot)) scaled3(v->loadedArotDeg, 1.0);
+        else scaled3(eulerFromRotation(v->view.rot), kDeg);
         oapiWriteScenario_string(scn, "AROT", buf);
-        const VECTOR3& r = v->view.vrot;
-        std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f", six(r.x / kDeg), six(r.y / kDeg), six(r.z / kDeg));
+        scaled3(v->view.vrot, kDeg);
         oapiWriteScenario_string(scn, "VROT", buf);
     }
     if (const VesselRec* parent = w.findVessel(v->parent); parent && v->parentPoint >= 0) {
@@ -487,26 +615,39 @@ void VESSEL2::clbkSaveState(FILEHANDLE scn) {
         std::snprintf(buf, sizeof buf, "%zu:%d,%s", i, v->dockLinks[i].matePort, mate->view.name.c_str());
         oapiWriteScenario_string(scn, "DOCKINFO", buf);
     }
-    auto writeLevels = [&](const char* key, auto levelOf, size_t count, bool skipZero) {
-        std::string text;
+    // Entries go on as many lines as they need, each short enough for the
+    // line reader; a load merges them again.
+    auto writeLevels = [&](const char* key, auto write, size_t count, bool skipZero) {
+        size_t n = 0;
         for (size_t i = 0; i < count; ++i) {
-            const double l = six(levelOf(i));
-            if (skipZero && l == 0) continue;
             char item[64];
-            std::snprintf(item, sizeof item, "%s%zu:%.6f", text.empty() ? "" : " ", i, l);
-            text += item;
+            const int len = std::snprintf(item, sizeof item, "%s%zu:", n ? " " : "", i);
+            const int lvl = write(i, item + len, sizeof item - static_cast<size_t>(len));
+            if (skipZero && std::strtod(item + len, nullptr) == 0) continue;
+            if (n + static_cast<size_t>(len + lvl) + 32 > kScenarioLineBuffer) {
+                buf[n] = '\0';
+                oapiWriteScenario_string(scn, key, buf);
+                n = 0;
+                --i;  // again, without the leading blank
+                continue;
+            }
+            std::memcpy(buf + n, item, static_cast<size_t>(len + lvl));
+            n += static_cast<size_t>(len + lvl);
         }
-        if (!text.empty()) oapiWriteScenario_string(scn, key, text.c_str());
+        buf[n] = '\0';
+        if (n) oapiWriteScenario_string(scn, key, buf);
     };
     writeLevels(
         "PRPLEVEL",
-        [&](size_t i) {
+        [&](size_t i, char* out, size_t size) {
             const PropellantView& p = v->view.propellants[i];
-            return p.maxMass > 0 ? p.mass / p.maxMass : 0.0;
+            if (p.maxMass <= 0) return writeExact(out, size, 0.0);
+            return writeScaled(out, size, p.mass, p.maxMass);
         },
         v->view.propellants.size(), false);
     writeLevels(
-        "THLEVEL", [&](size_t i) { return v->view.thrusters[i].level; }, v->view.thrusters.size(), true);
+        "THLEVEL", [&](size_t i, char* out, size_t size) { return writeExact(out, size, v->view.thrusters[i].level); },
+        v->view.thrusters.size(), true);
 }
 
 void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
@@ -522,6 +663,13 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
     std::string key, rest;
     splitKey(line, key, rest);
     double d[3];
+    // Numbers past what the host can carry fail the load at their line.
+    auto refuse = [&](const char* what) {
+        if (!w.loading || !w.readerOpen || !w.loadFault.empty()) return;
+        const ScenarioReader& r = w.reader;
+        const size_t n = r.numbers && r.next > 0 && r.next <= r.numbers->size() ? (*r.numbers)[r.next - 1] : 0;
+        w.loadFault = lineError(n, key + " " + what);
+    };
     if (key == "STATUS") {
         std::string mode, bodyName;
         splitKey(rest, mode, bodyName);
@@ -531,13 +679,26 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
         s->rbody = b;
         s->status = mode == "Landed" ? 1 : 0;
     } else if (key == "RPOS") {
-        if (parseNumbers(rest.c_str(), d, 3)) s->rpos = VECTOR3{d[0], d[1], d[2]};
+        if (!parseNumbers(rest.c_str(), d, 3)) return;
+        const VECTOR3 p{d[0], d[1], d[2]};
+        if (withinBound(p, kMaxPosition)) s->rpos = p;
+        else refuse("is farther than 1e20 m from the body");
     } else if (key == "RVEL") {
-        if (parseNumbers(rest.c_str(), d, 3)) s->rvel = VECTOR3{d[0], d[1], d[2]};
+        if (!parseNumbers(rest.c_str(), d, 3)) return;
+        const VECTOR3 u{d[0], d[1], d[2]};
+        if (withinBound(u, kMaxSpeed)) s->rvel = u;
+        else refuse("is faster than 1e15 m/s");
     } else if (key == "AROT") {
-        if (parseNumbers(rest.c_str(), d, 3)) s->arot = VECTOR3{d[0] * kDeg, d[1] * kDeg, d[2] * kDeg};
+        if (parseNumbers(rest.c_str(), d, 3)) {
+            s->arot = VECTOR3{d[0] * kDeg, d[1] * kDeg, d[2] * kDeg};
+            v->loadedArotDeg = VECTOR3{d[0], d[1], d[2]};
+            v->hasLoadedArot = true;
+        }
     } else if (key == "VROT") {
-        if (parseNumbers(rest.c_str(), d, 3)) s->vrot = VECTOR3{d[0] * kDeg, d[1] * kDeg, d[2] * kDeg};
+        if (!parseNumbers(rest.c_str(), d, 3)) return;
+        const VECTOR3 r{d[0] * kDeg, d[1] * kDeg, d[2] * kDeg};
+        if (withinBound(r, kMaxRotationRate)) s->vrot = r;
+        else refuse("turns faster than 1e4 rad/s");
     } else if (key == "POS") {
         if (parseNumbers(rest.c_str(), d, 2)) {
             s->surf_lng = d[0] * kDeg;
@@ -546,13 +707,13 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
     } else if (key == "HEADING") {
         if (parseNumbers(rest.c_str(), d, 1)) s->surf_hdg = d[0] * kDeg;
     } else if (key == "PRPLEVEL") {
-        if (parseLevels(rest.c_str(), v->parsedFuel)) {
+        if (parseLevels(rest.c_str(), v->parsedFuel, v->parsedFuelAt)) {
             s->fuel = v->parsedFuel.data();
             s->nfuel = static_cast<DWORD>(v->parsedFuel.size());
             s->flag |= VS_FUELLIST;
         }
     } else if (key == "THLEVEL") {
-        if (parseLevels(rest.c_str(), v->parsedThrust)) {
+        if (parseLevels(rest.c_str(), v->parsedThrust, v->parsedThrustAt)) {
             s->thruster = v->parsedThrust.data();
             s->nthruster = static_cast<DWORD>(v->parsedThrust.size());
             s->flag |= VS_THRUSTLIST;

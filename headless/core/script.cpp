@@ -172,11 +172,13 @@ constexpr ScriptCommandSpec kScriptCommands[] = {
     {"code",    nullptr,  "N VALUE",        "send code N (above 255) with the integer VALUE",            Op::Code},
     {"input",   nullptr,  "TEXT",           "confirm the open input box with TEXT (rest of the line)",   Op::Input},
     {"escape",  nullptr,  "",               "close the open input box",                                  Op::Escape},
-    {"step",    nullptr,  "SECONDS",        "simulation step from this frame on",                        Op::Step},
+    {"step",    nullptr,  "SECONDS",        "simulation step from this frame on, 0 to 1e5 s",            Op::Step},
     {"focus",   nullptr,  "NAME",           "give the focus to vessel NAME",                             Op::Focus},
     {"thrust",  nullptr,  "GROUP LEVEL",    "set the focus vessel's thruster group (main, retro,\n"
                                             "hover or a group type number) to LEVEL (0 to 1)",           Op::Thrust},
     {"camera",  nullptr,  "internal|external", "camera mode: cockpit (internal) or outside (external)",  Op::Camera},
+    {"show-hud", nullptr, "on|off",         "the HUD switch; the HUD is drawn only while it is on and\n"
+                                            "the camera is internal",                                    Op::ShowHud},
     {"place",   nullptr,  "NAME REL X Y Z", "put vessel NAME at (X, Y, Z) metres in REL's frame,\n"
                                             "moving with REL",                                           Op::Place},
     {"dock",    nullptr,  "A PORT B PORT",  "dock port PORT of vessel A to port PORT of vessel B",       Op::Dock},
@@ -314,6 +316,17 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
                 c.internal = false;
             } else {
                 *why = "camera takes 'internal' or 'external', not '" + a + "'";
+                return false;
+            }
+            return noMoreArgs(rest, why);
+        case Op::ShowHud:
+            if (!nextArg(rest, a, why)) return usage(why, "show-hud needs 'on' or 'off'");
+            if (equalNoCase(a, "on")) {
+                c.on = true;
+            } else if (equalNoCase(a, "off")) {
+                c.on = false;
+            } else {
+                *why = "show-hud takes 'on' or 'off', not '" + a + "'";
                 return false;
             }
             return noMoreArgs(rest, why);
@@ -532,7 +545,7 @@ Status KeyScript::apply(Simulator& sim, uint64_t frame, bool outputs) const {
                 if (!sim.escapeInputBox()) st = Status::Fail("no input box is open");
                 break;
             case Op::Step:
-                sim.setStep(c.number);
+                st = sim.setStep(c.number);
                 break;
             case Op::Focus:
                 if (!sim.setFocus(c.text)) st = Status::Fail("no vessel named '" + c.text + "'");
@@ -552,9 +565,12 @@ Status KeyScript::apply(Simulator& sim, uint64_t frame, bool outputs) const {
             case Op::Camera:
                 sim.setCameraInternal(c.internal);
                 break;
+            case Op::ShowHud:
+                sim.setHudOn(c.on);
+                break;
             case Op::Place:
-                if (!sim.placeVessel(c.text, c.text2, c.point))
-                    st = Status::Fail("cannot place '" + c.text + "' relative to '" + c.text2 + "'");
+                if (Status placed = sim.placeVessel(c.text, c.text2, c.point); !placed)
+                    st = Status::Fail("cannot place '" + c.text + "' relative to '" + c.text2 + "': " + placed.error);
                 break;
             case Op::Dock:
                 if (!sim.dock(c.text, c.count, c.text2, c.value))

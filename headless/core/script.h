@@ -50,7 +50,7 @@ std::optional<KeyChord> parseChord(std::string_view text, std::string* why = nul
 
 struct ScriptCommand {
     enum class Op {
-        Key, Press, Release, Hold, Code, Input, Escape, Step, Focus, Thrust, Camera,
+        Key, Press, Release, Hold, Code, Input, Escape, Step, Focus, Thrust, Camera, ShowHud,
         Place, Dock, FailCreate, FailOpen, FailMesh, Hud, State, Save,
     };
     int line = 0;        // 1-based line in the script text
@@ -62,6 +62,7 @@ struct ScriptCommand {
     double number = 0;   // step: seconds; thrust: level
     THGROUP_TYPE group = THGROUP_MAIN;
     bool internal = false;  // camera
+    bool on = false;        // show-hud
     VECTOR3 point{};        // place
     std::string text;       // input text, vessel name, path or file
     std::string text2;      // place: REL; dock: B

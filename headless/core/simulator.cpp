@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/paths.h"
+#include "core/physics.h"
 #include "core/world.h"
 
 namespace sim {
@@ -66,8 +67,10 @@ uint64_t Simulator::frame() const { return impl_->frame; }
 double Simulator::simTime() const { return impl_->simTime; }
 double Simulator::sysTime() const { return impl_->sysTime; }
 double Simulator::step() const { return impl_->step; }
-void Simulator::setStep(double seconds) {
-    if (std::isfinite(seconds) && seconds >= 0) impl_->step = seconds;
+Status Simulator::setStep(double seconds) {
+    if (!(seconds >= 0 && seconds <= kMaxStep)) return Status::Fail("step is not between 0 and 1e5 seconds");
+    impl_->step = seconds;
+    return Status::Ok();
 }
 
 void Simulator::queueKey(DWORD key, bool down, const std::vector<DWORD>& heldWith) {
@@ -127,19 +130,22 @@ bool Simulator::setGroupLevel(const std::string& vessel, THGROUP_TYPE type, doub
         found = true;
         for (int t : g.thrusters) v->view.thrusters[static_cast<size_t>(t)].level = std::clamp(level, 0.0, 1.0);
     }
+    if (found && level > 0) v->thrustMayBeLit = true;
     return found;
 }
-bool Simulator::placeVessel(const std::string& vessel, const std::string& rel, const VECTOR3& local) {
+Status Simulator::placeVessel(const std::string& vessel, const std::string& rel, const VECTOR3& local) {
     World& w = *impl_;
     VesselRec* v = w.findByName(vessel);
     VesselRec* r = w.findByName(rel);
-    if (v == nullptr || r == nullptr || v == r || v->parent) return false;
+    if (v == nullptr || r == nullptr || v == r || v->parent) return Status::Fail("cannot place that vessel there");
+    const VECTOR3 rpos = r->view.rpos + mul(r->view.rot, local);
+    if (!withinBound(rpos, kMaxPosition)) return Status::Fail("place is farther than 1e20 m from the body");
     v->view.landed = false;
     v->view.refBody = r->view.refBody;
-    v->view.rpos = r->view.rpos + mul(r->view.rot, local);
+    v->view.rpos = rpos;
     v->view.rvel = r->view.rvel;
     w.followParents();
-    return true;
+    return Status::Ok();
 }
 bool Simulator::dock(const std::string& a, int portA, const std::string& b, int portB) {
     VesselRec* va = impl_->findByName(a);
@@ -150,6 +156,8 @@ bool Simulator::dock(const std::string& a, int portA, const std::string& b, int 
 void Simulator::setCameraInternal(bool internal) { impl_->cameraInternal = internal; }
 double Simulator::cameraAperture() const { return impl_->aperture; }
 bool Simulator::cameraInternal() const { return impl_->cameraInternal; }
+void Simulator::setHudOn(bool on) { impl_->hudOn = on; }
+bool Simulator::hudOn() const { return impl_->hudOn; }
 
 void Simulator::scriptRandom(const std::vector<double>& draws) {
     for (double d : draws) impl_->scripted.push_back(d);

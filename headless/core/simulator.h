@@ -65,6 +65,9 @@ struct GroupView {
 struct PropellantView {
     PROPELLANT_HANDLE handle;
     double maxMass, mass, efficiency;
+    // The mass last asked for (creation, SetPropellantMass), before the tank
+    // holds it to 0..maxMass: what the module did, where mass shows the host.
+    double requestedMass;
 };
 
 struct BeaconView {
@@ -112,19 +115,21 @@ struct MeshTransformRecord {
 
 struct VesselView {
     // What searches over every vessel read (handle, reference body, size,
-    // position) comes first, so it shares one cache line.
+    // position) comes first, so it shares one cache line; then what the
+    // motion step reads of every vessel in every frame.
     OBJHANDLE handle;
     OBJHANDLE refBody;
     double size;
     VECTOR3 rpos, rvel;  // relative to refBody, global frame
     bool landed;
-    std::string name, className;
-    VESSEL* iface;
     MATRIX3 rot;
     VECTOR3 vrot;
-    double surfLng, surfLat, surfHdg;  // radians, when landed
     double emptyMass, mass;
-    VECTOR3 cs, pmi, rotDrag;
+    VECTOR3 pmi;
+    std::string name, className;
+    VESSEL* iface;
+    double surfLng, surfLat, surfHdg;  // radians, when landed
+    VECTOR3 cs, rotDrag;
     double cw[4];
     double trimScale;
     double frictionLng, frictionLat;
@@ -146,7 +151,7 @@ struct VesselView {
     bool deletionPending;
 };
 
-// Everything one HUD draw put on the screen, in call order.
+// Everything the last HUD draw put on the screen, in call order.
 struct HudText {
     int x, y;
     COLORREF colour;
@@ -157,11 +162,15 @@ struct HudPixel {
     COLORREF colour;
 };
 struct HudRecord {
-    uint64_t frame = 0;
+    uint64_t frame = 0;  // the frame it was drawn in; 0 while none was drawn
     int W = 0, H = 0;
     std::vector<HudText> texts;
     std::vector<HudPixel> pixels;
+    bool drawn() const { return frame != 0; }
 };
+
+// What the HUD outputs say when no HUD was drawn.
+constexpr char kNoHudDrawn[] = "no HUD was drawn (it is drawn only while the camera is internal and the HUD is on)";
 
 // A module that breaks the contract (stale handle, HUD drawing outside the
 // HUD callback, a null pointer where one is required ...) is reported through
@@ -204,13 +213,16 @@ public:
 
     // Frames. One frame: buffered key events, then the direct-key callback (focus
     // vessel); advance time and move the vessels; clbkPostStep of every vessel
-    // in list order; deferred deletions; the focus vessel's HUD.
+    // in list order; deferred deletions; the focus vessel's HUD, drawn (and
+    // clbkDrawHUD called) only while the camera is internal and the HUD is on.
     void runFrame();
     uint64_t frame() const;  // frames run so far
     double simTime() const;
     double sysTime() const;
     double step() const;
-    void setStep(double seconds);  // simulation step from the next frame on
+    // Simulation step from the next frame on, 0 to 1e5 s; anything else is
+    // refused and the step stays as it was.
+    Status setStep(double seconds);
 
     // Input, delivered at the next frame.
     // A buffered key event; heldWith are keys held in the keyboard state handed
@@ -231,12 +243,17 @@ public:
     bool setFocus(const std::string& name);
     std::string focusName() const;
     bool setGroupLevel(const std::string& vessel, THGROUP_TYPE type, double level);
-    // Puts vessel at point local of rel's frame, with rel's velocity.
-    bool placeVessel(const std::string& vessel, const std::string& rel, const VECTOR3& local);
+    // Puts vessel at point local of rel's frame, with rel's velocity. Refused,
+    // with nothing moved, for an unknown or attached vessel or a point that
+    // would put it more than 1e20 m from rel's body along any axis.
+    Status placeVessel(const std::string& vessel, const std::string& rel, const VECTOR3& local);
     bool dock(const std::string& a, int portA, const std::string& b, int portB);
     void setCameraInternal(bool internal);
     double cameraAperture() const;
     bool cameraInternal() const;
+    // The pilot's HUD switch: on at start, kept across scenario loads.
+    void setHudOn(bool on);
+    bool hudOn() const;
 
     // Celestial bodies: index 0 is the star.
     struct BodyView {
@@ -260,7 +277,7 @@ public:
 
     // Outputs.
     std::string debugString() const;
-    const HudRecord& lastHud() const;
+    const HudRecord& lastHud() const;  // the last HUD drawn since the scenario loaded
     std::string stateJson() const;
     std::string hudSvg() const;
     std::string hudText() const;  // one line per text call: "x y r,g,b text"

@@ -22,7 +22,6 @@ namespace sim {
 namespace {
 
 constexpr double kGimbalLimit = 1.0 - 1e-12;
-constexpr int kMaxChainDepth = 64;  // parents of parents followed at most this deep
 
 MATRIX3 rotX(double a) { return _M(1, 0, 0, 0, std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a)); }
 MATRIX3 rotY(double a) { return _M(std::cos(a), 0, std::sin(a), 0, 1, 0, -std::sin(a), 0, std::cos(a)); }
@@ -201,9 +200,9 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
         placeLanded(v);
     } else {
         v.view.landed = false;
-        if (finite3(s.rpos)) v.view.rpos = s.rpos;
-        if (finite3(s.rvel)) v.view.rvel = s.rvel;
-        if (finite3(s.vrot)) v.view.vrot = s.vrot;
+        if (withinBound(s.rpos, kMaxPosition)) v.view.rpos = s.rpos;
+        if (withinBound(s.rvel, kMaxSpeed)) v.view.rvel = s.rvel;
+        if (withinBound(s.vrot, kMaxRotationRate)) v.view.vrot = s.vrot;
         if (finite3(s.arot)) v.view.rot = rotationFromEuler(s.arot);
     }
     if ((s.flag & VS_FUELLIST) && s.fuel) {
@@ -219,6 +218,7 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
             const DWORD idx = s.thruster[i].idx;
             if (idx >= v.view.thrusters.size() || !std::isfinite(s.thruster[i].level)) continue;
             v.view.thrusters[idx].level = std::clamp(s.thruster[i].level, 0.0, 1.0);
+            if (v.view.thrusters[idx].level > 0) v.thrustMayBeLit = true;
         }
     }
     if ((s.flag & VS_DOCKINFOLIST) && s.dockinfo) {
@@ -228,7 +228,7 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
         }
     }
     v.view.mass = vesselMass(v.view);
-    followParents();
+    if (!loading) followParents();  // a load places every child once at its end
 }
 
 void World::setEmptyMass(VesselRec& v, double kg) {
@@ -242,9 +242,16 @@ void World::setEmptyMass(VesselRec& v, double kg) {
 namespace {
 
 // Thrust of one vessel this step, vessel frame, with its propellant taken.
+// A vessel whose levels are all known to be 0 has none, and its thrusters and
+// tanks are not read; its mass stays what the last change of a tank or of the
+// empty mass made it.
 void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
+    if (!v.thrustMayBeLit) return;
+    bool lit = false;
     for (ThrusterView& t : v.view.thrusters) {
-        if (t.level <= 0 || t.maxThrust <= 0) continue;
+        if (t.level <= 0) continue;
+        lit = true;
+        if (t.maxThrust <= 0) continue;
         PropellantView* tank = nullptr;
         const HandleParts tp = decodeHandle(t.tank);
         if (t.tank && tp.index < v.view.propellants.size()) tank = &v.view.propellants[tp.index];
@@ -263,9 +270,9 @@ void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
         force += F;
         torque += crossp(t.pos, F);
     }
+    v.thrustMayBeLit = lit;
+    v.view.mass = vesselMass(v.view);
 }
-
-double totalMass(const VesselRec& v) { return vesselMass(v.view); }
 
 }  // namespace
 
@@ -367,7 +374,6 @@ void World::moveVessels(double dt) {
         for (VesselRec* a : assembly) {
             VECTOR3 f = a->force, tq = a->torque;
             thrust(*a, dt, f, tq);
-            a->view.mass = totalMass(*a);
             mass += a->view.mass;
             globalForce += mul(a->view.rot, f);
             landed = landed || a->view.landed;
@@ -419,14 +425,20 @@ void World::moveVessels(double dt) {
 }
 
 void World::followParents() {
-    // Parents first: walk up to the top of each chain, then place downwards.
+    if (attachedChildren == 0) return;
+    // Parents first: walk up from each vessel to one already placed (or the
+    // top of its chain), then place downwards. Every vessel is walked once, so
+    // a chain of any length costs its length.
+    const uint64_t mark = ++placeStamp;
     for (VesselRec* v : list) {
-        if (v->parent == nullptr) continue;
-        VesselRec* chain[kMaxChainDepth];
-        int n = 0;
-        for (VesselRec* c = v; c && c->parent && n < kMaxChainDepth; c = findVessel(c->parent)) chain[n++] = c;
-        for (int i = n - 1; i >= 0; --i) {
-            VesselRec* child = chain[i];
+        if (v->parent == nullptr || v->placeStamp == mark) continue;
+        chain.clear();
+        for (VesselRec* c = v; c && c->parent && c->placeStamp != mark; c = findVessel(c->parent)) {
+            c->placeStamp = mark;
+            chain.push_back(c);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            VesselRec* child = *it;
             VesselRec* parent = findVessel(child->parent);
             if (parent == nullptr || child->parentPoint < 0 || child->parentChildPoint < 0) continue;
             joinPoints(*this, *child, *parent, parent->view.attachments[static_cast<size_t>(child->parentChildPoint)],
@@ -437,7 +449,7 @@ void World::followParents() {
 
 // ---- Attachments and docking ---------------------------------------------------------
 
-bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int childPoint) {
+bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int childPoint, bool checkRing) {
     if (&parent == &child || child.parent) return false;
     if (parentPoint < 0 || static_cast<size_t>(parentPoint) >= parent.view.attachments.size()) return false;
     if (childPoint < 0 || static_cast<size_t>(childPoint) >= child.view.attachments.size()) return false;
@@ -445,19 +457,21 @@ bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int chi
     if (!child.view.attachments[static_cast<size_t>(childPoint)].toParent) return false;
     if (parent.attachLinks[static_cast<size_t>(parentPoint)].peer) return false;
     if (child.attachLinks[static_cast<size_t>(childPoint)].peer) return false;
-    // No loops: the child may not be the parent's ancestor.
-    int depth = 0;
-    for (VesselRec* a = findVessel(parent.parent); a && depth < kMaxChainDepth; a = findVessel(a->parent), ++depth)
-        if (a == &child) return false;
+    // No rings: the child may not be the parent's ancestor. Every vessel has
+    // one parent at most and no ring is ever made, so the walk ends.
+    if (checkRing)
+        for (VesselRec* a = findVessel(parent.parent); a; a = findVessel(a->parent))
+            if (a == &child) return false;
 
     parent.attachLinks[static_cast<size_t>(parentPoint)] = AttachLink{child.view.handle, childPoint};
     child.attachLinks[static_cast<size_t>(childPoint)] = AttachLink{parent.view.handle, parentPoint};
     parent.view.attachments[static_cast<size_t>(parentPoint)].attached = child.view.name;
     child.view.attachments[static_cast<size_t>(childPoint)].attached = parent.view.name;
     child.parent = parent.view.handle;
+    ++attachedChildren;
     child.parentPoint = childPoint;
     child.parentChildPoint = parentPoint;
-    followParents();
+    if (!loading) followParents();
     return true;
 }
 
@@ -473,6 +487,7 @@ bool World::detach(VesselRec& parent, int parentPoint, double vel) {
         child->attachLinks[static_cast<size_t>(childPoint)] = AttachLink{};
         child->view.attachments[static_cast<size_t>(childPoint)].attached.clear();
     }
+    if (child->parent) --attachedChildren;
     child->parent = nullptr;
     child->parentPoint = child->parentChildPoint = -1;
     if (std::isfinite(vel) && vel != 0) {
@@ -494,7 +509,7 @@ int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
     b.view.docks[static_cast<size_t>(portB)].mate = a.view.name;
     // a moves onto b's port.
     joinPoints(*this, a, b, b.view.docks[static_cast<size_t>(portB)], a.view.docks[static_cast<size_t>(portA)]);
-    followParents();
+    if (!loading) followParents();
     return DOCK_DONE;
 }
 

@@ -16,27 +16,23 @@ namespace {
 
 VesselRec* self(OBJHANDLE h, const char* where) { return hostImpl(where).vesselOf(h, where); }
 
+[[gnu::cold]] int elementViolation(const char* where, const char* what) {
+    hostImpl(where).violation(std::string(where) + what);
+    return -1;
+}
+
 // Index of an element handle of this vessel, or -1 after reporting a violation.
+// Called for nearly every per-frame host call: a good handle is one decode and
+// three compares.
 int element(const VesselRec& v, const void* h, Kind kind, size_t count, const char* where) {
-    World& w = hostImpl(where);
-    if (h == nullptr) {
-        w.violation(std::string(where) + ": null handle");
-        return -1;
-    }
     const HandleParts p = decodeHandle(h);
-    if (p.kind != kind) {
-        w.violation(std::string(where) + ": handle of the wrong kind");
-        return -1;
-    }
-    if (p.slot != v.slot || p.generation != v.generation) {
-        w.violation(std::string(where) + ": handle belongs to another or a deleted vessel");
-        return -1;
-    }
-    if (p.index >= count) {
-        w.violation(std::string(where) + ": handle index out of range");
-        return -1;
-    }
-    return static_cast<int>(p.index);
+    if (p.kind == kind && p.slot == v.slot && p.generation == v.generation && p.index < count) [[likely]]
+        return static_cast<int>(p.index);
+    if (h == nullptr) return elementViolation(where, ": null handle");
+    if (p.kind != kind) return elementViolation(where, ": handle of the wrong kind");
+    if (p.slot != v.slot || p.generation != v.generation)
+        return elementViolation(where, ": handle belongs to another or a deleted vessel");
+    return elementViolation(where, ": handle index out of range");
 }
 
 template <typename H>
@@ -66,9 +62,9 @@ VECTOR3 relativeState(const VesselRec& me, OBJHANDLE hRef, bool velocity, const 
     return mine - (w.globalPos(*other) - homePos);
 }
 
-bool indexOk(World& w, size_t idx, size_t count, const char* where) {
-    if (idx < count) return true;
-    w.violation(std::string(where) + ": index out of range");
+bool indexOk(size_t idx, size_t count, const char* where) {
+    if (idx < count) [[likely]] return true;
+    hostImpl(where).violation(std::string(where) + ": index out of range");
     return false;
 }
 
@@ -169,7 +165,7 @@ PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass, 
     const double maxMass = std::isfinite(maxmass) && maxmass > 0 ? maxmass : 0;
     const double m = mass == -1.0 || !std::isfinite(mass) ? maxMass : std::clamp(mass, 0.0, maxMass);
     PROPELLANT_HANDLE h = elementHandle<PROPELLANT_HANDLE>(*me, Kind::Propellant, me->view.propellants.size());
-    me->view.propellants.push_back(PropellantView{h, maxMass, m, std::isfinite(efficiency) ? efficiency : 1.0});
+    me->view.propellants.push_back(PropellantView{h, maxMass, m, std::isfinite(efficiency) ? efficiency : 1.0, mass});
     recomputeMass(*me);
     return h;
 }
@@ -189,8 +185,10 @@ void VESSEL::SetPropellantMass(PROPELLANT_HANDLE ph, double mass) {
     VesselRec* me = self(hObj_, "VESSEL::SetPropellantMass");
     if (me == nullptr) return;
     const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size(), "VESSEL::SetPropellantMass");
-    if (i < 0 || std::isnan(mass)) return;
+    if (i < 0) return;
     PropellantView& p = me->view.propellants[static_cast<size_t>(i)];
+    p.requestedMass = mass;
+    if (std::isnan(mass)) return;
     p.mass = std::clamp(mass, 0.0, p.maxMass);
     recomputeMass(*me);
 }
@@ -215,6 +213,7 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
     const int i = element(*me, th, Kind::Thruster, me->view.thrusters.size(), "VESSEL::SetThrusterLevel");
     if (i < 0 || std::isnan(level)) return;
     me->view.thrusters[static_cast<size_t>(i)].level = std::clamp(level, 0.0, 1.0);
+    if (level > 0) me->thrustMayBeLit = true;
 }
 double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
     VesselRec* me = self(hObj_, "VESSEL::GetThrusterLevel");
@@ -250,6 +249,7 @@ void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE type, double level) {
     for (const GroupView& g : me->view.groups)
         if (g.type == type)
             for (int t : g.thrusters) me->view.thrusters[static_cast<size_t>(t)].level = l;
+    if (l > 0) me->thrustMayBeLit = true;
 }
 double VESSEL::GetThrusterGroupLevel(THGROUP_TYPE type) const {
     VesselRec* me = self(hObj_, "VESSEL::GetThrusterGroupLevel");
@@ -362,7 +362,7 @@ bool VESSEL::DelMesh(UINT idx, bool) {
 void VESSEL::SetMeshVisibilityMode(UINT idx, WORD mode) {
     VesselRec* me = self(hObj_, "VESSEL::SetMeshVisibilityMode");
     if (me == nullptr) return;
-    if (!indexOk(hostImpl("VESSEL::SetMeshVisibilityMode"), idx, me->view.meshes.size(), "VESSEL::SetMeshVisibilityMode"))
+    if (!indexOk(idx, me->view.meshes.size(), "VESSEL::SetMeshVisibilityMode"))
         return;
     if (isEmptyEntry(me->view.meshes[idx])) return;
     me->view.meshes[idx].visibility = mode;
@@ -410,7 +410,7 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
 bool VESSEL::SetAnimation(UINT anim, double state) {
     VesselRec* me = self(hObj_, "VESSEL::SetAnimation");
     if (me == nullptr) return false;
-    if (!indexOk(hostImpl("VESSEL::SetAnimation"), anim, me->view.animations.size(), "VESSEL::SetAnimation"))
+    if (!indexOk(anim, me->view.animations.size(), "VESSEL::SetAnimation"))
         return false;
     if (!std::isfinite(state)) return false;
     me->view.animations[anim].state = state;
@@ -419,7 +419,7 @@ bool VESSEL::SetAnimation(UINT anim, double state) {
 double VESSEL::GetAnimation(UINT anim) const {
     VesselRec* me = self(hObj_, "VESSEL::GetAnimation");
     if (me == nullptr) return 0;
-    if (!indexOk(hostImpl("VESSEL::GetAnimation"), anim, me->view.animations.size(), "VESSEL::GetAnimation")) return 0;
+    if (!indexOk(anim, me->view.animations.size(), "VESSEL::GetAnimation")) return 0;
     return me->view.animations[anim].state;
 }
 
@@ -649,7 +649,7 @@ void VESSEL::GetAngularVel(VECTOR3& avel) const {
 }
 void VESSEL::SetAngularVel(const VECTOR3& avel) {
     VesselRec* me = self(hObj_, "VESSEL::SetAngularVel");
-    if (me && finite(avel) && !me->view.landed) me->view.vrot = avel;
+    if (me && withinBound(avel, kMaxRotationRate) && !me->view.landed) me->view.vrot = avel;
 }
 double VESSEL::GetAltitude() const {
     VesselRec* me = self(hObj_, "VESSEL::GetAltitude");

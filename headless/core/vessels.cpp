@@ -58,6 +58,10 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
         return fail("vessel creation refused");
     }
     if (name.empty()) return fail("empty vessel name");
+    // Names go into the ATTACHED and DOCKINFO lines of other vessels, which
+    // must fit the scenario line reader with their indexes.
+    constexpr size_t kMaxVesselName = 256;  // bytes
+    if (name.size() > kMaxVesselName) return fail("vessel name is longer than 256 bytes");
     // A scenario block opens with "name:class" on one line, read with the
     // blanks around it trimmed and a line starting with ';' taken as a comment:
     // a name that breaks any of this could not be saved and loaded back.
@@ -200,6 +204,12 @@ void World::clearWorld() {
     keyQueue.clear();
     boxOpen = false;
     boxClbk = nullptr;
+    // The HUD drawn belongs to the world that drew it.
+    hud.frame = 0;
+    hud.W = hud.H = 0;
+    hud.texts.clear();
+    hud.pixels.clear();
+    hudTextsUsed = 0;
 }
 
 void World::createVisuals() {

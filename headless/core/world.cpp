@@ -36,15 +36,9 @@ void World::violation(const std::string& rule) const {
     std::abort();
 }
 
-VesselRec* World::findVessel(OBJHANDLE h) const {
-    const HandleParts p = decodeHandle(h);
-    if (p.kind != Kind::Vessel || p.slot >= slots.size()) return nullptr;
-    VesselRec* v = slots[p.slot].get();
-    if (v == nullptr || v->generation != p.generation) return nullptr;
-    return v;
-}
-
 VesselRec* World::vesselOf(OBJHANDLE h, const char* where) const {
+    if (VesselRec* v = findVessel(h)) [[likely]]
+        return v;
     if (h == nullptr) {
         violation(std::string(where) + ": null vessel handle");
         return nullptr;
@@ -54,9 +48,8 @@ VesselRec* World::vesselOf(OBJHANDLE h, const char* where) const {
         violation(std::string(where) + ": not a vessel handle");
         return nullptr;
     }
-    VesselRec* v = findVessel(h);
-    if (v == nullptr) violation(std::string(where) + ": stale vessel handle (the vessel was deleted)");
-    return v;
+    violation(std::string(where) + ": stale vessel handle (the vessel was deleted)");
+    return nullptr;
 }
 
 VesselRec* World::findByName(const std::string& name) const {

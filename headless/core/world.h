@@ -100,36 +100,49 @@ struct PendingDock {
 };
 
 struct VesselRec {
-    // The generation is checked on every handle lookup: keep it beside the
-    // start of the view.
+    // What every frame reads of every vessel comes first, beside the
+    // generation that every handle lookup checks, and then the start of the
+    // view: a frame's walk over the vessels touches the first lines only.
     uint32_t slot = 0;
     uint32_t generation = 0;
-    VesselView view;
-    VESSEL2* callbacks = nullptr;  // the interface as VESSEL2, null for a plain VESSEL
-    OVC_EXIT exit = nullptr;
     bool postStepReady = false;  // created before the current frame began
+    // False only while every thruster is known to be at level 0: each setter
+    // of a level above 0 raises it, the motion step lowers it when it finds
+    // every level at 0, and skips the thrusters while it is down.
+    bool thrustMayBeLit = false;
+    VESSEL2* callbacks = nullptr;  // the interface as VESSEL2, null for a plain VESSEL
+    OBJHANDLE parent = nullptr;    // the vessel this one hangs on
+    uint64_t visitStamp = 0;       // frame of the last walk over its dock assembly
+    uint64_t placeStamp = 0;       // last followParents pass that placed it
+    VISHANDLE visual = nullptr;
+    VECTOR3 force{0, 0, 0};   // vessel frame, this step only
+    VECTOR3 torque{0, 0, 0};  // vessel frame, this step only
+    std::vector<DockLink> dockLinks;  // parallel to view.docks
+    VesselView view;
+    OVC_EXIT exit = nullptr;
 
-    // Links parallel to view.attachments and view.docks.
+    // Links parallel to view.attachments.
     std::vector<AttachLink> attachLinks;
-    std::vector<DockLink> dockLinks;
-    OBJHANDLE parent = nullptr;  // the vessel this one hangs on
     int parentPoint = -1;        // our parent-side point index
     int parentChildPoint = -1;   // the parent's child-side point index
 
     // Component handle index -> (animation, component).
     std::vector<std::pair<int, int>> componentIndex;
     int exhaustCount = 0;
-    VECTOR3 force{0, 0, 0};   // vessel frame, this step only
-    VECTOR3 torque{0, 0, 0};  // vessel frame, this step only
-    uint64_t visitStamp = 0;  // frame of the last walk over its dock assembly
-    VISHANDLE visual = nullptr;
 
     // Lists a parsed scenario block points into from its VESSELSTATUS2, and the
     // links resolved once every vessel of the scenario exists.
     std::vector<VESSELSTATUS2::FUELSPEC> parsedFuel;
     std::vector<VESSELSTATUS2::THRUSTSPEC> parsedThrust;
+    std::vector<uint32_t> parsedFuelAt, parsedThrustAt;  // index -> 1 + place in the list above
     std::vector<PendingAttach> pendingAttach;
     std::vector<PendingDock> pendingDocks;
+
+    // The attitude as a scenario gave it, in degrees, and the rotation it made:
+    // while the vessel still has that rotation, a save writes these angles.
+    VECTOR3 loadedArotDeg{0, 0, 0};
+    MATRIX3 loadedRot{};
+    bool hasLoadedArot = false;
 };
 
 struct Body {
@@ -171,6 +184,7 @@ struct KeyEvent {
 constexpr size_t kScenarioLineBuffer = 512;  // longer lines are cut
 struct ScenarioReader {
     const std::vector<std::string>* lines = nullptr;
+    const std::vector<size_t>* numbers = nullptr;  // 1-based file line of each
     size_t next = 0;
     std::array<char, kScenarioLineBuffer> buffer{};
 };
@@ -197,6 +211,9 @@ struct World {
     bool loading = false;
     uint64_t walkStamp = 0;
     std::vector<VesselRec*> assembly;  // scratch for the dock walk, kept between frames
+    size_t attachedChildren = 0;       // vessels hanging on a parent; none: nothing to follow
+    uint64_t placeStamp = 0;
+    std::vector<VesselRec*> chain;  // scratch for followParents, kept between frames
     OBJHANDLE focus = nullptr;
 
     std::vector<Body> bodies;
@@ -237,8 +254,12 @@ struct World {
     bool cameraInternal = true;
 
     // HUD.
-    HudRecord hud;
+    bool hudOn = true;
+    HudRecord hud;  // the last one drawn
     size_t hudTextsUsed = 0;  // texts of this draw; the rest of hud.texts is reused storage
+    // Records of earlier draws that had more texts, kept with their buffers
+    // so that a HUD whose text count changes from frame to frame allocates nothing.
+    std::vector<HudText> hudSpareTexts;
     bool hudOpen = false;
     COLORREF hudColour = kHostHudColour;
     char debug[OAPI_DEBUGSTRING_SIZE] = {};
@@ -249,6 +270,8 @@ struct World {
     ScenarioWriter writer;
     bool writerOpen = false;
     std::string desc;
+    std::string otherSections;
+    std::string loadFault;  // the first line of the block being read that the host refused  // sections the host does not read, written back as they stand
 
     // Fault injection.
     bool failCreate = false;
@@ -313,13 +336,25 @@ struct World {
     // Whether v already stands at this pose (position relative to the anchor's body).
     bool closePose(const VesselRec& v, const VesselRec& anchor, const MATRIX3& rot, const VECTOR3& rpos) const;
     double cogElevation(const VesselRec& v) const;
-    bool attach(VesselRec& parent, int parentPoint, VesselRec& child, int childPoint);
+    // Refuses a child that is the parent's ancestor unless checkRing is false
+    // (the caller has ruled rings out itself). While loading, placing the
+    // children is left to the end of the load.
+    bool attach(VesselRec& parent, int parentPoint, VesselRec& child, int childPoint, bool checkRing = true);
     bool detach(VesselRec& parent, int parentPoint, double vel);
     int dock(VesselRec& a, int portA, VesselRec& b, int portB);  // a DOCK_ result
     bool undock(VesselRec& a, int port);
 
     double rand();
 };
+
+// Inline: every host call on a vessel starts here.
+inline VesselRec* World::findVessel(OBJHANDLE h) const {
+    const HandleParts p = decodeHandle(h);
+    if (p.kind != Kind::Vessel || p.slot >= slots.size()) return nullptr;
+    VesselRec* v = slots[p.slot].get();
+    if (v == nullptr || v->generation != p.generation) return nullptr;
+    return v;
+}
 
 // The current simulator's state; a host call without one is a contract
 // violation that aborts (there is no handler to report it to).

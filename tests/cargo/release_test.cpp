@@ -144,21 +144,28 @@ TEST_F(CargoTest, ReleaseOnTheGroundSetsTheCargoDownBehindTheShip) {
     EXPECT_NEAR(std::asin(p.y / length(p)), released.surfLat, 1.0 / radius);
 }
 
+// Each cargo key row runs its command on the ship's hold and posts the result;
+// a hold that was never set up gives each command a text of its own.
 TEST(CargoKeys, RowsAndTexts) {
-    struct KeyCase { DWORD key; bool shift, ctrl; int command; };  // -1: no row
+    struct KeyCase { DWORD key; bool shift, ctrl; const char* text; };  // null: no row
     const KeyCase keys[] = {
-        {OAPI_KEY_9, false, false, static_cast<int>(cargo::Command::kSelectNext)},
-        {OAPI_KEY_9, true, false, static_cast<int>(cargo::Command::kAddSelected)},
-        {OAPI_KEY_9, false, true, -1},
-        {OAPI_KEY_C, false, false, static_cast<int>(cargo::Command::kGrapple)},
-        {OAPI_KEY_C, true, false, static_cast<int>(cargo::Command::kRelease)},
-        {OAPI_KEY_C, true, true, -1},
-        {OAPI_KEY_8, false, false, static_cast<int>(cargo::Command::kReport)},
-        {OAPI_KEY_8, true, false, -1},
+        {OAPI_KEY_9, false, false, "none - selected"},
+        {OAPI_KEY_9, true, false, "Cargo not added (ship full or weight excess ?)"},
+        {OAPI_KEY_9, false, true, nullptr},
+        {OAPI_KEY_C, false, false, "bad config, mesh not found or slot not declared"},
+        {OAPI_KEY_C, true, false, "Cargo not released (empty slot, no cargo aboard?)"},
+        {OAPI_KEY_C, true, true, nullptr},
+        {OAPI_KEY_8, false, false, "0 cargos aboard. Total cargos weight: 0kg"},
+        {OAPI_KEY_8, true, false, nullptr},
     };
     for (const KeyCase& k : keys) {
-        const cargo::KeyRow* row = cargo::FindCargoKey(k.key, k.shift, k.ctrl);
-        EXPECT_EQ(row ? static_cast<int>(row->command) : -1, k.command) << k.key << k.shift << k.ctrl;
+        CargoManager hold;
+        NotificationLine<cargo::kLineSize> line{};
+        cargo::KeyTarget target{hold, cargo::kAutoSlot, line};
+        const bool consumed = ConsumeKeyRow(cargo::CargoKeyRows(), target, k.key, k.shift, k.ctrl);
+        EXPECT_EQ(consumed, k.text != nullptr) << k.key << k.shift << k.ctrl;
+        EXPECT_STREQ(line.text, k.text ? k.text : "") << k.key << k.shift << k.ctrl;
+        EXPECT_EQ(line.timer, k.text ? 15.0 : 0.0) << k.key << k.shift << k.ctrl;
     }
     struct TextCase { int code; const char* text; };
     const TextCase grapple[] = {

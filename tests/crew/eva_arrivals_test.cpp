@@ -1,4 +1,5 @@
 // EVA, transfer and arrivals, driven by frames through the headless host.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -208,6 +209,67 @@ TEST_F(CrewTest, TransferForAnotherShipDoesNotBlockAndShortRecordBringsNobody) {
     EXPECT_EQ(sim_->vessel("UMmuTK1"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
     EXPECT_EQ(ship()->crew.GetCrewCount(), 4);
+}
+
+// What another ship's record or a crew vessel's name brings is bounded and
+// checked: a name field without its terminating zero, a name without the
+// "UMmu_" prefix, a name the roster stores cleaned.
+TEST_F(CrewTest, ReceivedNamesAreBoundedAndChecked) {
+    struct Case {
+        const char* what;
+        std::string recordName;  // written into all 40 bytes, unterminated when 40 long
+        int count;               // K1's roster afterwards (it starts with 3)
+        const char* line;        // K1's crew line, "" when nothing came
+        const char* stored;      // the member's name in the roster
+    };
+    const Case cases[] = {
+        {"name field full, no zero", "UMmu_Eng-" + std::string(31, 'x'), 4,
+         "Eng \"xxxxxxxxxxxxxxxxxxxxxxxxx\" aged 30 was transfered to our ship", "xxxxxxxxxxxxxxxxxxxxxxxxx"},
+        {"no UMmu_ prefix", "Eng-Bob", 3, "", nullptr},
+        {"name stored cleaned", "UMmu_Eng-O'Neil", 4, "Eng \"O'Neil\" aged 30 was transfered to our ship",
+         "O Neil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadShip(orbitBlock("UMmuTK1", "UMmu", 7000600));
+        CrewShip* k = ship();
+        k->crew.RemoveCrewMember("Tam");
+        addon::CrewTransferRecord r{};
+        std::memcpy(r.name, c.recordName.data(), std::min(c.recordName.size(), sizeof r.name));
+        r.age = 30;
+        r.pulse = 60;
+        r.weight = 70;
+        std::filesystem::create_directories(layer_ / "Config");
+        std::ofstream(layerFile("UMmutmpT.cfg"), std::ios::binary).write(reinterpret_cast<const char*>(&r), sizeof r);
+        frames(25);
+        EXPECT_EQ(sim_->vessel("UMmuTK1"), nullptr);
+        EXPECT_EQ(k->crew.GetCrewCount(), c.count);
+        EXPECT_STREQ(k->line, c.line);
+        if (c.stored) {
+            EXPECT_STREQ(k->crew.GetCrewName(3), c.stored);
+        }
+    }
+
+    // A crew vessel in the open airlock whose name lacks the prefix stays out.
+    loadShip(orbitBlock("Bob", "UMmu", 7000500, "  AGE 41\n"));
+    ship()->crew.RemoveCrewMember("Tam");
+    ASSERT_TRUE(sim_->placeVessel("Bob", "K1", _V(0, 11, -100)));
+    frames(25);
+    EXPECT_NE(sim_->vessel("Bob"), nullptr);
+    EXPECT_EQ(ship()->crew.GetCrewCount(), 3);
+}
+
+// Every numbered name of the member's crew vessel taken: refused, member aboard.
+TEST_F(CrewTest, EvaWithEveryNumberedNameTakenKeepsMemberAboard) {
+    std::string crowd = orbitBlock("UMmu_Capt-Marek", "UMmu", 7001000);
+    for (int n = 1; n <= 399; ++n) crowd += orbitBlock("UMmu_Capt-Marek" + std::to_string(n), "UMmu", 7001000 + n);
+    loadShip(crowd);
+    const double mass = sim_->vessel("K1")->emptyMass;
+    const size_t vessels = sim_->vessels().size();
+    EXPECT_EQ(ship()->crew.EvaCrewMember("Marek"), crew::kEvaMiscError);
+    EXPECT_EQ(ship()->crew.GetCrewAgeByName("Marek"), 51);
+    EXPECT_EQ(sim_->vessel("K1")->emptyMass, mass);
+    EXPECT_EQ(sim_->vessels().size(), vessels);
 }
 
 TEST_F(CrewTest, PerFrameCrewWorkAllocatesNothing) {

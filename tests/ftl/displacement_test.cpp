@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "ftl/drive.h"
 #include "ftl/flight_fixture.h"
@@ -95,6 +96,65 @@ TEST_F(FtlDisplacement, DisplaceKeepsSpinAndGoesBehindForANegativeDistance) {
     VECTOR3 avel;
     k_->GetAngularVel(avel);
     EXPECT_TRUE(Near(avel, _V(0.01, -0.02, 0.03), 1e-15));
+}
+
+// Regression: a landed ship that warped or jumped was put down on body 0 (the
+// Sun) at its old surface coordinates. Whatever it stood on, the ship comes
+// out of the displacement in free flight relative to body 0, the distance
+// further along its nose, with its velocity relative to body 0 (for a ship on
+// the ground that is its planet's, and the planets here stand still). The
+// frames run with a zero-length step, so that only the drive moves the ship.
+TEST_F(FtlDisplacement, LeavesTheGroundInFreeFlightRelativeToBodyZero) {
+    struct Start {
+        const char* what;
+        const char* lines;
+    } starts[] = {
+        {"orbiting", flighttest::kTiltedAttitude},
+        {"landed", "  STATUS Landed Earth\n  POS -80.6 28.5\n  HEADING 75\n"},
+    };
+    enum Move { WarpFrame, Jump };
+    struct Displacement {
+        const char* what;
+        Move move;
+        double distance;  // m
+    } moves[] = {
+        {"one warp frame", WarpFrame, 1e5},
+        {"a zero-distance jump", Jump, 0.0},
+        {"a 1e6 m jump", Jump, 1e6},
+    };
+    for (const Start& start : starts) {
+        for (const Displacement& m : moves) {
+            SCOPED_TRACE(std::string(start.what) + ", " + m.what);
+            loadShip(start.lines);
+            sim_->setStep(0.0);
+            if (m.move == WarpFrame) {
+                driveOnline(1);
+                k_->drive.ftl_engaged = 1;
+                k_->drive.ftl_factor = 1;
+                k_->drive.step_mode = 0;  // 100 km a frame
+            } else {
+                driveOnline(0);
+                k_->drive.ftl_factor = 1;
+                k_->drive.jump_dist = m.distance;
+                k_->drive.jump_status = kMechClosing;  // the jump comes in the next frame
+                k_->drive.jump_proc = 0.0;
+            }
+            const VECTOR3 pos = posToBody0();
+            const VECTOR3 vel = velToBody0();
+            const VECTOR3 dir = nose();
+            frames(1);
+            const sim::VesselView* v = sim_->vessel("K1");
+            EXPECT_EQ(v->refBody, body0());
+            EXPECT_FALSE(v->landed);
+            VESSELSTATUS2 vs;
+            std::memset(&vs, 0, sizeof vs);
+            vs.version = 2;
+            k_->GetStatusEx(&vs);
+            EXPECT_EQ(vs.status, 0);
+            EXPECT_TRUE(Near(posToBody0(), pos + dir * m.distance, tolFor(m.distance)));
+            EXPECT_TRUE(Near(velToBody0(), vel, 1e-9));
+        }
+    }
 }
 
 // One sequence at a step of 1/32 s (progress 5/32 per frame, exact in
@@ -318,18 +378,21 @@ TEST_F(FtlScoop, RefillsNearBodyZeroWithPanelsAtZero) {
     constexpr double kUnset = -7.0;
     const double inRange = 1e8;
     const double outOfRange = bodyRadius_ + kScoopReach + 1e6;
+    // asked: the mass the ship last asked of the tank, before the host holds
+    // it to the tank's capacity; the test's own setting where the scoop asks
+    // nothing.
     struct Case {
         const char* what;
         double panel, altitude, fuel;
-        double expFuel;
+        double asked, expFuel;
         bool rangeUpdated;
     } cases[] = {
-        {"in range", 0.0, inRange, 500000.0, 500100.0, true},
-        {"50 kg short of full: the host keeps the tank at capacity", 0.0, inRange, 999950.0, 1e6, true},
-        {"full", 0.0, inRange, 1e6, 1e6, true},
-        {"out of range", 0.0, outOfRange, 500000.0, 500000.0, true},
-        {"exactly at the scoop limit", 0.0, bodyRadius_ + kScoopReach, 500000.0, 500000.0, true},
-        {"panels a hair from 0", 0.0001, inRange, 500000.0, 500000.0, false},
+        {"in range", 0.0, inRange, 500000.0, 500100.0, 500100.0, true},
+        {"50 kg short of full: asks 50 kg above it", 0.0, inRange, 999950.0, 1000050.0, 1e6, true},
+        {"full", 0.0, inRange, 1e6, 1e6, 1e6, true},
+        {"out of range", 0.0, outOfRange, 500000.0, 500000.0, 500000.0, true},
+        {"exactly at the scoop limit", 0.0, bodyRadius_ + kScoopReach, 500000.0, 500000.0, 500000.0, true},
+        {"panels a hair from 0", 0.0001, inRange, 500000.0, 500000.0, 500000.0, false},
     };
     for (const Case& c : cases) {
         placeAtAltitude(c.altitude);
@@ -340,6 +403,7 @@ TEST_F(FtlScoop, RefillsNearBodyZeroWithPanelsAtZero) {
         k_->drive.scoop_limit = kUnset;
         setFuel(c.fuel);
         frames(1);
+        EXPECT_DOUBLE_EQ(sim_->vessel("K1")->propellants.at(0).requestedMass, c.asked) << c.what;
         EXPECT_DOUBLE_EQ(fuel(), c.expFuel) << c.what;
         if (c.rangeUpdated) {
             EXPECT_NEAR(k_->drive.gbody_alt, c.altitude, 1e-3) << c.what;

@@ -13,7 +13,9 @@ set(KARVEX_GOLDEN_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(KARVEX_GOLDEN_RUNS
   "demo|Karvex Demo|flight-demo.keys|300"
   "jump|Karvex Jump|jump-demo.keys|255"
-  "yard|Karvex Yard||100")
+  "yard|Karvex Yard|yard-demo.keys|100"
+  "crew|Karvex Crew|crew-demo.keys|140"
+  "cargo|Karvex Cargo|cargo-demo.keys|80")
 
 set(KARVEX_GOLDEN_UPDATE_COMMANDS)
 foreach(run IN LISTS KARVEX_GOLDEN_RUNS)

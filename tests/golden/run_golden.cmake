@@ -12,7 +12,7 @@ file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
 set(command "${SIM}" run "${SCENARIO}" --frames ${FRAMES} --seed 1
-  --state state.json --hud hud.svg --save save.scn)
+  --state state.json --hud hud.svg --save save.scn --write-dir written)
 if(KEYS)
   list(APPEND command --keys "${SCRIPTS}/${KEYS}")
 endif()

@@ -52,11 +52,7 @@ protected:
 
     // Runs the program in the test's folder (where a key script's outputs
     // go) with stdin closed and both outputs captured.
-    Result sim(const std::vector<std::string>& args) {
-        std::string line = shellQuote(KARVEX_SIM_EXE);
-        for (const std::string& a : args) line.append(" ").append(shellQuote(a));
-        return runIn(dir_, line);
-    }
+    Result sim(const std::vector<std::string>& args) { return testsupport::runSimulator(args, dir_); }
     std::string path(const char* name) const { return (dir_ / name).string(); }
     std::string write(const char* name, const std::string& text) const {
         std::ofstream(dir_ / name, std::ios::binary) << text;
@@ -166,7 +162,7 @@ TEST_F(CliTest, HelpExplainsTheProgramAndTheScriptFormat) {
     for (const char* word : {"run SCENARIO", "--root", "--frames", "--step", "--seed", "--screen", "--keys", "--save",
                              "--state", "--hud", "FRAME COMMAND ARGS", "key CHORD", "press CHORD", "release CHORD",
                              "hold CHORD N", "code N VALUE", "input TEXT", "escape", "step SECONDS", "focus NAME",
-                             "thrust GROUP LEVEL", "camera internal|external", "place NAME REL X Y Z",
+                             "thrust GROUP LEVEL", "camera internal|external", "show-hud on|off", "place NAME REL X Y Z",
                              "dock A PORT B PORT", "fail create", "fail open PATH", "fail mesh NAME", "hud FILE",
                              "state FILE", "save FILE", "RShift+", "RCtrl+", "F1-F12", "Exit codes"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
@@ -252,7 +248,8 @@ TEST_F(CliTest, DefaultRootIsFoundFromTheProgramsFolder) {
 // whole root gives.
 TEST_F(CliTest, ShipFliesWithoutItsEffectMesh) {
     const std::string keys = write("warp.keys",
-                                   "1 key Ctrl+F11\n"   // spooled after 200 frames of 0.05 s
+                                   "1 camera internal\n"  // the HUD is drawn in the cockpit only
+                                   "1 key Ctrl+F11\n"     // spooled after 200 frames of 0.05 s
                                    "210 key Ctrl+F12\n"
                                    "215 key F8\n"
                                    "220 key F8\n"
@@ -334,7 +331,7 @@ TEST_F(CliTest, FailedWriteLeavesTheOldFileWhole) {
     const std::string oldText = "old text, kept whole\n";
     struct Case {
         std::vector<std::string> args;        // after "run" "Karvex Demo"
-        const char* script;                   // key script, "" for none
+        const char* script;                   // key script lines after the camera's
         std::vector<const char*> kept;        // files that exist before and must stay as they were
         int code;
     };
@@ -352,17 +349,15 @@ TEST_F(CliTest, FailedWriteLeavesTheOldFileWhole) {
         fs::create_directories(run);
         std::vector<std::string> args = {"run", "Karvex Demo", "--frames", "1"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        std::vector<std::string> expectedNames = {"stderr", "stdout"};
-        if (*c.script != '\0') {
-            std::ofstream(run / "k.keys") << c.script;
-            args.insert(args.end(), {"--keys", "k.keys"});
-            expectedNames.push_back("k.keys");
-        }
+        // In the cockpit, so that the HUD is drawn and its files are long.
+        std::ofstream(run / "k.keys") << "1 camera internal\n" << c.script;
+        args.insert(args.end(), {"--keys", "k.keys"});
+        std::vector<std::string> expectedNames = {"k.keys", "stderr", "stdout"};
         for (const char* f : c.kept) {
             std::ofstream(run / f) << oldText;
             expectedNames.push_back(f);
         }
-        SCOPED_TRACE(args.back());
+        SCOPED_TRACE(c.args.empty() ? c.script : c.args[0]);
         Result r = runWithFileSizeLimit(run, args, kLimit);
         EXPECT_EQ(r.exitCode, c.code) << r.err;
         EXPECT_NE(r.err.find("cannot write '"), std::string::npos) << r.err;
@@ -415,6 +410,41 @@ TEST_F(CliTest, OutputsThatNameOneFileAreRefused) {
     EXPECT_EQ(readFile(path("real.json")), "{}");
 }
 
+// --hud writes the last HUD drawn: with the camera taken outside after frame
+// 3, or the HUD switched off, the picture is that of frame 3; with the camera
+// outside from the start none was drawn, and the run says so.
+TEST_F(CliTest, HudFileHoldsTheLastHudDrawn) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        const char* svgHas;
+        bool note, textEmpty;
+    } cases[] = {
+        {"cockpit throughout", "1 key K\n", "<!-- HUD of frame 6 -->", false, false},
+        {"outside after frame 3", "4 camera external\n", "<!-- HUD of frame 3 -->", false, false},
+        {"HUD off after frame 3", "4 show-hud off\n", "<!-- HUD of frame 3 -->", false, false},
+        {"outside from the start", "1 camera external\n", "no HUD was drawn", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string keys = write("hud.keys", c.keys);
+        const std::string svg = path("hud.svg");
+        std::filesystem::remove(svg);
+        std::filesystem::remove(path("hud.txt"));
+        Result r = sim({"run", "Probe", "--root", testRoot(), "--frames", "6", "--keys", keys, "--hud", svg});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(readFile(svg).find(c.svgHas), std::string::npos) << readFile(svg);
+        EXPECT_EQ(readFile(path("hud.txt")).empty(), c.textEmpty) << readFile(path("hud.txt"));
+        EXPECT_TRUE(fs::exists(path("hud.txt")));
+        if (c.note) {
+            EXPECT_EQ(r.err.rfind("karvex-sim: note: no HUD was drawn", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(svg), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
 struct BadRun {
     std::vector<std::string> args;
     int code;
@@ -442,6 +472,7 @@ TEST_F(CliTest, BadInvocationsFailWithOneLine) {
         {{"run", "Probe", "--root", root, "--step", "0"}, 2, "--step '0'"},
         {{"run", "Probe", "--root", root, "--step=-0.1"}, 2, "--step '-0.1'"},
         {{"run", "Probe", "--root", root, "--step", "inf"}, 2, "--step 'inf'"},
+        {{"run", "Probe", "--root", root, "--step", "1e300"}, 2, "--step: step is not between 0 and 1e5 seconds"},
         {{"run", "Probe", "--root", root, "--seed", "x"}, 2, "--seed 'x'"},
         {{"run", "Probe", "--root", root, "--screen", "800"}, 2, "--screen '800'"},
         {{"run", "Probe", "--root", root, "--screen", "8x8"}, 2, "--screen '8x8'"},

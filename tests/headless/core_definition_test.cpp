@@ -82,6 +82,7 @@ TEST_F(CoreDefinition, PropellantMassIsKeptWithinTank) {
         EXPECT_DOUBLE_EQ(v_->GetPropellantMass(p), c.expected) << "created " << c.created << " set " << c.set;
         EXPECT_DOUBLE_EQ(oapiGetPropellantMass(p), c.expected);
         EXPECT_DOUBLE_EQ(oapiGetPropellantMaxMass(p), 100);
+        EXPECT_DOUBLE_EQ(view().propellants.back().requestedMass, c.set) << "what was asked, before the limits";
     }
     EXPECT_DOUBLE_EQ(view().propellants[0].mass, 40);
     EXPECT_DOUBLE_EQ(view().propellants[3].mass, 100) << "created above the maximum";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -237,6 +238,51 @@ TEST_F(CoreMotion, ThrustAcceleratesAndBurnsPropellant) {
     burner->GetGlobalVel(vb);
     coaster->GetGlobalVel(vc);
     EXPECT_NEAR(length((vb - vc) - before), 0, 1e-6);
+}
+
+// The motion step passes over a vessel whose engines all stand at 0; each way
+// of setting a level must still make the next step burn, and the vessel's
+// mass must follow its tank.
+TEST_F(CoreMotion, EveryWayOfSettingALevelBurnsInTheNextStep) {
+    struct Case {
+        const char* what;
+        std::function<void(sim::Simulator&, Thruster&)> light;
+    } cases[] = {
+        {"SetThrusterLevel", [](sim::Simulator&, Thruster& t) { t.SetThrusterLevel(t.engine, 1.0); }},
+        {"SetThrusterGroupLevel", [](sim::Simulator&, Thruster& t) { t.SetThrusterGroupLevel(THGROUP_MAIN, 1.0); }},
+        {"the simulator's group level", [](sim::Simulator& s, Thruster& t) {
+             ASSERT_TRUE(s.setGroupLevel(t.GetName(), THGROUP_MAIN, 1.0));
+         }},
+        {"a thrust list in DefSetStateEx", [](sim::Simulator&, Thruster& t) {
+             VESSELSTATUS2 vs{};
+             vs.version = 2;
+             t.GetStatusEx(&vs);
+             VESSELSTATUS2::THRUSTSPEC level{0, 1.0};
+             vs.flag = VS_THRUSTLIST;
+             vs.nthruster = 1;
+             vs.thruster = &level;
+             t.DefSetStateEx(&vs);
+         }},
+    };
+    const double used = 1000.0 / 2000.0 * sim_->step();  // kg per step at full level
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "T" + std::to_string(n++);
+        Thruster* t = orbiting(name.c_str(), 7e6 + 1000.0 * n);
+        ASSERT_NE(t, nullptr);
+        THRUSTER_HANDLE engine = t->engine;
+        t->CreateThrusterGroup(&engine, 1, THGROUP_MAIN);
+        sim_->runFrame();  // every level at 0
+        c.light(*sim_, *t);
+        sim_->runFrame();
+        EXPECT_NEAR(t->GetPropellantMass(t->tank), 100.0 - used, 1e-9) << c.what;
+        EXPECT_NEAR(sim_->vessel(name)->mass, 1000.0 - used, 1e-9) << c.what;
+
+        t->SetThrusterLevel(t->engine, 0.0);
+        sim_->runFrame();
+        EXPECT_NEAR(t->GetPropellantMass(t->tank), 100.0 - used, 1e-9) << c.what << ", after the engine stopped";
+    }
+    EXPECT_TRUE(violations_.empty());
 }
 
 TEST_F(CoreMotion, LandedVesselLiftsOffOnlyWhenThrustBeatsGravity) {

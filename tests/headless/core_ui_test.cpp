@@ -138,6 +138,51 @@ TEST_F(CoreUi, HudRecorderKeepsTextColourAndPixelsInOrder) {
     EXPECT_TRUE(violations_.empty());
 }
 
+// As the simulator does: clbkDrawHUD is called only with the camera internal
+// and the HUD switched on; the record keeps the last HUD drawn, and a loaded
+// scenario starts with none.
+TEST_F(CoreUi, HudIsDrawnOnlyInTheCockpitWithTheHudOn) {
+    static int draws;
+    draws = 0;
+    Panel::draw = [](Panel&, const HUDPAINTSPEC*, HDC hdc) {
+        ++draws;
+        TextOutA(hdc, 0, 0, "DRAWN", 5);
+    };
+    EXPECT_FALSE(sim_->lastHud().drawn());
+    struct Case {
+        bool internal, hudOn;
+        bool drawn;
+    } cases[] = {
+        {true, true, true},
+        {false, true, false},
+        {true, false, false},
+        {false, false, false},
+    };
+    for (const Case& c : cases) {
+        sim_->setCameraInternal(true);
+        sim_->setHudOn(true);
+        sim_->runFrame();
+        const uint64_t lastDrawn = sim_->frame();
+        sim_->setCameraInternal(c.internal);
+        sim_->setHudOn(c.hudOn);
+        draws = 0;
+        sim_->runFrame();
+        EXPECT_EQ(draws, c.drawn ? 1 : 0) << "internal " << c.internal << ", HUD on " << c.hudOn;
+        const sim::HudRecord& hud = sim_->lastHud();
+        EXPECT_EQ(hud.frame, c.drawn ? sim_->frame() : lastDrawn) << "internal " << c.internal << ", HUD on " << c.hudOn;
+        ASSERT_EQ(hud.texts.size(), 1u) << "the last HUD drawn is kept whole";
+        EXPECT_EQ(hud.texts[0].text, "DRAWN");
+    }
+    EXPECT_FALSE(oapiCameraInternal());
+
+    ASSERT_TRUE(sim_->loadScenarioText("BEGIN_SHIPS\nEND_SHIPS\n").ok);
+    EXPECT_FALSE(sim_->lastHud().drawn()) << "a new world has drawn nothing";
+    EXPECT_TRUE(sim_->lastHud().texts.empty());
+    EXPECT_FALSE(sim_->hudOn()) << "the HUD switch is the pilot's, not the scenario's";
+    EXPECT_NE(sim_->hudSvg().find("no HUD was drawn"), std::string::npos) << sim_->hudSvg();
+    EXPECT_EQ(sim_->hudText(), "");
+}
+
 TEST_F(CoreUi, DrawingOutsideTheHudCallbackIsAViolation) {
     sim_->runFrame();
     ASSERT_NE(p_->savedHdc, nullptr);

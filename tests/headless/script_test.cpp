@@ -162,6 +162,9 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheProblem) {
         {"3 thrust warp 1", "unknown thruster group 'warp'"},
         {"3 thrust main full", "level 'full'"},
         {"3 camera sideways", "camera takes"},
+        {"3 show-hud", "show-hud needs 'on' or 'off'"},
+        {"3 show-hud dim", "show-hud takes 'on' or 'off', not 'dim'"},
+        {"3 show-hud on now", "unexpected text 'now'"},
         {"3 place A B 1 2", "place needs"},
         {"3 place A B 1 2 z", "coordinate 'z'"},
         {"3 place \"A B 1 2 3", "unterminated quote"},
@@ -425,6 +428,8 @@ TEST_F(ScriptRun, FailingCommandsStopTheRunNamingTheirLine) {
         {"1 thrust hover 1\n", "line 1: the focus vessel has no thruster group"},
         {"1 dock R 0 S 0\n", "line 1: cannot dock 'R' to 'S'"},
         {"1 state no-such-folder/s.json\n", "line 1: cannot write 'no-such-folder/s.json'"},
+        {"1 step 100001\n", "line 1: step is not between 0 and 1e5 seconds"},
+        {"1 place R S 0 0 1e308\n", "line 1: cannot place 'R' relative to 'S': place is farther than 1e20 m"},
     };
     for (const RuntimeFailure& c : cases) {
         SCOPED_TRACE(c.script);
@@ -443,9 +448,11 @@ TEST_F(ScriptRun, WorldCommandsReachTheSimulator) {
                     "2 thrust main 0.75\n"
                     "2 step 0.2\n"
                     "3 camera internal\n"
+                    "3 show-hud off\n"
                     "3 place R S 0 0 50\n",
                     3)
                     .ok);
+    EXPECT_FALSE(sim_->hudOn());
     EXPECT_EQ(sim_->focusName(), "S");
     EXPECT_DOUBLE_EQ(sim_->vessel("S")->thrusters[0].level, 0.75);
     EXPECT_DOUBLE_EQ(sim_->step(), 0.2);

@@ -1,5 +1,7 @@
 #include "support/karvex_fixture.h"
 
+#include <stdlib.h>
+
 #include <sstream>
 
 #include "addons/addons.h"
@@ -49,6 +51,12 @@ std::unique_ptr<sim::Simulator> makeKarvexSimulator(const sim::Options& options)
     return s;
 }
 
+const char kDefaultCrewLines[] =
+    "  UMMUCREW Capt-Marek-51-65-79\n"
+    "  UMMUCREW Doc-Voss-41-65-68\n"
+    "  UMMUCREW Tech-Petra-25-65-54\n"
+    "  UMMUCREW Eng-Tam-25-65-79\n";
+
 std::string karvexScenario(const std::string& karvexLines, const std::string& extraVessels) {
     return "BEGIN_ENVIRONMENT\n"
            "  System Sol\n"
@@ -66,14 +74,26 @@ std::string karvexScenario(const std::string& karvexLines, const std::string& ex
            extraVessels + "END_SHIPS\n";
 }
 
-void KarvexTest::SetUp() { sim_ = makeKarvexSimulator(); }
+void KarvexTest::SetUp() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "karvex-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    layer_ = tmpl;
+    restart(bundledOptions());
+}
 
-void KarvexTest::restart(const sim::Options& options) {
+void KarvexTest::restart(sim::Options options) {
     sim_.reset();
+    crew::ResetCrewModuleState();
+    if (options.writeDir.empty()) options.writeDir = layer_.string();
     sim_ = makeKarvexSimulator(options);
 }
 
-void KarvexTest::TearDown() { sim_.reset(); }
+void KarvexTest::TearDown() {
+    sim_.reset();
+    crew::ResetCrewModuleState();
+    std::error_code ec;
+    if (!layer_.empty()) std::filesystem::remove_all(layer_, ec);
+}
 
 void KarvexTest::load(const std::string& scenarioText) {
     sim::Status st = sim_->loadScenarioText(scenarioText);

@@ -8,8 +8,11 @@ void ExpectVec(const VECTOR3& got, const VECTOR3& want, const std::string& what)
     EXPECT_DOUBLE_EQ(got.z, want.z) << what << " z";
 }
 
-const ExpectedAttachment kExpectedAttachments[5] = {
+const ExpectedAttachment kExpectedAttachments[6] = {
     // id    position                    direction   rotation
+    // The airlock marker, made by the crew set-up before the definition: the
+    // box (single precision) and door 1, reserved 0, 16 free seats.
+    {"UMmu", {-2, 2, double(9.1293f)},  {double(13.123f), -197.25, 8}, {1, 0, 16}},
     {"APS1", {0, -0.137, 22.898},       {0, 0, 1},  {0, 1, 0}},
     {"APS2", {-16.52, 3.7355, -50.29},  {0, 0, 1},  {0, 1, 0}},
     {"APS3", {-16.52, 3.7355, -88.849}, {0, 0, -1}, {0, 1, 0}},
@@ -81,7 +84,7 @@ void LoadedKarvexTest::SetUp() {
 }
 
 void LoadedKarvexTest::loadShip(const std::string& extraVessels) {
-    load(karvexScenario("", extraVessels));
+    load(karvexScenario(kDefaultCrewLines, extraVessels));
     k_ = karvex();
     ASSERT_NE(k_, nullptr);
     view_ = sim_->vessel("K1");

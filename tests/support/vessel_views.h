@@ -23,7 +23,7 @@ struct ExpectedAttachment {
     const char* id;
     VECTOR3 pos, dir, rot;
 };
-extern const ExpectedAttachment kExpectedAttachments[5];
+extern const ExpectedAttachment kExpectedAttachments[6];
 
 struct ExpectedThruster {
     VECTOR3 pos, dir;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ftl/flight_fixture.h"
 
@@ -190,6 +192,40 @@ TEST_F(Bays, ApproachRowFollowsTheSelectedBayWhileArmed) {
     k_->ToggleCaptureMode();
     frames(1);
     EXPECT_EQ(litApproachRows(), 0);
+}
+
+// The rows are dark in every frame in which capture mode is off: before it is
+// armed, in the frame it is switched off by key, and after a capture. While it
+// is armed the selected bay's row alone is lit.
+TEST_F(Bays, ApproachRowsAreDarkInEveryFrameWithCaptureModeOff) {
+    loadWithProbes(1);
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        int captureMode;
+        int litRows;  // bit r-1 for row r
+    };
+    const std::vector<Step> steps = {
+        {"nothing armed yet", [] {}, 0, 0},
+        {"G arms capture at bay 1", [this] { sim_->queueKey(OAPI_KEY_G, true); }, 1, 0b001},
+        {"Shift+5 selects bay 2", [this] { sim_->queueKey(OAPI_KEY_5, true, {OAPI_KEY_LSHIFT}); }, 1, 0b010},
+        {"G switches capture off", [this] { sim_->queueKey(OAPI_KEY_G, true); }, 0, 0},
+        {"a frame later", [] {}, 0, 0},
+        {"G arms capture at bay 2 again", [this] { sim_->queueKey(OAPI_KEY_G, true); }, 1, 0b010},
+        {"a craft comes to bay 2 and is captured",
+         [this] { arrangeProbe("P1", 2, _V(0, 0, 0), _V(0, 0, 0), 1.0); }, 0, 0},
+        {"a frame after the capture", [] {}, 0, 0},
+    };
+    for (const Step& s : steps) {
+        s.before();
+        frames(1);
+        EXPECT_EQ(k_->capture_mode, s.captureMode) << s.what;
+        EXPECT_EQ(litApproachRows(), s.litRows) << s.what;
+        if (s.litRows != 0) {
+            EXPECT_EQ(fullyLitApproachRows(), s.litRows) << s.what;
+        }
+    }
+    EXPECT_EQ(atBay(2), probeHandle("P1"));
 }
 
 TEST_F(Bays, SelectNextBayCyclesAndMovesTheIndicator) {

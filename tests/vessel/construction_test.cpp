@@ -112,14 +112,16 @@ TEST_F(ConstructionTest, StreakParticlesFollowTheDrawsInOrder) {
         {0.75, 0.0, 0.25, 0.5, 1.0, -2.5},
     };
     constexpr int kPattern = int(std::size(pattern));
-    constexpr double kAfterParticles = 0.123;  // first draw after construction
+    constexpr double kScanTimerStart = 0.123;  // the one draw of class set-up: the airlock's scan timer
+    constexpr double kAfterSetUp = 0.456;
 
     std::vector<double> draws;
     for (int i = 0; i < kStreakCount; ++i) {
         const Particle& p = pattern[i % kPattern];
         draws.insert(draws.end(), {p.signX, p.magX, p.signY, p.magY});
     }
-    draws.push_back(kAfterParticles);
+    draws.push_back(kScanTimerStart);
+    draws.push_back(kAfterSetUp);
     sim_->scriptRandom(draws);
     load(testsupport::karvexScenario());
     Karvex* k = karvex();
@@ -132,9 +134,9 @@ TEST_F(ConstructionTest, StreakParticlesFollowTheDrawsInOrder) {
         EXPECT_DOUBLE_EQ(k->star_vx[i], p.vx) << "particle " << i;
         EXPECT_DOUBLE_EQ(k->star_vy[i], p.vy) << "particle " << i;
     }
-    // Exactly four draws per particle, and none elsewhere in construction and
-    // class set-up.
-    EXPECT_EQ(oapiRand(), kAfterParticles);
+    // Exactly four draws per particle, none elsewhere in construction, and
+    // one in class set-up.
+    EXPECT_EQ(oapiRand(), kAfterSetUp);
 }
 
 // Unscripted chance still gives every component a magnitude of 1 to 4.

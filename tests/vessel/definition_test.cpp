@@ -38,7 +38,9 @@ TEST_F(DefinitionTest, PhysicalParameters) {
 TEST_F(DefinitionTest, AttachmentPointsInOrder) {
     using testsupport::kExpectedAttachments;
     ASSERT_EQ(view_->attachments.size(), std::size(kExpectedAttachments));
-    const ATTACHMENTHANDLE fields[] = {k_->att_aps[0], k_->att_aps[1], k_->att_aps[2], k_->att_gun[0], k_->att_gun[1]};
+    // The marker's handle is the crew manager's own.
+    const ATTACHMENTHANDLE fields[] = {view_->attachments[0].handle, k_->att_aps[0], k_->att_aps[1],
+                                       k_->att_aps[2],              k_->att_gun[0], k_->att_gun[1]};
     for (size_t i = 0; i < std::size(kExpectedAttachments); ++i) {
         const testsupport::ExpectedAttachment& want = kExpectedAttachments[i];
         const sim::AttachmentView& a = view_->attachments[i];

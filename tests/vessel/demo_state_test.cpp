@@ -116,14 +116,16 @@ TEST_F(DemoState, PhysicalParameters) {
     }
 }
 
-TEST_F(DemoState, FiveAttachmentPointsInOrder) {
+TEST_F(DemoState, AttachmentPointsInOrder) {
     using testsupport::kExpectedAttachments;
     for (const JsonValue* ship : ships_) {
         const JsonValue& points = (*ship)["attachments"];
         const std::string name = (*ship)["name"].string();
         ASSERT_EQ(points.size(), std::size(kExpectedAttachments)) << name;
         for (size_t i = 0; i < std::size(kExpectedAttachments); ++i) {
-            const testsupport::ExpectedAttachment& want = kExpectedAttachments[i];
+            testsupport::ExpectedAttachment want = kExpectedAttachments[i];
+            // After the frame the airlock door follows the shut cargo door.
+            if (want.id == std::string("UMmu")) want.rot.x = 0;
             const JsonValue& a = points[i];
             const std::string what = name + " " + want.id;
             EXPECT_EQ(a["id"].string(), want.id) << name << " point " << i;

@@ -337,6 +337,30 @@ TEST_F(KarvexHud, GreetingsShowForFifteenSeconds) {
     EXPECT_EQ(karvex()->crew_msg.timer, 0.0);
 }
 
+// Regression: the host drew the HUD in every view, so with the camera outside
+// the ship the notification lines ran out unseen. They count down only in
+// drawn frames: 10 frames of 0.5 s outside, then 10 in the cockpit.
+TEST_F(KarvexHud, NotificationTimersRunOnlyWhileTheHudIsDrawn) {
+    sim_->setStep(0.5);
+    struct Phase {
+        const char* what;
+        bool internal, hudOn;
+        double timerAfter;  // s, after ten more frames
+    } phases[] = {
+        {"outside the ship", false, true, 15.0},
+        {"in the cockpit", true, true, 10.0},
+        {"HUD switched off", true, false, 10.0},
+        {"HUD on again", true, true, 5.0},
+    };
+    for (const Phase& p : phases) {
+        sim_->setCameraInternal(p.internal);
+        sim_->setHudOn(p.hudOn);
+        frames(10);
+        EXPECT_DOUBLE_EQ(karvex()->cargo_msg.timer, p.timerAfter) << p.what;
+        EXPECT_DOUBLE_EQ(karvex()->crew_msg.timer, p.timerAfter) << p.what;
+    }
+}
+
 TEST_F(KarvexHud, ZeroStepKeepsTheLinesUp) {
     sim_->setStep(0.0);
     frames(100);

@@ -7,6 +7,7 @@
 
 #include "ftl/flight_fixture.h"
 #include "support/alloc_counter.h"
+#include "vessel/animations.h"
 
 namespace {
 
@@ -81,6 +82,38 @@ TEST_F(PostStep, SpinTurnsOncePerTenSeconds) {
 
 // Everything a frame of this ship can be busy with, run through the vessel's
 // own per-step callback, allocates nothing.
+// What another party changes on the ship between two frames, the next frame
+// follows: the idle drive turns the glow and the effect mesh off again, the
+// fuel lock-out follows a tank that someone else emptied or filled, and the
+// leaves of a free bay stand open again.
+TEST_F(PostStep, ChangesMadeByOthersAreFollowedInTheNextFrame) {
+    const sim::VesselView* view = sim_->vessel("K1");
+    struct Case {
+        const char* what;
+        std::function<void(Karvex&)> change;
+        std::function<bool(const Karvex&)> followed;
+    } cases[] = {
+        {"effect mesh shown", [](Karvex& k) { k.SetMeshVisibilityMode(kEffectMeshIndex, MESHVIS_ALWAYS); },
+         [view](const Karvex&) { return view->meshes.at(kEffectMeshIndex).visibility == MESHVIS_NEVER; }},
+        {"glow thruster lit", [](Karvex& k) { k.SetThrusterLevel(k.drive.th_warp_glow, 1.0); },
+         [](const Karvex& k) { return k.GetThrusterLevel(k.drive.th_warp_glow) == 0.0; }},
+        {"flash thruster lit", [](Karvex& k) { k.SetThrusterLevel(k.drive.th_warp_flash, 0.5); },
+         [](const Karvex& k) { return k.GetThrusterLevel(k.drive.th_warp_flash) == 0.0; }},
+        {"tank 1 kg short of 15 %", [](Karvex& k) { k.SetPropellantMass(k.ph_main, 149999.0); },
+         [](const Karvex& k) { return k.drive.low_fuel == 1; }},
+        {"tank filled again", [](Karvex& k) { k.SetPropellantMass(k.ph_main, 150000.0); },
+         [](const Karvex& k) { return k.drive.low_fuel == 0; }},
+        {"free bay 2 shown occupied", [](Karvex& k) { k.SetAnimation(k.anim_bay[1], 0.0); },
+         [view](const Karvex& k) { return view->animations.at(k.anim_bay[1]).state == 1.0; }},
+    };
+    frames(2);
+    for (const Case& c : cases) {
+        c.change(*k_);
+        frames(1);
+        EXPECT_TRUE(c.followed(*k_)) << c.what;
+    }
+}
+
 TEST_F(PostStep, BusyFramesAllocateNothing) {
     // Each case starts from an on-line drive in its mode.
     struct Case {
@@ -104,6 +137,13 @@ TEST_F(PostStep, BusyFramesAllocateNothing) {
              k.drive.ftl_status = kMechClosing;
              k.panel_status = kMechClosed;
              k.panel_proc = 0.0;
+         }},
+        {"a full hold of 40 cargoes with the cargo door opening", 1,
+         [](Karvex& k) {
+             k.cargo_mgr.SetSlotDoorState(1, cargo::kAutoSlot);
+             for (int s = 0; s < cargo::kSlotCount; ++s) ASSERT_EQ(k.cargo_mgr.AddCargoFromDisk(cargo::kAutoSlot), 1);
+             ASSERT_EQ(k.cargo_mgr.GetCargoCount(), cargo::kSlotCount);
+             k.door_status = kMechOpening;
          }},
     };
     constexpr int kFrames = 60;  // covers a whole jump at 0.01 s steps

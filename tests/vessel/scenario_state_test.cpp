@@ -92,23 +92,40 @@ const LoadCase kLoadCases[] = {
     // (where the previous line's " 9" may still stand).
     {"WSFX 9\nWAR\n", [](Saved& s) { s.ftl_fx = 9; }},
     {"DR\n", nullptr},
-    // A value that is not a number or does not fit its type counts as missing,
-    // and so does every value after it.
-    {"DR 1 abc\n", [](Saved& s) { s.door_status = 1; }},
-    {"DR 99999999999 0.5\n", nullptr},
-    {"DR -99999999999 0.5\n", nullptr},
-    {"DR 1.5 0.5\n", nullptr},
-    {"DR 1x 0.5\n", nullptr},
-    {"DR 2 1e999\n", [](Saved& s) { s.door_status = 2; }},
-    {"DR 2 nan\n", [](Saved& s) { s.door_status = 2; }},
-    {"DR 2 inf\n", [](Saved& s) { s.door_status = 2; }},
-    {"DR 2 0.5.5\n", [](Saved& s) { s.door_status = 2; }},
-    {"WFX 1 x 3 4\n", [](Saved& s) { s.ftl_engaged = 1; }},
+    // Each value is the longest number at the start of the text, as "%d" and
+    // "%lf" take it, and the next value is read on from where it stopped.
+    {"DR 1 1.0000x\n", [](Saved& s) { s.door_status = 1; s.door_proc = 1.0; }},
+    {"WARP 0,\n", [](Saved& s) { s.warp_mode = 0; }},
+    {"DR 1.5 0.5\n", [](Saved& s) { s.door_status = 1; s.door_proc = 0.5; }},
+    {"DR 2.25 0.5\n", [](Saved& s) { s.door_status = 2; s.door_proc = 0.25; }},  // the int stops at the point
+    {"DR 1x 0.5\n", [](Saved& s) { s.door_status = 1; }},
+    {"DR 2 0.5.5\n", [](Saved& s) { s.door_status = 2; s.door_proc = 0.5; }},
+    {"DR 3 -.5e1\n", [](Saved& s) { s.door_status = 3; s.door_proc = -5.0; }},
+    {"DR 3 +.25\n", [](Saved& s) { s.door_status = 3; s.door_proc = 0.25; }},
+    {"DR 3 0x1.8p-1\n", [](Saved& s) { s.door_status = 3; s.door_proc = 0.75; }},  // hexadecimal, as "%lf"
+    {"WARP 0x5\n", [](Saved& s) { s.warp_mode = 0; }},  // "%d" is decimal
+    {"WFX 1,2,3,4\n", [](Saved& s) { s.ftl_engaged = 1; }},
     {"WFX 1 2 3\n", [](Saved& s) { s.ftl_engaged = 1; s.ftl_factor = 2; s.flash_done = 3; }},
-    {"WARP 2147483648\n", nullptr},
-    {"WARP -2147483648\n", [](Saved& s) { s.warp_mode = -2147483647 - 1; }},
+    {"DR 1 abc\n", [](Saved& s) { s.door_status = 1; }},
+    {"WFX 1 x 3 4\n", [](Saved& s) { s.ftl_engaged = 1; }},
     {"DR + 1\n", nullptr},
     {"DR +-1\n", nullptr},
+    {"DR 1 -+1\n", [](Saved& s) { s.door_status = 1; }},
+    // What "%d" and "%lf" cannot hand over safely counts as missing, and so
+    // does every value after it: an int that does not fit, a double that is
+    // not finite or beyond the type's range.
+    {"DR 99999999999 0.5\n", nullptr},
+    {"DR -99999999999 0.5\n", nullptr},
+    {"WARP 2147483648\n", nullptr},
+    {"WARP -2147483648\n", [](Saved& s) { s.warp_mode = -2147483647 - 1; }},
+    {"DR 2 1e999\n", [](Saved& s) { s.door_status = 2; }},
+    {"DR 2 -1e999\n", [](Saved& s) { s.door_status = 2; }},
+    {"DR 2 nan\n", [](Saved& s) { s.door_status = 2; }},
+    {"DR 2 inf\n", [](Saved& s) { s.door_status = 2; }},
+    {"DR 2 -infinity\n", [](Saved& s) { s.door_status = 2; }},
+    // Too small for a double is 0, as "%lf" reads it.
+    {"SS 2 1e-999\n", [](Saved& s) { s.panel_status = 2; s.panel_proc = 0.0; }},
+    {"SS 3 -0x1p-99999\n", [](Saved& s) { s.panel_status = 3; s.panel_proc = 0.0; }},
 };
 
 TEST_F(KarvexScenarioState, LoadReadsEachLineByItsKeyAndFormat) {
