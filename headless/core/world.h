@@ -113,6 +113,7 @@ struct VesselRec {
     VESSEL2* callbacks = nullptr;  // the interface as VESSEL2, null for a plain VESSEL
     OBJHANDLE parent = nullptr;    // the vessel this one hangs on
     uint64_t visitStamp = 0;       // frame of the last walk over its dock assembly
+    size_t walkIndex = 0;          // its place in World::assembly during that walk
     uint64_t placeStamp = 0;       // last followParents pass that placed it
     VISHANDLE visual = nullptr;
     VECTOR3 force{0, 0, 0};   // vessel frame, this step only
@@ -329,6 +330,9 @@ struct World {
     // Fills assembly with first and every vessel docked to it, directly or not,
     // in walk order (each member after one it is docked to).
     void collectAssembly(VesselRec& first);
+    // Moves every member of assembly from the second on onto the port of a
+    // member before it. Members hanging on a parent are left to it.
+    void followDocked();
     // A vessel in free flight that comes down to its touchdown points stands on
     // the surface where it touched, keeping its heading.
     void touchDown(VesselRec& v, const Body& b);
