@@ -43,6 +43,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "core/output.h"
 #include "core/physics.h"
 #include "core/world.h"
 #include "host/files.h"
@@ -516,15 +517,8 @@ std::string Simulator::saveScenarioText() const {
     return out;
 }
 
-Status Simulator::saveScenario(const std::string& hostPath) const {
-    const std::string text = saveScenarioText();
-    FILE* f = std::fopen(hostPath.c_str(), "wb");
-    if (f == nullptr) return Status::Fail("cannot write \"" + hostPath + "\"");
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) return Status::Fail("cannot write \"" + hostPath + "\"");
-    return Status::Ok();
-}
+// Whole or not at all, as every output of a run.
+Status Simulator::saveScenario(const std::string& hostPath) const { return replaceFile(hostPath, saveScenarioText()); }
 
 }  // namespace sim
 
