@@ -49,8 +49,10 @@ protected:
     }
 };
 
-constexpr double kHuge = 1.7976931348623157e308;  // the largest double
-constexpr double kTiny = 4.9406564584124654e-324;  // the smallest above 0
+// The largest position a saved line carries (larger ones are refused at
+// load, as their line would not fit), and the smallest above 0.
+constexpr double kHuge = 9.99e199;
+constexpr double kTiny = 4.9406564584124654e-324;
 
 struct ExtremeCase {
     const char* lines;
@@ -58,21 +60,21 @@ struct ExtremeCase {
 };
 
 const ExtremeCase kExtremeCases[] = {
-    {"DR 2147483647 1.7976931348623157e308\n",
+    {"DR 2147483647 9.99e199\n",
      [](const Karvex& k) { EXPECT_EQ(k.door_status, INT_MAX); EXPECT_EQ(k.door_proc, kHuge); }},
-    {"DR -2147483648 -1.7976931348623157e308\n",
+    {"DR -2147483648 -9.99e199\n",
      [](const Karvex& k) { EXPECT_EQ(k.door_status, INT_MIN); EXPECT_EQ(k.door_proc, -kHuge); }},
     {"DR 2 4.9406564584124654e-324\n",
      [](const Karvex& k) { EXPECT_EQ(k.door_status, 2); EXPECT_EQ(k.door_proc, kTiny); }},
-    {"SS 2147483647 -1.7976931348623157e308\n",
+    {"SS 2147483647 -9.99e199\n",
      [](const Karvex& k) { EXPECT_EQ(k.panel_status, INT_MAX); EXPECT_EQ(k.panel_proc, -kHuge); }},
-    {"SS -2147483648 1.7976931348623157e308\n",
+    {"SS -2147483648 9.99e199\n",
      [](const Karvex& k) { EXPECT_EQ(k.panel_status, INT_MIN); EXPECT_EQ(k.panel_proc, kHuge); }},
     {"SS 2 -4.9406564584124654e-324\n",
      [](const Karvex& k) { EXPECT_EQ(k.panel_status, 2); EXPECT_EQ(k.panel_proc, -kTiny); }},
-    {"FTL 2147483647 1.7976931348623157e308\n",
+    {"FTL 2147483647 9.99e199\n",
      [](const Karvex& k) { EXPECT_EQ(k.drive.ftl_status, INT_MAX); EXPECT_EQ(k.drive.ftl_proc, kHuge); }},
-    {"FTL 3 -1.7976931348623157e308\n",
+    {"FTL 3 -9.99e199\n",
      [](const Karvex& k) { EXPECT_EQ(k.drive.ftl_status, 3); EXPECT_EQ(k.drive.ftl_proc, -kHuge); }},
     {"FTL -2147483648 4.9406564584124654e-324\n",
      [](const Karvex& k) { EXPECT_EQ(k.drive.ftl_status, INT_MIN); EXPECT_EQ(k.drive.ftl_proc, kTiny); }},
@@ -98,7 +100,7 @@ const ExtremeCase kExtremeCases[] = {
     // the jump (factor x distance) and the HUD panels see the extremes.
     {"FTL 1 1\nWFX 1 2147483647 0 2147483647\nWSFX 1\nWARP 1\n",
      [](const Karvex& k) { EXPECT_EQ(k.drive.ftl_factor, INT_MAX); }},
-    {"FTL 1 1\nWFX 1 -2147483648 0 2147483647\nWARP 0\nDR 3 -1.7976931348623157e308\nSS 2 1.7976931348623157e308\n",
+    {"FTL 1 1\nWFX 1 -2147483648 0 2147483647\nWARP 0\nDR 3 -9.99e199\nSS 2 9.99e199\n",
      [](const Karvex& k) { EXPECT_EQ(k.drive.ftl_factor, INT_MIN); EXPECT_EQ(k.drive.warp_mode, 0); }},
     {"FTL 1 1\nWFX 1 2147483647 0 0\nWARP 0\n", [](const Karvex& k) { EXPECT_EQ(k.drive.ftl_factor, INT_MAX); }},
 };
