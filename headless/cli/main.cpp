@@ -86,6 +86,8 @@ from the current folder. Each output replaces its file whole, or leaves it as
 it was when it cannot be written; two outputs of one run (the HUD's text and
 the key script's outputs included) may not name the same file.
 
+A scenario is at most 64 MiB long.
+
 Key scripts: one command a line, "FRAME COMMAND ARGS". FRAME is the frame
 number, counting from 1, at whose start the command applies; lines may come in
 any order and are sorted by frame, keeping their order within a frame. '#'
@@ -266,14 +268,21 @@ std::optional<ScenarioSource> findScenario(const std::string& root, const std::s
     return std::nullopt;
 }
 
-bool readHostFile(const std::string& path, std::string& text) {
+// Reads a scenario file from disk, at most the simulator's limit: a longer
+// one (or a device that never ends) is refused after one byte past it.
+sim::Status readHostScenario(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return false;
-    text = s.str();
-    return true;
+    if (!in) return sim::Status::Fail("cannot read scenario '" + path + "'");
+    char buf[8192];
+    text.clear();
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        const size_t n = static_cast<size_t>(in.gcount());
+        if (n > sim::kMaxScenarioBytes - text.size())
+            return sim::Status::Fail("scenario '" + path + "' is larger than the limit of 64 MiB");
+        text.append(buf, n);
+    }
+    if (in.bad()) return sim::Status::Fail("cannot read scenario '" + path + "'");
+    return sim::Status::Ok();
 }
 
 // The default writable layer: a fresh folder under runs/ of the build tree the
@@ -325,8 +334,9 @@ int run(const Args& a, const char* argv0) {
     auto source = findScenario(root, a.scenario);
     if (!source) return fail(kExitUsage, "no scenario '" + a.scenario + "' in root '" + root + "' or on disk");
     std::string hostText;
-    if (!source->hostPath.empty() && !readHostFile(source->hostPath, hostText))
-        return fail(kExitUsage, "cannot read scenario '" + source->hostPath + "'");
+    if (!source->hostPath.empty()) {
+        if (sim::Status st = readHostScenario(source->hostPath, hostText); !st) return fail(kExitUsage, st.error);
+    }
 
     std::string writeDir = a.writeDir;
     const bool defaultWriteDir = writeDir.empty();

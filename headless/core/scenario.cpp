@@ -53,7 +53,6 @@ using namespace sim;
 namespace {
 
 constexpr double kDefaultFovDeg = 40.0;
-constexpr size_t kMaxScenarioBytes = size_t{64} << 20;  // 64 MiB; a larger file is refused, not read
 
 bool sameRotation(const MATRIX3& a, const MATRIX3& b) {
     return a.m11 == b.m11 && a.m12 == b.m12 && a.m13 == b.m13 && a.m21 == b.m21 && a.m22 == b.m22 &&
@@ -438,6 +437,7 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
 namespace sim {
 
 Status Simulator::loadScenarioText(const std::string& text) {
+    if (text.size() > kMaxScenarioBytes) return Status::Fail("scenario is larger than the limit of 64 MiB");
     CurrentScope scope(this);
     World& w = *impl_;
     bool replaced = false;

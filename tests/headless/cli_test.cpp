@@ -459,6 +459,10 @@ TEST_F(CliTest, BadInvocationsFailWithOneLine) {
     const std::string farKeys = write("far.keys", "18446744073709551615 key K\n");
     const std::string absKeys = write("abs.keys", "2 save /tmp/x.scn\n");
     const std::string brokenScn = write("broken.scn", "BEGIN_SHIPS\nX:NoSuchClass\nEND\nEND_SHIPS\n");
+    // A scenario file on disk one byte past the 64 MiB limit, sparse so that
+    // making it costs nothing.
+    const std::string hugeScn = write("huge.scn", "");
+    std::filesystem::resize_file(hugeScn, (std::uintmax_t{64} << 20) + 1);
     const BadRun cases[] = {
         {{}, 2, "no command"},
         {{"fly"}, 2, "unknown command 'fly'"},
@@ -488,6 +492,7 @@ TEST_F(CliTest, BadInvocationsFailWithOneLine) {
         {{"run", "../Probe", "--root", root}, 2, "no scenario '../Probe'"},
         {{"run", "Probe", "--root", root, "--state", "/nonexistent/dir/s.json"}, 2, "cannot write"},
         {{"run", brokenScn, "--root", root}, 1, "scenario '"},
+        {{"run", hugeScn, "--root", root}, 2, "is larger than the limit of 64 MiB"},
         {{"run", "Probe", "--root", root, "--keys", failKeys}, 1, "line 2: no vessel named 'Nobody'"},
     };
     for (const BadRun& c : cases) {
