@@ -455,7 +455,7 @@ Status Simulator::loadScenarioText(const std::string& text) {
 
 Status Simulator::loadScenario(const std::string& path) {
     CurrentScope scope(this);
-    FILE* f = hostOpenFile(path.c_str(), "r");
+    FILE* f = impl_->openFile(path, "r");
     if (f == nullptr) return Status::Fail("cannot open scenario \"" + path + "\"");
     std::string text;
     char buf[8192];
