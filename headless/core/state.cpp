@@ -304,13 +304,31 @@ void World::collectAssembly(VesselRec& first) {
     assembly.clear();
     assembly.push_back(&first);
     first.visitStamp = mark;
+    first.walkIndex = 0;
     for (size_t i = 0; i < assembly.size(); ++i) {
         for (const DockLink& l : assembly[i]->dockLinks) {
             VesselRec* m = findVessel(l.mate);
             if (m && m->visitStamp != mark) {
                 m->visitStamp = mark;
+                m->walkIndex = assembly.size();
                 assembly.push_back(m);
             }
+        }
+    }
+}
+
+void World::followDocked() {
+    // Each member follows the first of its mates that the walk reached before
+    // it, port by port in port order; walkIndex says where a mate stands, so
+    // a chain of any length costs its length.
+    for (size_t i = 1; i < assembly.size(); ++i) {
+        VesselRec* a = assembly[i];
+        if (a->parent) continue;
+        for (size_t p = 0; p < a->dockLinks.size(); ++p) {
+            VesselRec* m = findVessel(a->dockLinks[p].mate);
+            if (m == nullptr || m->walkIndex >= i) continue;
+            joinPoints(*this, *a, *m, m->view.docks[static_cast<size_t>(a->dockLinks[p].matePort)], a->view.docks[p]);
+            break;
         }
     }
 }
@@ -365,6 +383,19 @@ void World::moveVessels(double dt) {
             assembly.push_back(first);
         } else {
             collectAssembly(*first);
+            // An assembly with a member hanging on a parent outside it goes
+            // where that parent takes it: followParents places it.
+            const bool hanging = std::any_of(assembly.begin(), assembly.end(), [this](const VesselRec* a) {
+                const VesselRec* p = findVessel(a->parent);
+                return p && p->visitStamp != walkStamp;
+            });
+            if (hanging) {
+                for (VesselRec* a : assembly) {
+                    a->force = a->torque = VECTOR3{0, 0, 0};
+                    a->forceAdded = false;
+                }
+                continue;
+            }
             const auto grounded =
                 std::find_if(assembly.begin(), assembly.end(), [](const VesselRec* a) { return a->view.landed; });
             if (grounded != assembly.end() && grounded != assembly.begin()) collectAssembly(**grounded);
@@ -392,12 +423,16 @@ void World::moveVessels(double dt) {
             landed = landed || a->view.landed;
             if (a == v && !a->view.landed && dt > 0) {
                 // Rotation of the carrier: torque about its own axes.
+                // A spin past what the host carries (a torque no arithmetic
+                // can take) is refused and the old one kept.
                 if (twisted) {
                     const VECTOR3 pmi = a->view.pmi;
                     const double m = std::max(a->view.mass, 1e-9);
-                    if (pmi.x > 0) a->view.vrot.x += tq.x / (m * pmi.x) * dt;
-                    if (pmi.y > 0) a->view.vrot.y += tq.y / (m * pmi.y) * dt;
-                    if (pmi.z > 0) a->view.vrot.z += tq.z / (m * pmi.z) * dt;
+                    VECTOR3 spin = a->view.vrot;
+                    if (pmi.x > 0) spin.x += tq.x / (m * pmi.x) * dt;
+                    if (pmi.y > 0) spin.y += tq.y / (m * pmi.y) * dt;
+                    if (pmi.z > 0) spin.z += tq.z / (m * pmi.z) * dt;
+                    if (withinBound(spin, kMaxRotationRate)) a->view.vrot = spin;
                 }
                 const VECTOR3& w = a->view.vrot;
                 if (w.x != 0 || w.y != 0 || w.z != 0)
@@ -418,22 +453,19 @@ void World::moveVessels(double dt) {
             const double r = length(v->view.rpos);
             VECTOR3 acc = r > 0 ? v->view.rpos * (-b->gm / (r * r * r)) : VECTOR3{0, 0, 0};
             if (mass > 0) acc += globalForce / mass;
-            v->view.rvel += acc * dt;  // semi-implicit Euler: velocity first
-            v->view.rpos += v->view.rvel * dt;
+            // Semi-implicit Euler: velocity first. A step whose result the
+            // host cannot carry (a force no arithmetic can take) is refused
+            // and the vessel keeps its state.
+            const VECTOR3 vel = v->view.rvel + acc * dt;
+            const VECTOR3 pos = v->view.rpos + vel * dt;
+            if (withinBound(vel, kMaxSpeed) && withinBound(pos, kMaxPosition)) {
+                v->view.rvel = vel;
+                v->view.rpos = pos;
+            }
             if (!landed && nearGround(*v, *b)) touchDown(*v, *b);
         }
         // Members follow the carrier port by port, in walk order.
-        for (size_t i = 1; i < assembly.size(); ++i) {
-            VesselRec* a = assembly[i];
-            for (size_t p = 0; p < a->dockLinks.size(); ++p) {
-                VesselRec* m = findVessel(a->dockLinks[p].mate);
-                if (m == nullptr) continue;
-                const auto pos = std::find(assembly.begin(), assembly.end(), m) - assembly.begin();
-                if (static_cast<size_t>(pos) >= i) continue;
-                joinPoints(*this, *a, *m, m->view.docks[static_cast<size_t>(a->dockLinks[p].matePort)], a->view.docks[p]);
-                break;
-            }
-        }
+        followDocked();
     }
     followParents();
 }
@@ -457,6 +489,11 @@ void World::followParents() {
             if (parent == nullptr || child->parentPoint < 0 || child->parentChildPoint < 0) continue;
             joinPoints(*this, *child, *parent, parent->view.attachments[static_cast<size_t>(child->parentChildPoint)],
                        child->view.attachments[static_cast<size_t>(child->parentPoint)]);
+            // Whatever is docked to a hanging vessel comes with it.
+            if (!child->dockLinks.empty()) {
+                collectAssembly(*child);
+                if (parent->visitStamp != walkStamp) followDocked();  // else the parent carries them all
+            }
         }
     }
 }
@@ -523,8 +560,17 @@ int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
     ++b.dockedPorts;
     a.view.docks[static_cast<size_t>(portA)].mate = b.view.name;
     b.view.docks[static_cast<size_t>(portB)].mate = a.view.name;
-    // a moves onto b's port.
-    joinPoints(*this, a, b, b.view.docks[static_cast<size_t>(portB)], a.view.docks[static_cast<size_t>(portA)]);
+    // a moves onto b's port. While a scenario loads, a vessel standing on the
+    // ground or hanging on a parent stays where the file put it (its parent
+    // places it at the end of the load) and its mate comes to it; when both
+    // are held so, neither moves.
+    const auto staysPut = [this](const VesselRec& v) {
+        return loading && (v.view.landed || v.parent || !v.pendingAttach.empty());
+    };
+    if (!staysPut(a))
+        joinPoints(*this, a, b, b.view.docks[static_cast<size_t>(portB)], a.view.docks[static_cast<size_t>(portA)]);
+    else if (!staysPut(b))
+        joinPoints(*this, b, a, a.view.docks[static_cast<size_t>(portA)], b.view.docks[static_cast<size_t>(portB)]);
     if (!loading) followParents();
     return DOCK_DONE;
 }

@@ -1,6 +1,7 @@
 // Vessel life: creation from a class, deferred and immediate deletion, the
 // clearing of the world, and the visuals handed out after a frame.
 #include <algorithm>
+#include <iterator>
 
 #include "core/world.h"
 
@@ -164,7 +165,8 @@ void World::destroyVessel(VesselRec* v) {
     v = findVessel(h);
     if (v == nullptr) return;
     byName.erase(v->view.name);
-    list.erase(std::find(list.begin(), list.end(), v));
+    // Clearing the world takes vessels from the back: search from there.
+    list.erase(std::next(std::find(list.rbegin(), list.rend(), v)).base());
     const uint32_t slot = v->slot;
     releaseSlot(slot);
     generations[slot] = generations[slot] % kMaxGeneration + 1;

@@ -118,6 +118,7 @@ struct alignas(64) VesselRec {
     uint64_t visitStamp = 0;       // frame of the last walk over its dock assembly
     VesselView view;
     OVC_EXIT exit = nullptr;
+    size_t walkIndex = 0;     // its place in World::assembly during that walk
     uint64_t placeStamp = 0;  // last followParents pass that placed it
     VISHANDLE visual = nullptr;
     VECTOR3 force{0, 0, 0};   // vessel frame, this step only
@@ -322,6 +323,12 @@ struct World {
     // A mesh file by name ("Karvex", "UMmu\\crew"); global loads share one
     // copy per name. Null when missing, unreadable or made to fail.
     MESHHANDLE loadMesh(const std::string& name, bool global);
+    // Files below the root (and the writable layer), as the module's
+    // hostOpenFile and hostRemoveFile see them; the host's own readers use
+    // these directly, so they never depend on which simulator is current.
+    FILE* openFile(const std::string& relative, const char* mode);
+    int removeFile(const std::string& relative);
+    bool openWillFail(const std::string& relative) const;  // told to fail by failOpen
     void createVisuals();
 
     void registerClass(const std::string& className, OVC_INIT init, OVC_EXIT exit);
@@ -346,6 +353,9 @@ struct World {
     // Fills assembly with first and every vessel docked to it, directly or not,
     // in walk order (each member after one it is docked to).
     void collectAssembly(VesselRec& first);
+    // Moves every member of assembly from the second on onto the port of a
+    // member before it. Members hanging on a parent are left to it.
+    void followDocked();
     // A vessel in free flight that comes down to its touchdown points stands on
     // the surface where it touched, keeping its heading.
     void touchDown(VesselRec& v, const Body& b);

@@ -1,0 +1,130 @@
+// Motion at its limits: forces no arithmetic can carry, and docked chains far
+// longer than any real station.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/simulator.h"
+#include "host_test_support.h"
+
+namespace {
+
+// Pushes itself every frame with the force and lever the test sets.
+class Pusher : public VESSEL2 {
+public:
+    Pusher(OBJHANDLE h, int f) : VESSEL2(h, f) {}
+    void clbkSetClassCaps(FILEHANDLE) override { SetEmptyMass(1000); }
+    void clbkPostStep(double, double, double) override {
+        for (const Push& p : pushes) AddForce(p.force, p.at);
+    }
+    struct Push {
+        VECTOR3 force, at;
+    };
+    static inline std::vector<Push> pushes;
+};
+
+// Two ports, fore and aft, 5 m from the centre.
+class Coupler : public VESSEL2 {
+public:
+    Coupler(OBJHANDLE h, int f) : VESSEL2(h, f) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        CreateDock(_V(0, 0, 5), _V(0, 0, 1), _V(0, 1, 0));
+        CreateDock(_V(0, 0, -5), _V(0, 0, -1), _V(0, 1, 0));
+    }
+};
+
+class MotionLimits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::Options o;
+        o.root = KARVEX_SOURCE_ROOT;
+        sim_ = std::make_unique<sim::Simulator>(o);
+        hosttest::failOnViolation(*sim_);
+        sim_->registerClass("Pusher", &hosttest::initVessel<Pusher>, &hosttest::exitVessel<Pusher>);
+        sim_->registerClass("Coupler", &hosttest::initVessel<Coupler>, &hosttest::exitVessel<Coupler>);
+    }
+    void TearDown() override { Pusher::pushes.clear(); }
+    sim::Status load(const std::string& ships) {
+        return sim_->loadScenarioText("BEGIN_ENVIRONMENT\n  System Sol\nEND_ENVIRONMENT\nBEGIN_SHIPS\n" + ships +
+                                      "END_SHIPS\n");
+    }
+    std::unique_ptr<sim::Simulator> sim_;
+};
+
+constexpr char kOrbit[] = "  STATUS Orbiting Earth\n  RPOS 7000000 0 0\n  RVEL 0 7546 0\n";
+
+bool finite3(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+TEST_F(MotionLimits, ForcesTooLargeForTheArithmeticLeaveTheVesselAsItWas) {
+    constexpr double kHuge = std::numeric_limits<double>::max();
+    struct Case {
+        const char* what;
+        std::vector<Pusher::Push> pushes;
+    };
+    const Case cases[] = {
+        {"the largest force", {{{kHuge, 0, 0}, {0, 0, 0}}}},
+        {"two forces summing past the largest", {{{kHuge, 0, 0}, {0, 0, 0}}, {{kHuge, 0, 0}, {0, 0, 0}}}},
+        {"opposite forces summing to nothing computable", {{{kHuge, 0, 0}, {0, 0, 0}}, {{-kHuge, 0, 0}, {0, 0, 0}}}},
+        {"a torque past the largest", {{{0, 1e200, 0}, {1e200, 0, 0}}}},
+        {"a force fast enough in one step", {{{1e300, 0, 0}, {0, 0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(load("P:Pusher\n" + std::string(kOrbit) + "END\n").ok);
+        Pusher::pushes = c.pushes;
+        for (int f = 0; f < 5; ++f) sim_->runFrame();
+        const sim::VesselView* v = sim_->vessel("P");
+        EXPECT_TRUE(finite3(v->rpos) && finite3(v->rvel) && finite3(v->vrot)) << c.what;
+        for (const double* m = &v->rot.m11; m <= &v->rot.m33; ++m) EXPECT_TRUE(std::isfinite(*m)) << c.what;
+        // Gravity alone moved it: the refused pushes added nothing.
+        EXPECT_LT(std::fabs(v->rvel.y - 7546), 1.0) << c.what;
+        const std::string saved = sim_->saveScenarioText();
+        EXPECT_EQ(saved.find("nan"), std::string::npos) << c.what << "\n" << saved;
+        EXPECT_EQ(saved.find("inf"), std::string::npos) << c.what << "\n" << saved;
+        Pusher::pushes.clear();
+        const sim::Status again = sim_->loadScenarioText(saved);
+        EXPECT_TRUE(again.ok) << c.what << ": " << again.error;
+    }
+}
+
+TEST_F(MotionLimits, ForcesWithinReachStillMoveTheVessel) {
+    ASSERT_TRUE(load("P:Pusher\n" + std::string(kOrbit) + "END\n").ok);
+    Pusher::pushes = {{{0, 0, 1000}, {0, 1, 0}}};  // 1 m/s² along z, and a torque about x
+    sim_->runFrame();  // pushed after this frame's motion
+    sim_->runFrame();
+    const sim::VesselView* v = sim_->vessel("P");
+    EXPECT_NEAR(v->rvel.z, 0.05, 1e-9);  // one 0.05 s step
+    EXPECT_NE(v->vrot.x, 0.0);
+}
+
+TEST_F(MotionLimits, LongDockedChainsMoveInLinearTime) {
+    // C0 aft to C1 fore, C1 aft to C2 fore ...; each vessel 10 m further along.
+    // Timed against the same vessels flying apart: a walk that searched the
+    // chain for each member's mate took over thirty times as long per frame.
+    constexpr int kLength = 24000;
+    constexpr int kFrames = 20;
+    auto secondsPerFrame = [&](bool docked) {
+        std::string ships;
+        for (int i = 0; i < kLength; ++i) {
+            std::string lines = kOrbit;
+            if (docked && i + 1 < kLength) lines += "  DOCKINFO 1:0,C" + std::to_string(i + 1) + "\n";
+            ships += "C" + std::to_string(i) + ":Coupler\n" + lines + "END\n";
+        }
+        EXPECT_TRUE(load(ships).ok);
+        sim_->runFrame();
+        const auto start = std::chrono::steady_clock::now();
+        for (int f = 0; f < kFrames; ++f) sim_->runFrame();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kFrames;
+    };
+    const double apart = secondsPerFrame(false);
+    const double chain = secondsPerFrame(true);
+    EXPECT_LT(chain, 15 * apart) << "per frame: " << apart << " s apart, " << chain << " s docked";
+    const VECTOR3 a = sim_->vessel("C0")->rpos, b = sim_->vessel("C" + std::to_string(kLength - 1))->rpos;
+    EXPECT_NEAR(length(a - b), 10.0 * (kLength - 1), 1e-3);
+}
+
+}  // namespace
