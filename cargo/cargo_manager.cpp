@@ -2,6 +2,7 @@
 // cargo file to load from disk.
 #include "cargo/cargo_manager.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +32,14 @@ constexpr Range kMaxCargoMassRange{0, 10000000};   // kg
 bool Counts(const CargoSlot& s) { return s.declared && s.occupied && s.mass > 0 && s.mass < cargo::kMassLimit; }
 
 }  // namespace
+
+// The fields every frame reads lie in the first 32 bytes, so the idle frame
+// touches one cache line of the manager (two when the object straddles one).
+struct CargoManagerLayout {
+    static_assert(offsetof(CargoManager, kitPresent_) == 0 && offsetof(CargoManager, initState_) < 32 &&
+                      offsetof(CargoManager, noticeDeadline_) + sizeof(double) <= 32,
+                  "the per-frame fields of CargoManager sit at its front");
+};
 
 CargoManager::CargoManager() { LayOutReleasePoints(VECTOR3{0, 0, 0}); }
 

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 
+#include "common/notice_text.h"
 #include "host/api.h"
 
 namespace cargo {
@@ -128,14 +129,18 @@ private:
     void LayOutReleasePoints(const VECTOR3& base);
     void EmptySlot(CargoSlot& s);
 
-    CargoSlot slots_[cargo::kSlotCount];
+    // What every frame reads (door state, notices) comes first, in 24
+    // bytes; the slots and the configuration list follow.
+    int kitPresent_ = 0;
     // The open flag every slot holds, or -1 when they may differ. Every write
     // of one slot's flag resets it, so that the per-frame door state, which
     // is nearly always the one already held, need not walk the 40 slots.
     int allSlotsOpen_ = -1;
-    int kitPresent_ = 0;
-    bool switchedOff_ = false;  // set up out of order: inert for the manager's life
     InitState initState_ = InitState::kNotInitialised;
+    bool switchedOff_ = false;  // set up out of order: inert for the manager's life
+    double noticeDeadline_ = -1;      // host system time, s; -1 = no notices
+    NoticeSeconds noticeSeconds_;     // the notice's last shown seconds
+
     OBJHANDLE hVessel_ = nullptr;
     VESSEL* vessel_ = nullptr;
     double grappleRange_ = 50;        // m
@@ -144,9 +149,11 @@ private:
     int cargoCount_ = 0;
     double totalCargoMass_ = 0;       // kg
     double baseEmptyMass_ = -1;       // kg; -1 = not yet known
-    char configFiles_[cargo::kConfigListMax][cargo::kFileNameMax + 1] = {};
     int configCount_ = 0;
     int selectedConfig_ = -1;
     char selectedDescription_[cargo::kSelectedDescriptionMax + 1] = "none";
-    double noticeDeadline_ = -1;      // host system time, s; -1 = no notices
+    CargoSlot slots_[cargo::kSlotCount];
+    char configFiles_[cargo::kConfigListMax][cargo::kFileNameMax + 1] = {};
+
+    friend struct CargoManagerLayout;
 };

@@ -5,15 +5,16 @@
 #include <cstdio>
 
 #include "cargo/cargo_manager.h"
+#include "common/notice_text.h"
 
 namespace {
 
 constexpr char kForgotDeclare[] = "UCGO SDK ERROR: You forgot to call DeclareCargoSlot() in your code. See Doc!";
 constexpr char kForgotInit[] = "UCGO SDK ERROR: You forgot to call Init() in your code. See doc !";
-constexpr char kCompatibleFormat[] =
-    "%s is compatible with \"Universal Cars & Cargo\" (UCGO) addon. Download at %s (%0.0f)";
-constexpr char kPushFormat[] = "UCGO will push this addon one step further. (%0.0f)";
-constexpr char kDontMissFormat[] = "Don't Miss universal Cars & Cargo for Orbiter (UCGO) (%0.0f)";
+// The notices, split where the name and the seconds go.
+constexpr char kCompatibleText[] = " is compatible with \"Universal Cars & Cargo\" (UCGO) addon. Download at ";
+constexpr char kPushText[] = "UCGO will push this addon one step further. (";
+constexpr char kDontMissText[] = "Don't Miss universal Cars & Cargo for Orbiter (UCGO) (";
 constexpr char kDownloadAddress[] = "your simulator's add-on library";
 
 // The notice alternates on 15 s of system time: the compatibility notice for
@@ -25,29 +26,26 @@ constexpr double kBlinkFrom = 5.0, kBlinkOn = 0.75;
 }  // namespace
 
 void CargoManager::UpdateNotices(const char* displayName) {
-    char* line = oapiDebugString();
+    char* const out = oapiDebugString();
     if (kitPresent_ && !SlotDeclared()) {
-        std::snprintf(line, OAPI_DEBUGSTRING_SIZE, "%s",
-                      initState_ == InitState::kInitialised ? kForgotDeclare : kForgotInit);
+        BoundedText(out, OAPI_DEBUGSTRING_SIZE)
+            << (initState_ == InitState::kInitialised ? kForgotDeclare : kForgotInit);
         return;
     }
     if (noticeDeadline_ <= 0) return;
     const double t = oapiGetSysTime();
     const double left = noticeDeadline_ - t;
     const double shown = static_cast<float>(left);
-    if (left > kBlinkFrom) {
-        if (std::fmod(t, kCycle) < kCompatibleShare)
-            std::snprintf(line, OAPI_DEBUGSTRING_SIZE, kCompatibleFormat, displayName ? displayName : "",
-                          kDownloadAddress, shown);
-        else
-            std::snprintf(line, OAPI_DEBUGSTRING_SIZE, kPushFormat, shown);
-    } else if (std::fmod(t, 1.0) < kBlinkOn) {
-        std::snprintf(line, OAPI_DEBUGSTRING_SIZE, kDontMissFormat, shown);
-    } else {
-        line[0] = '\0';
-    }
+    BoundedText line(out, OAPI_DEBUGSTRING_SIZE);  // from here on the line is written or emptied
     if (noticeDeadline_ < t) {
-        line[0] = '\0';
         noticeDeadline_ = -1;
+    } else if (left > kBlinkFrom) {
+        if (std::fmod(t, kCycle) < kCompatibleShare)
+            line << (displayName ? displayName : "") << kCompatibleText << kDownloadAddress << " ("
+                 << noticeSeconds_.Text(shown) << ")";
+        else
+            line << kPushText << noticeSeconds_.Text(shown) << ")";
+    } else if (std::fmod(t, 1.0) < kBlinkOn) {
+        line << kDontMissText << noticeSeconds_.Text(shown) << ")";
     }
 }

@@ -138,31 +138,27 @@ const char* FindCrewMesh(const char* function) {
 }
 
 void CrewManager::UpdateCrewNotices(const char* displayName) {
-    char* line = oapiDebugString();
+    char* const out = oapiDebugString();
     const char* name = displayName ? displayName : "";
     if (!IsReady()) {
-        std::snprintf(line, OAPI_DEBUGSTRING_SIZE, "%s ERROR UMMU 2.0 not properly initialised in your code.", name);
+        BoundedText(out, OAPI_DEBUGSTRING_SIZE) << name << " ERROR UMMU 2.0 not properly initialised in your code.";
         return;
     }
     if (!(noticeDeadline_ > 0.0)) return;
     const double now = oapiGetSysTime();
     const double remaining = static_cast<float>(noticeDeadline_ - now);
-    if (remaining > kBlinkSeconds) {
+    BoundedText line(out, OAPI_DEBUGSTRING_SIZE);  // from here on the line is written or emptied
+    if (noticeDeadline_ < now) {
+        noticeDeadline_ = -1.0;
+    } else if (remaining > kBlinkSeconds) {
         if (std::fmod(now, 15.0) < 10.0) {
-            std::snprintf(line, OAPI_DEBUGSTRING_SIZE,
-                          "%s require \"Universal MMU\" ver 2.0 or higher. Download at %s (%0.0f)", name,
-                          kDownloadAddress, remaining);
+            line << name << " require \"Universal MMU\" ver 2.0 or higher. Download at " << kDownloadAddress << " ("
+                 << noticeSeconds_.Text(remaining) << ")";
         } else {
-            std::snprintf(line, OAPI_DEBUGSTRING_SIZE, "Your version of UMMU is outdated (%0.0f)", remaining);
+            line << "Your version of UMMU is outdated (" << noticeSeconds_.Text(remaining) << ")";
         }
     } else if (std::fmod(now, 1.0) < 0.75) {
-        std::snprintf(line, OAPI_DEBUGSTRING_SIZE, "Your version of UMMU is outdated (%0.0f)", remaining);
-    } else {
-        line[0] = '\0';
-    }
-    if (noticeDeadline_ < now) {
-        line[0] = '\0';
-        noticeDeadline_ = -1.0;
+        line << "Your version of UMMU is outdated (" << noticeSeconds_.Text(remaining) << ")";
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 
+#include "common/notice_text.h"
 #include "host/api.h"
 
 namespace crew {
@@ -127,22 +128,28 @@ private:
     int FindMember(const char* name) const;
     int SpawnCrewVessel(const char* crewText, const CrewMember& m, const char* mesh);
 
-    CrewMember slots_[kMaxCrew]{};
+    // What every frame reads (arrivals, airlock door, notices) comes first,
+    // in 32 bytes; the roster and the rest follow.
     unsigned readyFlags_ = 0;
     int crewCount_ = 0;
     int capacity_ = 0;
+    int airlockDoor_ = 0;
+    int link_ = -1;  // index of this ship's airlock record, -1 when it holds none
+    double noticeDeadline_ = 0.0;  // system time, seconds
+    NoticeSeconds noticeSeconds_;  // the notice's last shown seconds
+
     double totalCrewWeight_ = 0.0;
     int linesLoaded_ = -1;
-    int airlockDoor_ = 0;
     int evaExtraValue_ = 0;
+    bool versionOutdated_ = false;
+    OBJHANDLE vessel_ = nullptr;
     VECTOR3 evaOffset_{0, 0, 0};
     VECTOR3 evaAngles_{0, 0, 0};
     char lastEvaName_[kNameMax + 1]{};
     char lastArrivalName_[kNameMax + 1]{};
-    OBJHANDLE vessel_ = nullptr;
-    int link_ = -1;  // index of this ship's airlock record, -1 when it holds none
-    double noticeDeadline_ = 0.0;  // system time, seconds
-    bool versionOutdated_ = false;
+    CrewMember slots_[kMaxCrew]{};
+
+    friend struct CrewManagerLayout;
 };
 
 // Every character other than 0-9, A-Z and a-z becomes a blank, in place.

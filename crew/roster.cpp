@@ -1,6 +1,7 @@
 // The roster, its capacity and weight bookkeeping, and the airlock with its
 // public marker.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,14 @@
 #include "host/addons.h"
 
 namespace crew {
+
+// The fields every frame reads lie in the first 32 bytes, so the idle frame
+// touches one cache line of the manager (two when the object straddles one).
+struct CrewManagerLayout {
+    static_assert(offsetof(CrewManager, readyFlags_) == 0 && offsetof(CrewManager, link_) < 32 &&
+                      offsetof(CrewManager, noticeDeadline_) + sizeof(double) <= 32,
+                  "the per-frame fields of CrewManager sit at its front");
+};
 namespace {
 
 constexpr int kDefaultCapacity = 8;
