@@ -4,9 +4,11 @@
 // which is done again only when the shown number changes.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 // Appends texts into a buffer of size bytes, always terminated, cut where the
@@ -19,7 +21,10 @@ public:
 
     BoundedText& operator<<(const char* text) {
         if (size_ == 0) return *this;
-        while (*text && used_ + 1 < size_) buffer_[used_++] = *text++;
+        const size_t room = size_ - 1 - used_;
+        const size_t n = std::min(std::strlen(text), room);
+        std::memcpy(buffer_ + used_, text, n);
+        used_ += n;
         buffer_[used_] = '\0';
         return *this;
     }
