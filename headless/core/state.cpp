@@ -95,6 +95,9 @@ static void joinPoints(const World& w, VesselRec& follower, const VesselRec& anc
     MATRIX3 rot;
     VECTOR3 rpos;
     alignTo(anchor.view.rot, anchor.view.rpos, ap.pos, ap.dir, ap.rot, fp.pos, fp.dir, fp.rot, rot, rpos);
+    // An anchor at the edge of the world puts its follower no farther out
+    // than a scenario may place a vessel, so that what is saved loads again.
+    rpos = clampComponents(rpos, kMaxPosition);
     if (w.loading && w.closePose(follower, anchor, rot, rpos)) return;
     follower.view.landed = false;
     follower.view.refBody = anchor.view.refBody;
@@ -294,7 +297,11 @@ const Body* World::takeDominantReference(VesselRec& v, const Body& current) {
         }
     }
     if (best == &current) return best;
-    v.view.rpos = global - best->pos;
+    // Far out, relative to another body may be past what a scenario holds:
+    // the vessel keeps its reference then.
+    const VECTOR3 rebased = global - best->pos;
+    if (!withinBound(rebased, kMaxPosition)) return &current;
+    v.view.rpos = rebased;
     v.view.refBody = bodyHandle(static_cast<size_t>(best - bodies.data()));
     return best;
 }
@@ -526,7 +533,7 @@ bool World::detach(VesselRec& parent, int parentPoint, double vel) {
     child->parentPoint = child->parentChildPoint = -1;
     if (std::isfinite(vel) && vel != 0) {
         const VECTOR3 dir = unit(parent.view.attachments[static_cast<size_t>(parentPoint)].dir);
-        child->view.rvel += mul(parent.view.rot, dir) * vel;
+        child->view.rvel = clampComponents(child->view.rvel + mul(parent.view.rot, dir) * vel, kMaxSpeed);
     }
     return true;
 }
