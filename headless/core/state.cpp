@@ -231,7 +231,15 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
         }
     }
     v.view.mass = vesselMass(v.view);
-    if (!loading) followParents();  // a load places every child once at its end
+    if (!loading) followMoved(v);  // a load places every child once at its end
+}
+
+void World::followMoved(VesselRec& v) {
+    if (!loading && !v.dockLinks.empty()) {
+        collectAssembly(v);
+        followDocked();
+    }
+    followParents();
 }
 
 void World::setEmptyMass(VesselRec& v, double kg) {

@@ -337,6 +337,11 @@ struct World {
     // the surface where it touched, keeping its heading.
     void touchDown(VesselRec& v, const Body& b);
     void followParents();
+    // A vessel whose state was set (DefSetStateEx, a new rotation, a host
+    // command) carries what is docked to it and what hangs on it, directly or
+    // not, before anything reads or saves the world; as in followParents, a
+    // member hanging on a parent is left to it.
+    void followMoved(VesselRec& v);
     // Whether v already stands at this pose (position relative to the anchor's body).
     bool closePose(const VesselRec& v, const VesselRec& anchor, const MATRIX3& rot, const VECTOR3& rpos) const;
     double cogElevation(const VesselRec& v) const;

@@ -22,6 +22,23 @@ public:
         hook = CreateAttachment(true, _V(0, -2, 0), _V(0, -1, 0), _V(0, 0, 1), "HOOK");
         port = CreateDock(_V(0, 0, 5), _V(0, 0, 1), _V(0, 1, 0));
     }
+    // Sets its own state in every post-step while told to, as a drive does.
+    void clbkPostStep(double, double, double) override {
+        if (jump.y != 0) {
+            VESSELSTATUS2 vs{};
+            vs.version = 2;
+            GetStatusEx(&vs);
+            vs.rpos += jump;
+            DefSetStateEx(&vs);
+        }
+        if (turn) {
+            MATRIX3 r;
+            GetRotationMatrix(r);
+            SetRotationMatrix(mul(r, _M(0, 0, 1, 0, 1, 0, -1, 0, 0)));  // a quarter turn about y
+        }
+    }
+    VECTOR3 jump{0, 0, 0};
+    bool turn = false;
     ATTACHMENTHANDLE bay[2]{};
     ATTACHMENTHANDLE hook{};
     DOCKHANDLE port{};
@@ -195,6 +212,54 @@ TEST_F(CoreAttach, VesselDockedToALandedOneStaysWithItOnTheGround) {
     d_->Local2Rel(_V(0, 0, 5), dp);
     EXPECT_NEAR(length(pp - dp), 0, 1e-6) << "ports stay together";
     EXPECT_TRUE(violations_.empty());
+}
+
+TEST_F(CoreAttach, DockedMateLeftBehindByAPostStepMove) {
+    // D is docked to P and C hangs on P's first bay; one of them moves itself
+    // in its post-step. By the end of each frame the rest is where the links
+    // put it, whichever of them the list has first.
+    struct Case {
+        const char* what;
+        const char* mover;
+        bool jump, turn;
+    };
+    const Case cases[] = {
+        {"the mate jumps (the ship it is docked to comes first)", "D", true, false},
+        {"the ship jumps", "P", true, false},
+        {"the mate turns", "D", false, true},
+        {"the mate jumps and turns", "D", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim_.reset();  // a fresh world of P, C and D for each case
+        violations_.clear();
+        SetUp();
+        ASSERT_TRUE(sim_->dock("D", 0, "P", 0));
+        ASSERT_TRUE(p_->AttachChild(c_->GetHandle(), p_->bay[0], c_->hook));
+        Craft* mover = craft(c.mover);
+        if (c.jump) mover->jump = _V(0, 1000, 0);
+        mover->turn = c.turn;
+        for (int frame = 1; frame <= 3; ++frame) {
+            sim_->runFrame();
+            VECTOR3 pp, dp, bay, hook;  // relative to Earth: global sums near 1.5e11 m hide millimetres
+            p_->Local2Rel(_V(0, 0, 5), pp);
+            d_->Local2Rel(_V(0, 0, 5), dp);
+            p_->Local2Rel(_V(0, 0, 10), bay);
+            c_->Local2Rel(_V(0, -2, 0), hook);
+            EXPECT_NEAR(length(pp - dp), 0, 1e-6) << "frame " << frame << ": ports apart";
+            EXPECT_NEAR(length(bay - hook), 0, 1e-6) << "frame " << frame << ": craft off the bay";
+            // Gravity moves the pair by millimetres in 0.15 s; the jumps were kept.
+            if (c.jump) {
+                EXPECT_NEAR(sim_->vessel(c.mover)->rpos.y, 1000.0 * frame, 1.0) << "frame " << frame;
+            }
+        }
+        mover->jump = _V(0, 0, 0);
+        mover->turn = false;
+        const std::string saved = sim_->saveScenarioText();
+        ASSERT_TRUE(sim_->loadScenarioText(saved).ok);
+        EXPECT_EQ(sim_->saveScenarioText(), saved);
+        EXPECT_TRUE(violations_.empty());
+    }
 }
 
 }  // namespace
