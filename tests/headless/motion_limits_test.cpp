@@ -159,7 +159,9 @@ TEST_F(MotionLimits, SavedVelocityBeyondLoadBound) {
         const std::string saved = sim_->saveScenarioText();
         const sim::Status again = sim_->loadScenarioText(saved);
         EXPECT_TRUE(again.ok) << c.what << ": " << again.error << "\n" << saved;
-        if (again.ok) EXPECT_EQ(sim_->saveScenarioText(), saved) << c.what;
+        if (again.ok) {
+            EXPECT_EQ(sim_->saveScenarioText(), saved) << c.what;
+        }
     }
 }
 
@@ -187,6 +189,39 @@ TEST_F(MotionLimits, LongDockedChainsMoveInLinearTime) {
     EXPECT_LT(chain, 15 * apart) << "per frame: " << apart << " s apart, " << chain << " s docked";
     const VECTOR3 a = sim_->vessel("C0")->rpos, b = sim_->vessel("C" + std::to_string(kLength - 1))->rpos;
     EXPECT_NEAR(length(a - b), 10.0 * (kLength - 1), 1e-3);
+}
+
+TEST_F(MotionLimits, LongAttachedChainsWithDockedMatesMoveInLinearTime) {
+    // A0 tows A1, A1 tows A2 ...; docked to the chain, either a free mate X
+    // on every link or the last link on A0's own port. Timed against the same
+    // vessels flying apart: finding the top of a link's chain by walking up
+    // from it, for each mate, took the square of the length.
+    constexpr int kLength = 4000;
+    constexpr int kFrames = 10;
+    enum Docks { kNone, kMateOnEveryLink, kLastOnTop };
+    auto secondsPerFrame = [&](Docks docks, bool linked) {
+        std::string ships;
+        for (int i = 0; i < kLength; ++i) {
+            std::string lines = kOrbit;
+            if (linked && i > 0) lines += "  ATTACHED 0:0,A" + std::to_string(i - 1) + "\n";
+            if (linked && docks == kLastOnTop && i == kLength - 1) lines += "  DOCKINFO 0:0,A0\n";
+            ships += "A" + std::to_string(i) + ":Hauler\n" + lines + "END\n";
+            if (docks == kMateOnEveryLink && i > 0)
+                ships += "X" + std::to_string(i) + ":Hauler\n" + kOrbit +
+                         (linked ? "  DOCKINFO 0:0,A" + std::to_string(i) + "\n" : std::string()) + "END\n";
+        }
+        EXPECT_TRUE(load(ships).ok);
+        sim_->runFrame();
+        const auto start = std::chrono::steady_clock::now();
+        for (int f = 0; f < kFrames; ++f) sim_->runFrame();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kFrames;
+    };
+    for (Docks docks : {kMateOnEveryLink, kLastOnTop}) {
+        const double apart = secondsPerFrame(docks, false);
+        const double chain = secondsPerFrame(docks, true);
+        EXPECT_LT(chain, 15 * apart) << (docks == kLastOnTop ? "last on top" : "a mate on every link") << ", per frame: "
+                                     << apart << " s apart, " << chain << " s linked";
+    }
 }
 
 }  // namespace
