@@ -37,6 +37,15 @@ bool addressedTo(const char* address, const char* ownName) {
 
 bool hasEvaPrefix(const char* name) { return std::strncmp(name, addon::kUmmuEvaNamePrefix, kPrefixLen) == 0; }
 
+// An empty name would be saved as a crew line that does not read back, so a
+// "UMmu_Function-Name" with nothing after the prefix or the function's dash
+// brings nobody aboard.
+bool namesMember(const char* fullName) {
+    const char* text = fullName + std::min(std::strlen(fullName), kPrefixLen);
+    if (const char* dash = std::strchr(text, '-')) text = dash + 1;
+    return *text != '\0';
+}
+
 int recentEvaIndex(const AirlockLink& l, OBJHANDLE h) {
     for (int i = 0; i < kRecentEvaCount; ++i)
         if (l.recentEva[i] == h) return i;
@@ -55,7 +64,7 @@ int takeTransfer(AirlockLink& l, OBJHANDLE h) {
     }
     hostRemoveFile(addon::kUmmuTransferRecordFile);
     r.name[sizeof r.name - 1] = '\0';
-    if (!whole || !hasEvaPrefix(r.name)) {
+    if (!whole || !hasEvaPrefix(r.name) || !namesMember(r.name)) {
         oapiDeleteVessel(h);
         return kScanNotDue;
     }
@@ -95,7 +104,7 @@ int scanForArrivals(AirlockLink& l) {
             if (!addressedTo(name + kPrefixLen, ownName)) continue;  // another ship's transfer waits for it
             return takeTransfer(l, h);
         }
-        if (!hasEvaPrefix(name)) continue;
+        if (!hasEvaPrefix(name) || !namesMember(name)) continue;
         ATTACHMENTHANDLE a = v->GetAttachmentHandle(true, k - 1);
         const char* id = a ? v->GetAttachmentId(a) : nullptr;
         if (!id || std::strcmp(id, addon::kCrewDataMarkerId) != 0) continue;

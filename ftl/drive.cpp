@@ -35,12 +35,14 @@ void Drive::FtlCommand() {
 
 void Drive::FtlFactorDown() {
     if (pad_mode > 0) return;
-    ftl_factor = std::max(ftl_factor - 1, kMinFactor);
+    // Compared before stepping, so that a loaded factor at the int's limit
+    // cannot overflow.
+    ftl_factor = ftl_factor > kMinFactor ? ftl_factor - 1 : kMinFactor;
 }
 
 void Drive::FtlFactorUp() {
     if (pad_mode > 0) return;
-    ftl_factor = std::min(ftl_factor + 1, kMaxFactor);
+    ftl_factor = ftl_factor < kMaxFactor ? ftl_factor + 1 : kMaxFactor;
 }
 
 void Drive::FtlCycleStepMode() {
@@ -82,11 +84,11 @@ void Drive::FtlControllerStep() {
 
     if (ftl_engaged <= 0) {
         ship_.SetThrusterLevel(th_warp_glow, 0.0);
-        ship_.SetMeshVisibilityMode(effect_mesh_, MESHVIS_NEVER);
+        SetEffectMeshVisibility(MESHVIS_NEVER);
     }
 
     if (ftl_engaged > 0 && ftl_status == kMechOpen) {
-        if (ftl_fx == 1) ship_.SetMeshVisibilityMode(effect_mesh_, MESHVIS_ALWAYS);
+        if (ftl_fx == 1) SetEffectMeshVisibility(MESHVIS_ALWAYS);
         ship_.SetThrusterLevel(th_warp_glow, 1.0);
         if (std::optional<double> base = StepDistance(step_mode)) step_size = *base;
         // Once per frame, not scaled by the step: speed is distance x frame rate.
@@ -107,13 +109,12 @@ void Drive::FtlControllerStep() {
         flash_done = 0;
     }
 
+    // Counting up would pass the last count in this step: the light goes out
+    // instead, also for a loaded count far beyond it (the int's limit).
     if (flash_count > 0) {
-        ++flash_count;
-        jump_flash_[kSignalFlash].active = true;
-        if (flash_count > kSignalLastCount) {
-            jump_flash_[kSignalFlash].active = false;
-            flash_count = 0;
-        }
+        const bool lit = flash_count < kSignalLastCount;
+        jump_flash_[kSignalFlash].active = lit;
+        flash_count = lit ? flash_count + 1 : 0;
     }
 }
 

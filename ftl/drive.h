@@ -151,7 +151,8 @@ public:
     Drive& operator=(const Drive&) = delete;
 
     // Class set-up, once the ship has created them: its single tank and the
-    // index of the drive-effect mesh. The th_warp_* handles are set by the
+    // index of the drive-effect mesh, NO_INDEX when the ship flies without it
+    // (its file missing or unreadable). The th_warp_* handles are set by the
     // ship's thruster table directly.
     void Fit(PROPELLANT_HANDLE tank, UINT effect_mesh);
 
@@ -222,8 +223,12 @@ public:
 private:
     VESSEL& ship_;
     BEACONLIGHTSPEC* jump_flash_;
+    void SetEffectMeshVisibility(WORD mode) {
+        if (effect_mesh_ != NO_INDEX) ship_.SetMeshVisibilityMode(effect_mesh_, mode);
+    }
+
     PROPELLANT_HANDLE tank_{};
-    UINT effect_mesh_ = 0;
+    UINT effect_mesh_ = NO_INDEX;
 };
 
 // The drive's buffered keys: 3, Shift+3, 4, Ctrl+F8, Ctrl+F11, Ctrl+F12.

@@ -62,7 +62,7 @@ public:
     void DefineAttachments();
     void DefineLights();
     void DefinePropulsion();  // exhaust texture, tank, thrusters, groups, flames
-    void DefineMeshes();
+    UINT DefineMeshes();  // the effect mesh's index, NO_INDEX when it could not be loaded
 
     // Lights.
     void ApplyStrobes();

@@ -342,8 +342,7 @@ void Karvex::clbkSetClassCaps(FILEHANDLE) {
     InitNavRadios(kNavRadios);
     DefineLights();
     DefinePropulsion();
-    DefineMeshes();
-    drive.Fit(ph_main, kEffectMeshIndex);
+    drive.Fit(ph_main, DefineMeshes());
 }
 
 void Karvex::DefinePhysics() {
@@ -420,13 +419,14 @@ void Karvex::DefinePropulsion() {
     }
 }
 
-void Karvex::DefineMeshes() {
+UINT Karvex::DefineMeshes() {
     // The drive and the views address the meshes by index, so mesh 1 is
     // inserted at its index: when mesh 0 cannot be loaded, its entry stays
     // empty and mesh 1 keeps its place. With both files present this is the
     // same as adding one after the other.
     const UINT hull = AddMesh(oapiLoadMeshGlobal(kHullMesh));
-    if (hull != UINT(-1)) SetMeshVisibilityMode(hull, MESHVIS_ALWAYS);
+    if (hull != NO_INDEX) SetMeshVisibilityMode(hull, MESHVIS_ALWAYS);
     const UINT effect = InsertMesh(oapiLoadMeshGlobal(kEffectMesh), kEffectMeshIndex);
-    if (effect != UINT(-1)) SetMeshVisibilityMode(effect, MESHVIS_NEVER);
+    if (effect != NO_INDEX) SetMeshVisibilityMode(effect, MESHVIS_NEVER);
+    return effect;
 }

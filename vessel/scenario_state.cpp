@@ -16,6 +16,9 @@
 namespace {
 
 constexpr int kValueBufferSize = 256;
+// Below this a position written as "%d %0.4f" (at most 11 + 1 + 201 + 5
+// characters) fits the value buffer.
+constexpr double kLargestSavedPosition = 1e200;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -81,7 +84,9 @@ public:
             if (r.ec != std::errc()) return Fail();
         } else {
             r = ReadMagnitude(digits, end_, v);
-            if (r.ec != std::errc() || !std::isfinite(v)) return Fail();
+            // A position this large would not fit its line, written with
+            // four decimals, when the vessel is saved again.
+            if (r.ec != std::errc() || !std::isfinite(v) || v >= kLargestSavedPosition) return Fail();
             if (negative) v = -v;
         }
         out = v;

@@ -46,12 +46,10 @@ void Karvex::ApplyView() {
 // position: the next view key moves it on to the following preset.
 void Karvex::ToggleInsideView() {
     SetCameraDefaultDirection(kForward);
-    if (inside_view == 0) {
-        inside_view = 1;
-        SetMeshVisibilityMode(kHullMeshIndex, MESHVIS_EXTERNAL);  // the hull no longer blocks the bridge view
-    } else {
-        inside_view = 0;
-        SetMeshVisibilityMode(kHullMeshIndex, MESHVIS_ALWAYS);
-    }
+    inside_view = inside_view == 0 ? 1 : 0;
+    // Inside, the hull no longer blocks the bridge view. With no mesh loaded
+    // at all there is no hull entry to switch.
+    const WORD hull = inside_view == 1 ? MESHVIS_EXTERNAL : MESHVIS_ALWAYS;
+    if (GetMeshCount() > kHullMeshIndex) SetMeshVisibilityMode(kHullMeshIndex, hull);
     SetCameraOffset(kInsideViewOffset);
 }

@@ -2,18 +2,20 @@
 // frames, optionally driven by a key script, and writes the saved scenario,
 // the state as JSON and the last HUD drawn as a picture and text.
 //
-// Exit codes: 0 done; 1 the scenario did not load or a script command failed
-// while running; 2 bad arguments or a file that cannot be read or written;
-// 3 a vessel module broke the simulator's contract.
+// Exit codes: 0 done; 1 the scenario did not load, a script command failed
+// while running or memory ran out; 2 bad arguments or a file that cannot be
+// read or written; 3 a vessel module broke the simulator's contract.
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "addons/addons.h"
+#include "core/output.h"
 #include "core/paths.h"
 #include "core/script.h"
 #include "core/simulator.h"
@@ -54,7 +57,8 @@ Options:
   --frames N        frames to run (default 1, or up to the key script's last
                     frame when a script is given, which may not be later
                     than N); 0 only loads
-  --step SECONDS    simulation step and real frame length (default 0.05)
+  --step SECONDS    simulation step and real frame length, above 0 and at
+                    most 1e5 (default 0.05)
   --seed N          seed of the simulator's random numbers (default 1)
   --screen WxH      HUD size in pixels (default 1280x800)
   --keys FILE       key script driving the run (format below)
@@ -78,12 +82,19 @@ Options:
 
 Options take their value as the next argument or after '=' (--frames=20).
 Output and script file names are paths on this computer; relative ones start
-from the current folder.
+from the current folder. Each output replaces its file whole, or leaves it as
+it was when it cannot be written; two outputs of one run (the HUD's text and
+the key script's outputs included) may not name the same file.
+
+A scenario is at most 64 MiB long.
 
 Key scripts: one command a line, "FRAME COMMAND ARGS". FRAME is the frame
 number, counting from 1, at whose start the command applies; lines may come in
 any order and are sorted by frame, keeping their order within a frame. '#'
 starts a comment (but not in the text of input); blank lines are skipped.
+A script is at most 4194304 bytes (4 MiB) long and names frames 1 to
+10000000. Its hud, state and save FILEs are relative paths inside the current
+folder: absolute paths, '..' and links that lead out of it are refused.
 
 )";
 
@@ -105,9 +116,9 @@ the run
 writes spooled.scn, where the ship's line "FTL 1 1.0000" shows the drive
 on-line with its spool at 1.
 
-Exit codes: 0 done; 1 the scenario did not load or a script command failed;
-2 bad arguments or a file that cannot be read or written; 3 a vessel module
-broke the simulator's contract.
+Exit codes: 0 done; 1 the scenario did not load, a script command failed or
+memory ran out; 2 bad arguments or a file that cannot be read or written; 3 a
+vessel module broke the simulator's contract.
 )";
 
 constexpr int kUsageColumn = 21;  // width of the command column of the script list
@@ -257,14 +268,21 @@ std::optional<ScenarioSource> findScenario(const std::string& root, const std::s
     return std::nullopt;
 }
 
-bool readHostFile(const std::string& path, std::string& text) {
+// Reads a scenario file from disk, at most the simulator's limit: a longer
+// one (or a device that never ends) is refused after one byte past it.
+sim::Status readHostScenario(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return false;
-    text = s.str();
-    return true;
+    if (!in) return sim::Status::Fail("cannot read scenario '" + path + "'");
+    char buf[8192];
+    text.clear();
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        const size_t n = static_cast<size_t>(in.gcount());
+        if (n > sim::kMaxScenarioBytes - text.size())
+            return sim::Status::Fail("scenario '" + path + "' is larger than the limit of 64 MiB");
+        text.append(buf, n);
+    }
+    if (in.bad()) return sim::Status::Fail("cannot read scenario '" + path + "'");
+    return sim::Status::Ok();
 }
 
 // The default writable layer: a fresh folder under runs/ of the build tree the
@@ -294,6 +312,16 @@ int run(const Args& a, const char* argv0) {
         sim::Status st = script.loadFile(a.keys);
         if (!st) return fail(kExitUsage, st.error);
     }
+    std::vector<sim::NamedOutput> outputs;
+    if (!a.save.empty()) outputs.push_back({"--save", a.save});
+    if (!a.state.empty()) outputs.push_back({"--state", a.state});
+    if (!a.hud.empty()) {
+        outputs.push_back({"--hud", a.hud});
+        outputs.push_back({"--hud's text", sim::hudTextPathFor(a.hud)});
+    }
+    for (sim::NamedOutput& o : script.outputFiles()) outputs.push_back(std::move(o));
+    if (sim::Status st = sim::checkDistinctOutputs(outputs); !st) return fail(kExitUsage, st.error);
+
     uint64_t frames = a.frames.value_or(std::max<uint64_t>(1, script.lastFrame()));
     if (a.frames && script.lastFrame() > frames) {
         const sim::ScriptCommand& last = script.commands().back();
@@ -306,8 +334,9 @@ int run(const Args& a, const char* argv0) {
     auto source = findScenario(root, a.scenario);
     if (!source) return fail(kExitUsage, "no scenario '" + a.scenario + "' in root '" + root + "' or on disk");
     std::string hostText;
-    if (!source->hostPath.empty() && !readHostFile(source->hostPath, hostText))
-        return fail(kExitUsage, "cannot read scenario '" + source->hostPath + "'");
+    if (!source->hostPath.empty()) {
+        if (sim::Status st = readHostScenario(source->hostPath, hostText); !st) return fail(kExitUsage, st.error);
+    }
 
     std::string writeDir = a.writeDir;
     const bool defaultWriteDir = writeDir.empty();
@@ -345,6 +374,7 @@ int run(const Args& a, const char* argv0) {
     options.screenW = a.screenW;
     options.screenH = a.screenH;
     sim::Simulator simulator(options);
+    if (sim::Status st = simulator.setStep(a.step); !st) return fail(kExitUsage, "--step: " + st.error);
     sim::registerAddonClasses(simulator);
     simulator.setViolationHandler([](const std::string& rule) {
         std::fprintf(stderr, "%s: host contract violation: %s\n", kProgram, rule.c_str());
@@ -372,7 +402,8 @@ int run(const Args& a, const char* argv0) {
     }
 
     if (!a.save.empty()) {
-        if (sim::Status st = simulator.saveScenario(a.save); !st) return fail(kExitUsage, st.error);
+        if (sim::Status st = sim::writeTextFile(a.save, simulator.saveScenarioText()); !st)
+            return fail(kExitUsage, st.error);
     }
     if (!a.state.empty()) {
         if (sim::Status st = sim::writeTextFile(a.state, simulator.stateJson()); !st)
@@ -409,5 +440,12 @@ int main(int argc, char** argv) {
     Args args;
     std::string error = parseRunArgs(argc, argv, 2, args);
     if (!error.empty()) return fail(kExitUsage, error);
-    return run(args, argv[0]);
+    // A file-size limit then fails the write, which is reported and leaves
+    // the old file, instead of killing the program half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return run(args, argv[0]);
+    } catch (const std::bad_alloc&) {
+        return fail(kExitRunFailed, "out of memory");
+    }
 }

@@ -16,16 +16,14 @@
 
 #include "core/paths.h"
 #include "core/simulator.h"
+#include "core/text.h"
+#include "core/world.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr DWORD kAttributeNormal = 0x80;  // a plain file with no other attribute set
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The C mode with the text/binary letters dropped (they mean the same on this
 // host), or empty when it is not a mode fopen accepts.
@@ -65,7 +63,7 @@ bool wildcardMatch(const std::string& pattern, const std::string& name) {
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || sim::lowerAscii(pattern[p]) == sim::lowerAscii(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string::npos) {
@@ -169,7 +167,7 @@ namespace {
 // not exist in either.
 bool makeLayerFolder(const std::string& layer, const std::string& root, const std::string& relative) {
     size_t cut = relative.size();
-    while (cut > 0 && !isSeparator(relative[cut - 1])) --cut;
+    while (cut > 0 && !sim::isPathSeparator(relative[cut - 1])) --cut;
     if (cut == 0) return true;
     const std::string folder = relative.substr(0, cut);
     if (sim::resolveRootPath(layer, folder)) return true;
@@ -179,7 +177,7 @@ bool makeLayerFolder(const std::string& layer, const std::string& root, const st
     size_t start = 0;
     while (start < folder.size()) {
         size_t end = start;
-        while (end < folder.size() && !isSeparator(folder[end])) ++end;
+        while (end < folder.size() && !sim::isPathSeparator(folder[end])) ++end;
         if (end > start && !(end - start == 1 && folder[start] == '.')) {
             const std::string next = made + folder.substr(start, end - start);
             if (!sim::resolveRootPath(layer, next)) {
@@ -208,16 +206,15 @@ FILE* openPlain(const std::optional<std::string>& resolved, const std::string& f
 
 }  // namespace
 
-FILE* hostOpenFile(const char* path, const char* mode) {
-    sim::Simulator* simulator = sim::Simulator::current();
-    if (simulator == nullptr || path == nullptr || mode == nullptr) return nullptr;
-    const std::string relative(path);
-    if (sim::isRefusedPath(relative)) return nullptr;
+namespace sim {
+
+FILE* World::openFile(const std::string& relative, const char* mode) {
+    if (mode == nullptr || sim::isRefusedPath(relative)) return nullptr;
     const std::string fopenMode = hostMode(mode);
     if (fopenMode.empty()) return nullptr;
-    if (simulator->openWillFail(relative)) return nullptr;
+    if (openWillFail(relative)) return nullptr;
 
-    const sim::Options& o = simulator->options();
+    const Options& o = options;
     const bool writes = fopenMode[0] != 'r' || fopenMode.size() > 1;
     if (o.writeDir.empty()) {
         return openPlain(sim::resolveRootPath(o.root, relative, fopenMode[0] != 'r'), fopenMode);
@@ -243,15 +240,27 @@ FILE* hostOpenFile(const char* path, const char* mode) {
     return openPlain(target, fopenMode);
 }
 
-int hostRemoveFile(const char* path) {
-    sim::Simulator* simulator = sim::Simulator::current();
-    if (simulator == nullptr || path == nullptr) return 0;
-    const sim::Options& o = simulator->options();
+int World::removeFile(const std::string& relative) {
     // With a writable layer the root is never changed.
-    std::optional<std::string> resolved = sim::resolveRootPath(o.writeDir.empty() ? o.root : o.writeDir, path);
+    std::optional<std::string> resolved =
+        sim::resolveRootPath(options.writeDir.empty() ? options.root : options.writeDir, relative);
     if (!resolved || !isPlainFile(*resolved)) return 0;
     std::error_code ec;
     return fs::remove(*resolved, ec) && !ec ? 1 : 0;
+}
+
+}  // namespace sim
+
+FILE* hostOpenFile(const char* path, const char* mode) {
+    sim::Simulator* simulator = sim::Simulator::current();
+    if (simulator == nullptr || path == nullptr) return nullptr;
+    return sim::HostAccess::world(*simulator).openFile(path, mode);
+}
+
+int hostRemoveFile(const char* path) {
+    sim::Simulator* simulator = sim::Simulator::current();
+    if (simulator == nullptr || path == nullptr) return 0;
+    return sim::HostAccess::world(*simulator).removeFile(path);
 }
 
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
@@ -261,7 +270,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     if (sim::isRefusedPath(full)) return INVALID_HANDLE_VALUE;
 
     size_t cut = full.size();
-    while (cut > 0 && !isSeparator(full[cut - 1])) --cut;
+    while (cut > 0 && !sim::isPathSeparator(full[cut - 1])) --cut;
     const std::string namePattern = full.substr(cut);
     if (namePattern.empty()) return INVALID_HANDLE_VALUE;
     const std::string folderPart = full.substr(0, cut);

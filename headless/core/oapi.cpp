@@ -88,9 +88,9 @@ VESSELSTATUS2 fromStatus1(const VESSELSTATUS& s) {
 }
 
 // Reads a mesh file: "MSHX1", then "GROUPS <n>". -1 when it is not one.
-int readMeshGroups(const std::string& name) {
+int readMeshGroups(World& w, const std::string& name) {
     const std::string path = "Meshes\\" + name + ".msh";
-    FILE* f = hostOpenFile(path.c_str(), "r");
+    FILE* f = w.openFile(path, "r");
     if (f == nullptr) return -1;
     char line[128];
     int groups = -1;
@@ -142,7 +142,7 @@ MESHHANDLE World::loadMesh(const std::string& name, bool global) {
         for (size_t i = 0; i < meshes.size(); ++i)
             if (lowerCase(meshes[i].name) == key) return makeHandle<MESHHANDLE>(Kind::Mesh, 1, 0, static_cast<uint32_t>(i));
     }
-    const int groups = readMeshGroups(name);
+    const int groups = readMeshGroups(*this, name);
     if (groups < 0 || meshes.size() >= kMaxIndex) return nullptr;
     meshes.push_back(MeshTemplate{name, groups});
     return makeHandle<MESHHANDLE>(Kind::Mesh, 1, 0, static_cast<uint32_t>(meshes.size() - 1));
@@ -363,7 +363,7 @@ SURFHANDLE oapiRegisterExhaustTexture(const char* name) {
     for (size_t i = 0; i < w.textures.size(); ++i)
         if (equalsNoCase(w.textures[i], name)) return makeHandle<SURFHANDLE>(Kind::Surface, 1, 0, static_cast<uint32_t>(i));
     const std::string path = std::string("Textures\\") + name + ".dds";
-    FILE* f = hostOpenFile(path.c_str(), "rb");
+    FILE* f = w.openFile(path, "rb");
     if (f == nullptr) return nullptr;
     std::fclose(f);
     if (w.textures.size() >= kMaxIndex) return nullptr;

@@ -8,22 +8,12 @@
 #include <system_error>
 #include <vector>
 
+#include "core/text.h"
+
 namespace fs = std::filesystem;
 
 namespace sim {
 namespace {
-
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    }
-    return true;
-}
 
 // The components that name something: empty ones (doubled separators) and "."
 // are dropped. The caller has already refused absolute paths and "..".
@@ -32,7 +22,7 @@ std::vector<std::string_view> components(std::string_view path) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = start;
-        while (end < path.size() && !isSeparator(path[end])) ++end;
+        while (end < path.size() && !isPathSeparator(path[end])) ++end;
         std::string_view part = path.substr(start, end - start);
         if (!part.empty() && part != ".") parts.push_back(part);
         start = end + 1;
@@ -66,7 +56,7 @@ std::string matchEntry(const fs::path& folder, std::string_view name) {
 
 bool isRefusedPath(const std::string& relative) {
     if (relative.empty()) return true;
-    if (isSeparator(relative[0])) return true;
+    if (isPathSeparator(relative[0])) return true;
     if (relative.size() >= 2 && relative[1] == ':') {
         char drive = lowerAscii(relative[0]);
         if (drive >= 'a' && drive <= 'z') return true;
@@ -76,7 +66,7 @@ bool isRefusedPath(const std::string& relative) {
     size_t start = 0;
     while (start <= relative.size()) {
         size_t end = start;
-        while (end < relative.size() && !isSeparator(relative[end])) ++end;
+        while (end < relative.size() && !isPathSeparator(relative[end])) ++end;
         if (end - start == 2 && relative[start] == '.' && relative[start + 1] == '.') return true;
         start = end + 1;
     }

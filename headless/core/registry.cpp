@@ -92,7 +92,7 @@ bool World::resolveClass(const std::string& className, OVC_INIT& init, OVC_EXIT&
     for (const char* folder : {"Config\\Vessels\\", "Config\\"}) {
         cfgPath = std::string(folder) + className + ".cfg";
         errno = 0;
-        f = hostOpenFile(cfgPath.c_str(), "r");
+        f = openFile(cfgPath, "r");
         if (f) break;
         if (errno == ENOMEM) return fail("out of memory opening the file of class \"" + className + "\"");
     }

@@ -43,6 +43,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "core/output.h"
 #include "core/physics.h"
 #include "core/world.h"
 #include "host/files.h"
@@ -52,7 +53,6 @@ using namespace sim;
 namespace {
 
 constexpr double kDefaultFovDeg = 40.0;
-constexpr size_t kMaxScenarioBytes = size_t{64} << 20;  // 64 MiB; a larger file is refused, not read
 
 bool sameRotation(const MATRIX3& a, const MATRIX3& b) {
     return a.m11 == b.m11 && a.m12 == b.m12 && a.m13 == b.m13 && a.m21 == b.m21 && a.m22 == b.m22 &&
@@ -441,6 +441,7 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
 namespace sim {
 
 Status Simulator::loadScenarioText(const std::string& text) {
+    if (text.size() > kMaxScenarioBytes) return Status::Fail("scenario is larger than the limit of 64 MiB");
     CurrentScope scope(this);
     World& w = *impl_;
     bool replaced = false;
@@ -458,7 +459,7 @@ Status Simulator::loadScenarioText(const std::string& text) {
 
 Status Simulator::loadScenario(const std::string& path) {
     CurrentScope scope(this);
-    FILE* f = hostOpenFile(path.c_str(), "r");
+    FILE* f = impl_->openFile(path, "r");
     if (f == nullptr) return Status::Fail("cannot open scenario \"" + path + "\"");
     std::string text;
     char buf[8192];
@@ -520,15 +521,8 @@ std::string Simulator::saveScenarioText() const {
     return out;
 }
 
-Status Simulator::saveScenario(const std::string& hostPath) const {
-    const std::string text = saveScenarioText();
-    FILE* f = std::fopen(hostPath.c_str(), "wb");
-    if (f == nullptr) return Status::Fail("cannot write \"" + hostPath + "\"");
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) return Status::Fail("cannot write \"" + hostPath + "\"");
-    return Status::Ok();
-}
+// Whole or not at all, as every output of a run.
+Status Simulator::saveScenario(const std::string& hostPath) const { return replaceFile(hostPath, saveScenarioText()); }
 
 }  // namespace sim
 

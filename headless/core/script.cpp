@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -139,6 +140,26 @@ bool usage(std::string* why, const char* text) {
     return false;
 }
 
+// A script's output path: relative, and without ".." anywhere, so that it
+// names a file inside the output folder (links are checked when writing).
+bool outputPathArg(std::string_view rest, std::string& out, std::string* why) {
+    if (!restArg(rest, out, why)) return false;
+    if (out.front() == '/') {
+        *why = "output '" + out + "' is not a relative path (a script writes only inside the folder the run starts in)";
+        return false;
+    }
+    size_t start = 0;
+    while (start <= out.size()) {
+        const size_t slash = std::min(out.find('/', start), out.size());
+        if (out.compare(start, slash - start, "..") == 0 && slash - start == 2) {
+            *why = "output '" + out + "' holds '..' (a script writes only inside the folder the run starts in)";
+            return false;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
 using Op = ScriptCommand::Op;
 
 // One row per command form, in the order --help lists them. Help lines stay
@@ -151,7 +172,7 @@ constexpr ScriptCommandSpec kScriptCommands[] = {
     {"code",    nullptr,  "N VALUE",        "send code N (above 255) with the integer VALUE",            Op::Code},
     {"input",   nullptr,  "TEXT",           "confirm the open input box with TEXT (rest of the line)",   Op::Input},
     {"escape",  nullptr,  "",               "close the open input box",                                  Op::Escape},
-    {"step",    nullptr,  "SECONDS",        "simulation step from this frame on",                        Op::Step},
+    {"step",    nullptr,  "SECONDS",        "simulation step from this frame on, 0 to 1e5 s",            Op::Step},
     {"focus",   nullptr,  "NAME",           "give the focus to vessel NAME",                             Op::Focus},
     {"thrust",  nullptr,  "GROUP LEVEL",    "set the focus vessel's thruster group (main, retro,\n"
                                             "hover or a group type number) to LEVEL (0 to 1)",           Op::Thrust},
@@ -340,7 +361,7 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
         case Op::Hud:
         case Op::State:
         case Op::Save:
-            return restArg(rest, c.text, why);
+            return outputPathArg(rest, c.text, why);
     }
     return false;
 }
@@ -414,8 +435,9 @@ Status KeyScript::parse(const std::string& text) {
         std::string why, word;
         std::string_view rest = probe;
         if (!nextArg(rest, word, &why)) return lineError(lineNo, why);
-        if (!parseInt(word, c.frame) || c.frame < 1) {
-            return lineError(lineNo, "frame '" + word + "' is not a whole number of 1 or more");
+        if (!parseInt(word, c.frame) || c.frame < 1 || c.frame > kMaxScriptFrame) {
+            return lineError(lineNo, "frame '" + word + "' is not a whole number from 1 to " +
+                                         std::to_string(kMaxScriptFrame));
         }
         std::string_view afterFrame = trim(rest);
         bool isInput = afterFrame.substr(0, 5) == "input" &&
@@ -436,12 +458,52 @@ Status KeyScript::parse(const std::string& text) {
 Status KeyScript::loadFile(const std::string& hostPath) {
     std::ifstream in(hostPath, std::ios::binary);
     if (!in) return Status::Fail("cannot read key script '" + hostPath + "'");
-    std::ostringstream text;
-    text << in.rdbuf();
+    // One byte past the limit tells a file that is too long from one that
+    // fits exactly, without reading the rest of it.
+    std::string text(kMaxScriptBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) return Status::Fail("cannot read key script '" + hostPath + "'");
-    Status st = parse(text.str());
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxScriptBytes)
+        return Status::Fail("key script '" + hostPath + "' is longer than " + std::to_string(kMaxScriptBytes) +
+                            " bytes");
+    Status st = parse(text);
     if (!st) return Status::Fail(hostPath + ": " + st.error);
     return st;
+}
+
+std::string KeyScript::outputFolder() const {
+    if (!outputFolder_.empty()) return outputFolder_;
+    std::error_code ec;
+    std::string here = std::filesystem::current_path(ec).string();
+    return ec ? std::string(".") : here;
+}
+
+Status KeyScript::resolveOutput(const std::string& relative, std::string& hostPath) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::canonical(outputFolder(), ec);
+    if (ec) return Status::Fail("cannot write '" + relative + "': no folder '" + outputFolder() + "'");
+    const fs::path target = resolveOutputTarget((folder / relative).string());
+    // Every component of the folder must begin the resolved target.
+    auto [f, t] = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
+    if (f != folder.end() || t == target.end())
+        return Status::Fail("output '" + relative + "' leads out of the folder the run starts in through a link");
+    hostPath = target.string();
+    return Status::Ok();
+}
+
+std::vector<NamedOutput> KeyScript::outputFiles() const {
+    const std::filesystem::path folder = outputFolder();
+    std::vector<NamedOutput> files;
+    for (const ScriptCommand& c : commands_) {
+        if (!c.isOutput()) continue;
+        const std::string line = "key script line " + std::to_string(c.line);
+        const char* word = c.op == Op::Hud ? "hud" : c.op == Op::State ? "state" : "save";
+        files.push_back({line + " (" + word + ")", (folder / c.text).string()});
+        if (c.op == Op::Hud) files.push_back({line + " (hud text)", (folder / hudTextPathFor(c.text)).string()});
+    }
+    return files;
 }
 
 Status KeyScript::applyBefore(Simulator& sim, uint64_t frame) const { return apply(sim, frame, false); }
@@ -483,7 +545,7 @@ Status KeyScript::apply(Simulator& sim, uint64_t frame, bool outputs) const {
                 if (!sim.escapeInputBox()) st = Status::Fail("no input box is open");
                 break;
             case Op::Step:
-                sim.setStep(c.number);
+                st = sim.setStep(c.number);
                 break;
             case Op::Focus:
                 if (!sim.setFocus(c.text)) st = Status::Fail("no vessel named '" + c.text + "'");
@@ -507,8 +569,8 @@ Status KeyScript::apply(Simulator& sim, uint64_t frame, bool outputs) const {
                 sim.setHudOn(c.on);
                 break;
             case Op::Place:
-                if (!sim.placeVessel(c.text, c.text2, c.point))
-                    st = Status::Fail("cannot place '" + c.text + "' relative to '" + c.text2 + "'");
+                if (Status placed = sim.placeVessel(c.text, c.text2, c.point); !placed)
+                    st = Status::Fail("cannot place '" + c.text + "' relative to '" + c.text2 + "': " + placed.error);
                 break;
             case Op::Dock:
                 if (!sim.dock(c.text, c.count, c.text2, c.value))
@@ -524,28 +586,32 @@ Status KeyScript::apply(Simulator& sim, uint64_t frame, bool outputs) const {
                 sim.failMesh(c.text);
                 break;
             case Op::Hud:
-                st = writeHudFiles(sim, c.text);
-                break;
             case Op::State:
-                st = writeTextFile(c.text, sim.stateJson());
+            case Op::Save: {
+                std::string hostPath;
+                st = resolveOutput(c.text, hostPath);
+                if (!st) break;
+                std::vector<OutputFile> files;
+                if (c.op == Op::Hud) {
+                    // The text beside the picture is checked on its own: a
+                    // link of that name may lead elsewhere.
+                    std::string textPath;
+                    st = resolveOutput(hudTextPathFor(c.text), textPath);
+                    if (!st) break;
+                    files = {{hostPath, sim.hudSvg()}, {textPath, sim.hudText()}};
+                } else {
+                    files = {{hostPath, c.op == Op::State ? sim.stateJson() : sim.saveScenarioText()}};
+                }
+                if (!replaceFiles(files)) st = Status::Fail("cannot write '" + c.text + "'");
                 break;
-            case Op::Save:
-                st = writeTextFile(c.text, sim.saveScenarioText());
-                break;
+            }
         }
         if (!st) return lineError(c.line, st.error);
     }
     return Status::Ok();
 }
 
-Status writeTextFile(const std::string& hostPath, const std::string& text) {
-    std::FILE* f = std::fopen(hostPath.c_str(), "wb");
-    if (!f) return Status::Fail("cannot write '" + hostPath + "'");
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) return Status::Fail("cannot write '" + hostPath + "'");
-    return Status::Ok();
-}
+Status writeTextFile(const std::string& hostPath, const std::string& text) { return replaceFile(hostPath, text); }
 
 std::string hudTextPathFor(const std::string& svgPath) {
     size_t slash = svgPath.find_last_of('/');
@@ -557,9 +623,7 @@ std::string hudTextPathFor(const std::string& svgPath) {
 }
 
 Status writeHudFiles(const Simulator& sim, const std::string& svgPath) {
-    Status st = writeTextFile(svgPath, sim.hudSvg());
-    if (!st) return st;
-    return writeTextFile(hudTextPathFor(svgPath), sim.hudText());
+    return replaceFiles({{svgPath, sim.hudSvg()}, {hudTextPathFor(svgPath), sim.hudText()}});
 }
 
 Status runFrames(Simulator& sim, const KeyScript* script, uint64_t frames,

@@ -10,6 +10,11 @@
 // The commands and their arguments are the rows of scriptCommands(), which
 // the parser reads and `karvex-sim --help` prints.
 //
+// A script's outputs (hud, state, save) are relative paths that stay inside
+// the folder the run starts in (its output folder): an absolute path or a
+// ".." is refused when the script is read, a path that a symbolic link leads
+// out of that folder when the output is written.
+//
 // CHORD: optional prefixes "Shift+", "Ctrl+" (left keys), "RShift+", "RCtrl+"
 // (right keys), in any order and combination, then a key name: 0-9, A-Z or
 // F1-F12 (letter case is not significant). A vessel name that holds spaces is
@@ -24,9 +29,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/output.h"
 #include "core/simulator.h"
 
 namespace sim {
+
+// Limits of a key script: the size of its file, and the latest frame it may
+// name (nearly six days of simulation at the default step of 0.05 s).
+constexpr size_t kMaxScriptBytes = 4u << 20;
+constexpr uint64_t kMaxScriptFrame = 10'000'000;
 
 struct KeyChord {
     DWORD key = 0;
@@ -79,8 +90,16 @@ public:
     // Parses a script text. On an error the script is left empty and the
     // status names the line and the problem ("line 3: unknown command 'jump'").
     Status parse(const std::string& text);
-    // Reads and parses a script file (host path).
+    // Reads and parses a script file (host path) of at most kMaxScriptBytes;
+    // a longer file, or a device that never ends, is refused unread.
     Status loadFile(const std::string& hostPath);
+
+    // The folder the script's outputs are relative to and must stay in; by
+    // default the current folder.
+    void setOutputFolder(std::string hostFolder) { outputFolder_ = std::move(hostFolder); }
+    // Every file the script's outputs write (a HUD output names two), as
+    // host paths, for checking them against the run's other outputs.
+    std::vector<NamedOutput> outputFiles() const;
 
     // The input commands of `frame`, before Simulator::runFrame runs it.
     Status applyBefore(Simulator& sim, uint64_t frame) const;
@@ -92,11 +111,17 @@ public:
 
 private:
     Status apply(Simulator& sim, uint64_t frame, bool outputs) const;
+    std::string outputFolder() const;
+    // The host path of an output, or a failure when a link leads it out of
+    // the output folder.
+    Status resolveOutput(const std::string& relative, std::string& hostPath) const;
     std::vector<ScriptCommand> commands_;  // sorted by frame, stable
+    std::string outputFolder_;
 };
 
 // Output files shared by the script and the command-line program. Each
-// writes the whole file; a failure names the path.
+// replaces the whole file or leaves it as it was (replaceFiles); a failure
+// names the path.
 Status writeTextFile(const std::string& hostPath, const std::string& text);
 // The HUD as SVG to svgPath and as text to the same base name with ".txt".
 Status writeHudFiles(const Simulator& sim, const std::string& svgPath);

@@ -169,10 +169,11 @@ void Simulator::failOpen(const std::string& path) {
     if (!c.empty()) impl_->failedOpens.push_back(c);
 }
 void Simulator::failMesh(const std::string& name) { impl_->failedMeshes.push_back(lowerCase(name)); }
-bool Simulator::openWillFail(const std::string& path) const {
-    const std::string c = canonicalPath(path);
+bool Simulator::openWillFail(const std::string& path) const { return impl_->openWillFail(path); }
+bool World::openWillFail(const std::string& relative) const {
+    const std::string c = canonicalPath(relative);
     if (c.empty()) return false;
-    return std::find(impl_->failedOpens.begin(), impl_->failedOpens.end(), c) != impl_->failedOpens.end();
+    return std::find(failedOpens.begin(), failedOpens.end(), c) != failedOpens.end();
 }
 
 std::string Simulator::debugString() const {

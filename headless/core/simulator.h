@@ -170,6 +170,10 @@ struct HudRecord {
 };
 
 // What the HUD outputs say when no HUD was drawn.
+// The largest scenario text the simulator reads: 64 MiB. A larger one is
+// refused, not read.
+constexpr size_t kMaxScenarioBytes = size_t{64} << 20;
+
 constexpr char kNoHudDrawn[] = "no HUD was drawn (it is drawn only while the camera is internal and the HUD is on)";
 
 // A module that breaks the contract (stale handle, HUD drawing outside the

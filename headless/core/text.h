@@ -12,6 +12,10 @@ namespace sim {
 inline constexpr std::string_view kLineBlanks = " \t";
 inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// Root-relative paths take either slash.
+inline bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
+
 std::string trim(std::string_view s, std::string_view blanks);
 bool equalsNoCase(std::string_view a, std::string_view b);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);

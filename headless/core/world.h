@@ -310,6 +310,12 @@ struct World {
     // A mesh file by name ("Karvex", "UMmu\\crew"); global loads share one
     // copy per name. Null when missing, unreadable or made to fail.
     MESHHANDLE loadMesh(const std::string& name, bool global);
+    // Files below the root (and the writable layer), as the module's
+    // hostOpenFile and hostRemoveFile see them; the host's own readers use
+    // these directly, so they never depend on which simulator is current.
+    FILE* openFile(const std::string& relative, const char* mode);
+    int removeFile(const std::string& relative);
+    bool openWillFail(const std::string& relative) const;  // told to fail by failOpen
     void createVisuals();
 
     void registerClass(const std::string& className, OVC_INIT init, OVC_EXIT exit);

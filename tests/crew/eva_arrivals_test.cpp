@@ -228,6 +228,9 @@ TEST_F(CrewTest, ReceivedNamesAreBoundedAndChecked) {
         {"no UMmu_ prefix", "Eng-Bob", 3, "", nullptr},
         {"name stored cleaned", "UMmu_Eng-O'Neil", 4, "Eng \"O'Neil\" aged 30 was transfered to our ship",
          "O Neil"},
+        // An empty name would be saved as a crew line that does not read back.
+        {"nothing after the prefix", "UMmu_", 3, "", nullptr},
+        {"nothing after the function", "UMmu_Eng-", 3, "", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,13 +253,17 @@ TEST_F(CrewTest, ReceivedNamesAreBoundedAndChecked) {
         }
     }
 
-    // A crew vessel in the open airlock whose name lacks the prefix stays out.
-    loadShip(orbitBlock("Bob", "UMmu", 7000500, "  AGE 41\n"));
-    ship()->crew.RemoveCrewMember("Tam");
-    ASSERT_TRUE(sim_->placeVessel("Bob", "K1", _V(0, 11, -100)));
-    frames(25);
-    EXPECT_NE(sim_->vessel("Bob"), nullptr);
-    EXPECT_EQ(ship()->crew.GetCrewCount(), 3);
+    // A crew vessel in the open airlock whose name lacks the prefix, or names
+    // nobody the roster could keep, stays out.
+    for (const char* name : {"Bob", "UMmu_", "UMmu_Eng-"}) {
+        SCOPED_TRACE(name);
+        loadShip(orbitBlock(name, "UMmu", 7000500, "  AGE 41\n"));
+        ship()->crew.RemoveCrewMember("Tam");
+        ASSERT_TRUE(sim_->placeVessel(name, "K1", _V(0, 11, -100)).ok);
+        frames(25);
+        EXPECT_NE(sim_->vessel(name), nullptr);
+        EXPECT_EQ(ship()->crew.GetCrewCount(), 3);
+    }
 }
 
 // Every numbered name of the member's crew vessel taken: refused, member aboard.

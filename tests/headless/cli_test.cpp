@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "support/program_run.h"
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +50,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs the program with stdin closed and both outputs captured.
+    // Runs the program in the test's folder (where a key script's outputs
+    // go) with stdin closed and both outputs captured.
     Result sim(const std::vector<std::string>& args) { return testsupport::runSimulator(args, dir_); }
     std::string path(const char* name) const { return (dir_ / name).string(); }
     std::string write(const char* name, const std::string& text) const {
@@ -92,7 +96,7 @@ TEST_F(CliTest, ProbeFliesAScriptedBurnEndToEnd) {
                                    "# main engine burn\n"
                                    "1 thrust main 1\n"
                                    "41 thrust main 0\n"
-                                   "30 state " + path("mid.json") + "\n");
+                                   "30 state mid.json\n");
     Result burn = sim({"run", "Probe", "--root", testRoot(), "--frames", "60", "--keys", keys, "--state",
                        path("burn.json"), "--save", path("burn.scn"), "--hud", path("hud.svg")});
     ASSERT_EQ(burn.exitCode, 0) << burn.err;
@@ -146,7 +150,7 @@ TEST_F(CliTest, ScenarioIsFoundByNamePathOrFile) {
 }
 
 TEST_F(CliTest, FramesDefaultToTheScriptsLastFrame) {
-    const std::string keys = write("k.keys", "25 state " + path("s.json") + "\n");
+    const std::string keys = write("k.keys", "25 state s.json\n");
     Result r = sim({"run", "Probe", "--root", testRoot(), "--keys", keys, "--save", path("s.scn")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(readFile(path("s.scn")).find("PROBE 25"), std::string::npos);
@@ -238,6 +242,174 @@ TEST_F(CliTest, DefaultRootIsFoundFromTheProgramsFolder) {
     EXPECT_NE(readFile(path("s.json")).find("\"class\":\"KxProbe\""), std::string::npos);
 }
 
+// The bundled demo flown without its drive-effect mesh: spool up, engage the
+// warp, raise the factor, inside view on and off. The drive and the views
+// leave alone the meshes that are not there, and the flight is the one the
+// whole root gives.
+TEST_F(CliTest, ShipFliesWithoutItsEffectMesh) {
+    const std::string keys = write("warp.keys",
+                                   "1 camera internal\n"  // the HUD is drawn in the cockpit only
+                                   "1 key Ctrl+F11\n"     // spooled after 200 frames of 0.05 s
+                                   "210 key Ctrl+F12\n"
+                                   "215 key F8\n"
+                                   "220 key F8\n"
+                                   "230 key 4\n");
+    auto flyWith = [&](const fs::path& root, const char* state) {
+        return sim({"run", "Karvex Demo", "--root", root.string(), "--keys", keys, "--frames", "240", "--state",
+                    path(state), "--hud", path("hud.svg")});
+    };
+    Result whole = flyWith(KARVEX_SOURCE_ROOT, "whole.json");
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const std::vector<double> wholePos = vectorAfter(readFile(path("whole.json")), "\"rpos\":[");
+
+    struct Case {
+        const char* name;
+        std::vector<const char*> removed, garbled;  // files under Meshes/
+        const char* meshes;                         // the ship's mesh list in the state
+    };
+    const Case cases[] = {
+        {"effect mesh missing", {"KarvexS.msh"}, {}, "\"meshes\":[{\"index\":0,\"name\":\"Karvex\""},
+        {"effect mesh unreadable", {}, {"KarvexS.msh"}, "\"meshes\":[{\"index\":0,\"name\":\"Karvex\""},
+        {"no mesh at all", {"KarvexS.msh", "Karvex.msh"}, {}, "\"meshes\":[],"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = dir_ / "root";
+        fs::remove_all(root);
+        fs::copy(KARVEX_SOURCE_ROOT, root, fs::copy_options::recursive);
+        for (const char* f : c.removed) fs::remove(root / "Meshes" / f);
+        for (const char* f : c.garbled) std::ofstream(root / "Meshes" / f, std::ios::trunc) << "not a mesh\n";
+
+        Result r = flyWith(root, "s.json");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string state = readFile(path("s.json"));
+        const size_t ship = state.find("\"class\":\"Karvex\"");
+        ASSERT_NE(ship, std::string::npos);
+        EXPECT_NE(state.find(c.meshes, ship), std::string::npos) << state.substr(state.find("\"meshes\"", ship), 120);
+        EXPECT_EQ(vectorAfter(state, "\"rpos\":["), wholePos) << "warped as far as the ship with its effect mesh";
+        EXPECT_NE(readFile(path("hud.txt")).find("FTL DRIVE: ENGAGED"), std::string::npos);
+        EXPECT_NE(readFile(path("hud.txt")).find("FTL FACTOR: 2"), std::string::npos);
+    }
+}
+
+// Runs the program in `cwd` under a file-size limit, as a user's `ulimit -f`
+// would: every write past `limit` bytes fails (the program is not told to
+// ignore the signal that the limit raises; it must itself).
+Result runWithFileSizeLimit(const fs::path& cwd, const std::vector<std::string>& args, rlim_t limit) {
+    const std::string out = (cwd / "stdout").string(), err = (cwd / "stderr").string();
+    std::vector<std::string> words = {KARVEX_SIM_EXE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const rlimit rl{limit, limit};
+        if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
+            ::chdir(cwd.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &rl) != 0)
+            ::_exit(127);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Result r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
+// Each output, from the command line or from a key script, written under a
+// file-size limit smaller than its text: the run fails naming the file, and
+// the file it would have replaced stays whole, with no temporary left beside.
+TEST_F(CliTest, FailedWriteLeavesTheOldFileWhole) {
+    constexpr rlim_t kLimit = 512;  // bytes; every output of the demo is longer
+    const std::string oldText = "old text, kept whole\n";
+    struct Case {
+        std::vector<std::string> args;        // after "run" "Karvex Demo"
+        const char* script;                   // key script lines after the camera's
+        std::vector<const char*> kept;        // files that exist before and must stay as they were
+        int code;
+    };
+    const Case cases[] = {
+        {{"--save", "old.scn"}, "", {"old.scn"}, 2},
+        {{"--state", "old.json"}, "", {"old.json"}, 2},
+        {{"--hud", "old.svg"}, "", {"old.svg", "old.txt"}, 2},
+        {{}, "1 save old.scn\n", {"old.scn"}, 1},
+        {{}, "1 state old.json\n", {"old.json"}, 1},
+        {{}, "1 hud old.svg\n", {"old.svg", "old.txt"}, 1},
+    };
+    for (const Case& c : cases) {
+        const fs::path run = dir_ / "run";
+        fs::remove_all(run);
+        fs::create_directories(run);
+        std::vector<std::string> args = {"run", "Karvex Demo", "--frames", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        // In the cockpit, so that the HUD is drawn and its files are long.
+        std::ofstream(run / "k.keys") << "1 camera internal\n" << c.script;
+        args.insert(args.end(), {"--keys", "k.keys"});
+        std::vector<std::string> expectedNames = {"k.keys", "stderr", "stdout"};
+        for (const char* f : c.kept) {
+            std::ofstream(run / f) << oldText;
+            expectedNames.push_back(f);
+        }
+        SCOPED_TRACE(c.args.empty() ? c.script : c.args[0]);
+        Result r = runWithFileSizeLimit(run, args, kLimit);
+        EXPECT_EQ(r.exitCode, c.code) << r.err;
+        EXPECT_NE(r.err.find("cannot write '"), std::string::npos) << r.err;
+        for (const char* f : c.kept) EXPECT_EQ(readFile(run / f), oldText) << f;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(run)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::sort(expectedNames.begin(), expectedNames.end());
+        EXPECT_EQ(names, expectedNames) << "no temporary file is left";
+    }
+}
+
+// Two outputs of one run on one file are refused before the run, however the
+// paths are spelt; the message names both.
+TEST_F(CliTest, OutputsThatNameOneFileAreRefused) {
+    fs::create_directories(dir_ / "sub");
+    std::ofstream(dir_ / "real.json") << "{}";
+    fs::create_symlink("real.json", dir_ / "alias.json");
+    fs::create_hard_link(dir_ / "real.json", dir_ / "hard.json");
+    write("save.keys", "5 save x.scn\n");
+    write("twice.keys", "5 state s.json\n9 state ./s.json\n");
+    write("hudtxt.keys", "5 hud h.svg\n6 save h.txt\n");
+    struct Case {
+        std::vector<std::string> args;  // after "run" "Karvex Demo"
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--save", "out.txt", "--hud", "out.svg"}, "--save 'out.txt' and --hud's text 'out.txt' are the same file"},
+        {{"--save", "./a", "--state", "a"}, "--save './a' and --state 'a' are the same file"},
+        {{"--save", "sub/../a", "--state", "a"}, "--save 'sub/../a' and --state 'a'"},
+        {{"--save", path("b"), "--state", "b"}, "are the same file"},
+        {{"--save", "alias.json", "--state", "real.json"}, "--save 'alias.json' and --state 'real.json'"},
+        {{"--state", "hard.json", "--hud", "real.svg", "--save", "real.json"}, "--save 'real.json' and --state 'hard.json'"},
+        {{"--save", "x.scn", "--keys", "save.keys"}, "--save 'x.scn' and key script line 1 (save)"},
+        {{"--keys", "twice.keys"}, "key script line 1 (state) '"},
+        {{"--keys", "hudtxt.keys"}, "key script line 1 (hud text) '"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"run", "Karvex Demo", "--frames", "10"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        Result r = sim(args);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "a") || fs::exists(dir_ / "x.scn") || fs::exists(dir_ / "s.json"))
+            << "nothing is written";
+    }
+    EXPECT_EQ(readFile(path("real.json")), "{}");
+}
+
 // --hud writes the last HUD drawn: with the camera taken outside after frame
 // 3, or the HUD switched off, the picture is that of frame 3; with the camera
 // outside from the start none was drawn, and the run says so.
@@ -284,7 +456,13 @@ TEST_F(CliTest, BadInvocationsFailWithOneLine) {
     const std::string badKeys = write("bad.keys", "1 key K\n2 jump\n");
     const std::string lateKeys = write("late.keys", "1 key K\n9 key K\n");
     const std::string failKeys = write("fail.keys", "1 key K\n3 focus Nobody\n");
+    const std::string farKeys = write("far.keys", "18446744073709551615 key K\n");
+    const std::string absKeys = write("abs.keys", "2 save /tmp/x.scn\n");
     const std::string brokenScn = write("broken.scn", "BEGIN_SHIPS\nX:NoSuchClass\nEND\nEND_SHIPS\n");
+    // A scenario file on disk one byte past the 64 MiB limit, sparse so that
+    // making it costs nothing.
+    const std::string hugeScn = write("huge.scn", "");
+    std::filesystem::resize_file(hugeScn, (std::uintmax_t{64} << 20) + 1);
     const BadRun cases[] = {
         {{}, 2, "no command"},
         {{"fly"}, 2, "unknown command 'fly'"},
@@ -298,6 +476,7 @@ TEST_F(CliTest, BadInvocationsFailWithOneLine) {
         {{"run", "Probe", "--root", root, "--step", "0"}, 2, "--step '0'"},
         {{"run", "Probe", "--root", root, "--step=-0.1"}, 2, "--step '-0.1'"},
         {{"run", "Probe", "--root", root, "--step", "inf"}, 2, "--step 'inf'"},
+        {{"run", "Probe", "--root", root, "--step", "1e300"}, 2, "--step: step is not between 0 and 1e5 seconds"},
         {{"run", "Probe", "--root", root, "--seed", "x"}, 2, "--seed 'x'"},
         {{"run", "Probe", "--root", root, "--screen", "800"}, 2, "--screen '800'"},
         {{"run", "Probe", "--root", root, "--screen", "8x8"}, 2, "--screen '8x8'"},
@@ -305,11 +484,15 @@ TEST_F(CliTest, BadInvocationsFailWithOneLine) {
         {{"run", "Probe", "--root", "/nonexistent/root"}, 2, "root '/nonexistent/root' is not a folder"},
         {{"run", "Probe", "--root", root, "--keys", "/nonexistent/k.keys"}, 2, "cannot read key script"},
         {{"run", "Probe", "--root", root, "--keys", badKeys}, 2, "line 2: unknown command 'jump'"},
+        {{"run", "Probe", "--root", root, "--keys", farKeys}, 2, "line 1: frame '18446744073709551615' is not"},
+        {{"run", "Probe", "--root", root, "--keys", "/dev/zero"}, 2, "key script '/dev/zero' is longer than"},
+        {{"run", "Probe", "--root", root, "--keys", absKeys}, 2, "line 1: output '/tmp/x.scn' is not a relative"},
         {{"run", "Probe", "--root", root, "--keys", lateKeys, "--frames", "5"}, 2, "line 2 is at frame 9"},
         {{"run", "NoSuch", "--root", root}, 2, "no scenario 'NoSuch'"},
         {{"run", "../Probe", "--root", root}, 2, "no scenario '../Probe'"},
         {{"run", "Probe", "--root", root, "--state", "/nonexistent/dir/s.json"}, 2, "cannot write"},
         {{"run", brokenScn, "--root", root}, 1, "scenario '"},
+        {{"run", hugeScn, "--root", root}, 2, "is larger than the limit of 64 MiB"},
         {{"run", "Probe", "--root", root, "--keys", failKeys}, 1, "line 2: no vessel named 'Nobody'"},
     };
     for (const BadRun& c : cases) {

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Op = sim::ScriptCommand::Op;
 
 // ---- parsing ----
@@ -47,7 +50,8 @@ TEST(ScriptParse, GoodLinesBecomeCommands) {
         {"15 fail create", 15, Op::FailCreate, ""},
         {"15 fail open config\\UMmutmp.cfg", 15, Op::FailOpen, "config\\UMmutmp.cfg"},
         {"15 fail mesh Karvex", 15, Op::FailMesh, "Karvex"},
-        {"16 hud /tmp/out dir/h.svg", 16, Op::Hud, "/tmp/out dir/h.svg"},
+        {"16 hud out dir/h.svg", 16, Op::Hud, "out dir/h.svg"},
+        {"10000000 save last..scn", 10000000, Op::Save, "last..scn"},
         {"16 state s.json  # trailing comment", 16, Op::State, "s.json"},
         {"16 save s.scn", 16, Op::Save, "s.scn"},
     };
@@ -131,6 +135,9 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheProblem) {
         {"0 key K", "frame '0'"},
         {"-2 key K", "frame '-2'"},
         {"1.5 key K", "frame '1.5'"},
+        {"10000001 key K", "frame '10000001' is not a whole number from 1 to 10000000"},
+        {"18446744073709551615 key K", "frame '18446744073709551615'"},
+        {"18446744073709551616 key K", "frame '18446744073709551616'"},
         {"3", "missing command"},
         {"3 jump", "unknown command 'jump'"},
         {"3 KEY K", "unknown command 'KEY'"},
@@ -167,6 +174,11 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheProblem) {
         {"3 fail everything", "fail takes"},
         {"3 fail open", "missing argument"},
         {"3 state", "missing argument"},
+        {"3 save /tmp/x.scn", "output '/tmp/x.scn' is not a relative path"},
+        {"3 hud \"/tmp/h.svg\"", "output '/tmp/h.svg' is not a relative path"},
+        {"3 state ../s.json", "output '../s.json' holds '..'"},
+        {"3 save out/../../x.scn", "holds '..'"},
+        {"3 save out/..", "holds '..'"},
         {"3 key \x1b[2J", "unknown key '?[2J'"},
     };
     for (const BadLine& c : cases) {
@@ -187,6 +199,37 @@ TEST(ScriptParse, MissingFileIsAnError) {
     sim::Status st = script.loadFile("/nonexistent/dir/x.keys");
     EXPECT_FALSE(st.ok);
     EXPECT_NE(st.error.find("/nonexistent/dir/x.keys"), std::string::npos);
+}
+
+// A script file is read up to 4 MiB: one byte more is refused without the
+// rest being read, so an endless device ends in the same error.
+TEST(ScriptParse, FileLongerThanTheLimitIsRefused) {
+    constexpr size_t kLimit = 4u << 20;
+    const std::string path = ::testing::TempDir() + "limit_" + std::to_string(::getpid()) + ".keys";
+    const std::string line = "1 key K  # padding to the limit\n";
+    std::string text;
+    while (text.size() + line.size() <= kLimit) text += line;
+    text.append(kLimit - text.size(), '#');  // a comment line ending the file at exactly the limit
+    struct Case {
+        size_t size;
+        const char* error;  // "" when the file is read
+    };
+    const Case cases[] = {{kLimit, ""}, {kLimit + 1, "is longer than 4194304 bytes"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string body = text;
+        body.resize(c.size, '#');
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << body;
+        sim::KeyScript script;
+        sim::Status st = script.loadFile(path);
+        EXPECT_EQ(st.ok, *c.error == '\0') << st.error;
+        EXPECT_NE(st.error.find(c.error), std::string::npos) << st.error;
+    }
+    std::remove(path.c_str());
+    sim::KeyScript script;
+    sim::Status st = script.loadFile("/dev/zero");
+    EXPECT_FALSE(st.ok);
+    EXPECT_NE(st.error.find("key script '/dev/zero' is longer than 4194304 bytes"), std::string::npos) << st.error;
 }
 
 // ---- chords ----
@@ -384,7 +427,9 @@ TEST_F(ScriptRun, FailingCommandsStopTheRunNamingTheirLine) {
         {"1 place Nobody R 0 0 1\n", "line 1: cannot place 'Nobody'"},
         {"1 thrust hover 1\n", "line 1: the focus vessel has no thruster group"},
         {"1 dock R 0 S 0\n", "line 1: cannot dock 'R' to 'S'"},
-        {"1 state /nonexistent/dir/s.json\n", "line 1: cannot write '/nonexistent/dir/s.json'"},
+        {"1 state no-such-folder/s.json\n", "line 1: cannot write 'no-such-folder/s.json'"},
+        {"1 step 100001\n", "line 1: step is not between 0 and 1e5 seconds"},
+        {"1 place R S 0 0 1e308\n", "line 1: cannot place 'R' relative to 'S': place is farther than 1e20 m"},
     };
     for (const RuntimeFailure& c : cases) {
         SCOPED_TRACE(c.script);
@@ -430,24 +475,113 @@ TEST_F(ScriptRun, FaultInjectionReachesTheSimulator) {
     EXPECT_EQ(oapiLoadMesh("KxProbe"), nullptr);
 }
 
+// A folder of the test's own under the test temp folder, removed at the end.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name)
+        : path_(fs::path(::testing::TempDir()) / (name + "_" + std::to_string(::getpid()))) {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~ScratchFolder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // The names in the folder, sorted.
+    std::vector<std::string> names() const {
+        std::vector<std::string> n;
+        for (const auto& e : fs::directory_iterator(path_)) n.push_back(e.path().filename().string());
+        std::sort(n.begin(), n.end());
+        return n;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string readText(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 TEST_F(ScriptRun, OutputsAreWrittenAfterTheirFrame) {
-    // Named after the process: test programs of other builds may run at the same time.
-    const std::string dir = ::testing::TempDir() + "script_" + std::to_string(::getpid()) + "_";
-    const std::string state = dir + "state.json", hud = dir + "hud.svg", save = dir + "save.scn";
-    ASSERT_TRUE(run("2 state " + state + "\n2 hud " + hud + "\n2 save " + save + "\n", 3).ok);
-    auto read = [](const std::string& p) {
-        std::ifstream in(p);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+    ScratchFolder dir("script_outputs");
+    script_.setOutputFolder(dir.path().string());
+    ASSERT_TRUE(run("2 state state.json\n2 hud sub/hud.svg\n2 save save.scn\n", 0).ok);
+    fs::create_directories(dir.path() / "sub");
+    ASSERT_TRUE(sim::runFrames(*sim_, &script_, 3).ok);
+    EXPECT_NE(readText(dir / "state.json").find("\"frame\":2,"), std::string::npos) << readText(dir / "state.json");
+    EXPECT_EQ(readText(dir / "sub/hud.svg").rfind("<?xml", 0), 0u);
+    EXPECT_TRUE(fs::exists(dir / "sub/hud.txt")) << "HUD text beside the picture";
+    EXPECT_NE(readText(dir / "save.scn").find("R:Recorder"), std::string::npos);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"save.scn", "state.json", "sub"}));
+}
+
+// Links inside the output folder are followed; one that leads out of it
+// fails the command with its line, and nothing is written outside.
+TEST_F(ScriptRun, OutputsStayInsideTheirFolderThroughLinks) {
+    ScratchFolder dir("script_links"), outside("script_outside");
+    fs::create_directories(dir.path() / "in");
+    fs::create_directory_symlink(outside.path(), dir.path() / "away");
+    fs::create_directory_symlink(dir.path() / "in", dir.path() / "here");
+    fs::create_symlink(outside / "victim.scn", dir.path() / "victim.scn");
+    fs::create_symlink(outside / "h.txt", dir.path() / "h.txt");
+    fs::create_symlink("in/kept.json", dir.path() / "kept.json");
+    std::ofstream(outside / "victim.scn") << "outside\n";
+
+    struct Case {
+        const char* script;
+        const char* error;  // "" when the output is written
+        const char* written;  // the file inside the folder that holds it
     };
-    EXPECT_NE(read(state).find("\"frame\":2,"), std::string::npos) << read(state).substr(0, 80);
-    EXPECT_EQ(read(hud).rfind("<?xml", 0), 0u);
-    std::ifstream txt(dir + "hud.txt");
-    EXPECT_TRUE(txt.good()) << "HUD text beside the picture";
-    EXPECT_NE(read(save).find("R:Recorder"), std::string::npos);
-    txt.close();
-    for (const std::string& f : {state, hud, save, dir + "hud.txt"}) std::remove(f.c_str());
+    const Case cases[] = {
+        {"1 save away/x.scn\n", "line 1: output 'away/x.scn' leads out of the folder", nullptr},
+        {"1 save victim.scn\n", "line 1: output 'victim.scn' leads out of the folder", nullptr},
+        {"1 hud h.svg\n", "line 1: output 'h.txt' leads out of the folder", nullptr},
+        {"1 save here/a.scn\n", "", "in/a.scn"},
+        {"1 state kept.json\n", "", "in/kept.json"},
+        {"1 state ./in/./b.json\n", "", "in/b.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        sim_.reset();
+        SetUp();
+        script_.setOutputFolder(dir.path().string());
+        sim::Status st = run(c.script, 1);
+        if (*c.error != '\0') {
+            ASSERT_FALSE(st.ok);
+            EXPECT_NE(st.error.find(c.error), std::string::npos) << st.error;
+        } else {
+            ASSERT_TRUE(st.ok) << st.error;
+            EXPECT_FALSE(readText(dir / c.written).empty());
+        }
+        EXPECT_EQ(outside.names(), std::vector<std::string>{"victim.scn"});
+        EXPECT_EQ(readText(outside / "victim.scn"), "outside\n");
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "kept.json")) << "a link inside stays a link";
+    }
+}
+
+// Replacing files: the new text or the old file, never a part; links and
+// permissions kept; no temporary left either way.
+TEST(OutputFiles, ReplaceKeepsLinksAndPermissionsAndLeavesNoTemporary) {
+    ScratchFolder dir("output_files");
+    const std::string target = dir / "target.txt", link = dir / "link.txt";
+    std::ofstream(target) << "old\n";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("target.txt", link);
+
+    ASSERT_TRUE(sim::replaceFile(link, "new through the link\n").ok);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readText(target), "new through the link\n");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // The second file cannot be made: neither is written.
+    sim::Status st = sim::replaceFiles({{target, "first\n"}, {dir / "no-folder/second.txt", "second\n"}});
+    ASSERT_FALSE(st.ok);
+    EXPECT_EQ(st.error, "cannot write '" + (dir / "no-folder/second.txt") + "'");
+    EXPECT_EQ(readText(target), "new through the link\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"link.txt", "target.txt"}));
 }
 
 TEST(ScriptPaths, HudTextBesideThePicture) {

@@ -29,7 +29,9 @@ std::string shellQuote(const std::string& s) {
 
 ProgramRun runSimulator(const std::vector<std::string>& args, const std::filesystem::path& scratchDir) {
     const std::filesystem::path out = scratchDir / "stdout", err = scratchDir / "stderr";
-    std::string cmd = shellQuote(KARVEX_SIM_EXE);
+    // In scratchDir, so that a key script's outputs (relative to the folder
+    // the run starts in) land there.
+    std::string cmd = "cd " + shellQuote(scratchDir.string()) + " && " + shellQuote(KARVEX_SIM_EXE);
     for (const std::string& a : args) cmd.append(" ").append(shellQuote(a));
     cmd.append(" </dev/null >").append(shellQuote(out.string())).append(" 2>").append(shellQuote(err.string()));
     const int status = std::system(cmd.c_str());

@@ -19,9 +19,10 @@ struct ProgramRun {
     std::string out, err;
 };
 
-// Runs karvex-sim with these arguments (each passed as one word), standard
-// input closed; standard output and error are captured through files in
-// scratchDir, which must exist.
+// Runs karvex-sim in scratchDir, which must exist, with these arguments (each
+// passed as one word) and standard input closed; standard output and error
+// are captured through files there. A key script's outputs, which are
+// relative to the folder the run starts in, land in scratchDir.
 ProgramRun runSimulator(const std::vector<std::string>& args, const std::filesystem::path& scratchDir);
 
 }  // namespace testsupport

@@ -104,7 +104,7 @@ protected:
         std::string script = testsupport::readFile(fs::path(KARVEX_SOURCE_ROOT) / "Scripts" / "cargo-demo.keys");
         ASSERT_FALSE(script.empty());
         for (const HudCheck& h : kDemoLines)
-            script += std::to_string(h.frame) + " hud " + (*dir_ / ("hud" + std::to_string(h.frame) + ".svg")).string() + "\n";
+            script += std::to_string(h.frame) + " hud hud" + std::to_string(h.frame) + ".svg\n";
         WriteFile(*dir_ / "demo.keys", script);
         first_ = new testsupport::ProgramRun(testsupport::runSimulator(
             {"run", "Karvex Cargo", "--keys", (*dir_ / "demo.keys").string(), "--state", (*dir_ / "state.json").string(),
@@ -275,9 +275,9 @@ protected:
         fs::remove(root / "Meshes" / "UniversalCars" / "bin" / "ConfigDarkScreen.msh");
         std::string script = "1 camera internal\n10 key C\n";
         for (const Notice& n : kNotices)
-            script += std::to_string(n.frame) + " state " + (*dir_ / ("s" + std::to_string(n.frame) + ".json")).string() + "\n";
-        script += "12 hud " + (*dir_ / "grapple.svg").string() + "\n";
-        script += "20 key 9\n22 hud " + (*dir_ / "select.svg").string() + "\n";
+            script += std::to_string(n.frame) + " state s" + std::to_string(n.frame) + ".json\n";
+        script += "12 hud grapple.svg\n";
+        script += "20 key 9\n22 hud select.svg\n";
         WriteFile(*dir_ / "nokit.keys", script);
         run_ = new testsupport::ProgramRun(testsupport::runSimulator(
             {"run", "Karvex Cargo", "--root", root.string(), "--step", "0.25", "--keys", (*dir_ / "nokit.keys").string(),

@@ -61,21 +61,22 @@ protected:
     }
 
     // The bundled script with "FRAME state sFRAME.json" and "FRAME hud hFRAME.svg"
-    // added for each frame asked for.
+    // added for each frame asked for; a script's outputs are relative to the
+    // folder the run starts in, which Run makes the test's folder.
     fs::path ScriptWithOutputs(const std::string& bundled, const std::vector<int>& stateFrames,
                                const std::vector<int>& hudFrames) {
         std::string text = readFile(fs::path(KARVEX_SOURCE_ROOT) / "Scripts" / bundled);
         EXPECT_FALSE(text.empty()) << bundled;
         text += "\n";
-        for (int f : stateFrames) text += std::to_string(f) + " state " + (dir_ / StateName(f)).string() + "\n";
-        for (int f : hudFrames) text += std::to_string(f) + " hud " + (dir_ / HudName(f)).string() + "\n";
+        for (int f : stateFrames) text += std::to_string(f) + " state " + StateName(f) + "\n";
+        for (int f : hudFrames) text += std::to_string(f) + " hud " + HudName(f) + "\n";
         const fs::path script = dir_ / bundled;
         std::ofstream(script) << text;
         return script;
     }
 
     int Run(const std::string& args) {
-        const std::string cmd = std::string("\"") + KARVEX_SIM_EXE + "\" " + args + " > \"" +
+        const std::string cmd = "cd \"" + dir_.string() + "\" && \"" + KARVEX_SIM_EXE + "\" " + args + " > \"" +
                                 (dir_ / "out.txt").string() + "\" 2>&1";
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

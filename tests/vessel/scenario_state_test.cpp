@@ -123,6 +123,11 @@ const LoadCase kLoadCases[] = {
     {"DR 2 nan\n", [](Saved& s) { s.door_status = 2; }},
     {"DR 2 inf\n", [](Saved& s) { s.door_status = 2; }},
     {"DR 2 -infinity\n", [](Saved& s) { s.door_status = 2; }},
+    // A position whose line, written with four decimals, would not fit the
+    // 256-character value text is refused rather than cut when saved.
+    {"DR 2 1e200\n", [](Saved& s) { s.door_status = 2; }},
+    {"SS 2 -1e250\n", [](Saved& s) { s.panel_status = 2; }},
+    {"FTL 2 9.99e199\n", [](Saved& s) { s.ftl_status = 2; s.ftl_proc = 9.99e199; }},
     // Too small for a double is 0, as "%lf" reads it.
     {"SS 2 1e-999\n", [](Saved& s) { s.panel_status = 2; s.panel_proc = 0.0; }},
     {"SS 3 -0x1p-99999\n", [](Saved& s) { s.panel_status = 3; s.panel_proc = 0.0; }},

@@ -1,0 +1,131 @@
+#include "core/output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+namespace sim {
+namespace fs = std::filesystem;
+namespace {
+
+Status cannotWrite(const std::string& hostPath) { return Status::Fail("cannot write '" + hostPath + "'"); }
+
+bool writeAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+struct Staged {
+    std::string target;
+    std::string temp;
+};
+
+// Writes text to a new temporary file in target's folder; false (with
+// nothing left behind) when any step fails.
+bool stage(const std::string& target, const std::string& text, std::string& temp) {
+    static unsigned serial = 0;
+    const fs::path t(target);
+    const fs::path folder = t.has_parent_path() ? t.parent_path() : fs::path(".");
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()), ++serial);
+        temp = (folder / ("." + t.filename().string() + suffix)).string();
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    struct stat old {};
+    bool ok = true;
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && writeAll(fd, text) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+// Compares files by identity when they exist, else by resolved path.
+std::string fileIdentity(const std::string& hostPath) {
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) == 0)
+        return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(hostPath, ec), ec);
+    return "path " + (ec ? fs::path(hostPath).lexically_normal() : p).string();
+}
+
+}  // namespace
+
+std::string resolveOutputTarget(const std::string& hostPath) {
+    std::error_code ec;
+    fs::path p = fs::absolute(hostPath, ec);
+    if (ec) return hostPath;
+    // Bounded as the system bounds a chain of links; a longer chain or a
+    // loop ends at a link, which the rename then replaces.
+    constexpr int kMaxLinkHops = 40;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        const fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
+        if (ec) return p.string();
+        p = folder / p.filename();
+        if (!fs::is_symlink(p, ec)) break;
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = next.is_absolute() ? next : folder / next;
+    }
+    return p.string();
+}
+
+Status replaceFiles(const std::vector<OutputFile>& files) {
+    std::vector<Staged> staged;
+    staged.reserve(files.size());
+    auto discard = [&staged](size_t from) {
+        for (size_t i = from; i < staged.size(); ++i) ::unlink(staged[i].temp.c_str());
+    };
+    for (const OutputFile& f : files) {
+        Staged s{resolveOutputTarget(f.hostPath), {}};
+        if (!stage(s.target, f.text, s.temp)) {
+            discard(0);
+            return cannotWrite(f.hostPath);
+        }
+        staged.push_back(std::move(s));
+    }
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (std::rename(staged[i].temp.c_str(), staged[i].target.c_str()) != 0) {
+            discard(i);
+            return cannotWrite(files[i].hostPath);
+        }
+    }
+    return Status::Ok();
+}
+
+Status replaceFile(const std::string& hostPath, const std::string& text) {
+    return replaceFiles({OutputFile{hostPath, text}});
+}
+
+Status checkDistinctOutputs(const std::vector<NamedOutput>& outputs) {
+    std::vector<std::string> ids;
+    ids.reserve(outputs.size());
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        ids.push_back(fileIdentity(outputs[i].hostPath));
+        for (size_t j = 0; j < i; ++j) {
+            if (ids[j] != ids[i]) continue;
+            return Status::Fail(outputs[j].source + " '" + outputs[j].hostPath + "' and " + outputs[i].source +
+                                " '" + outputs[i].hostPath + "' are the same file");
+        }
+    }
+    return Status::Ok();
+}
+
+}  // namespace sim
