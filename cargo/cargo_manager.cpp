@@ -36,6 +36,7 @@ CargoManager::CargoManager() { LayOutReleasePoints(VECTOR3{0, 0, 0}); }
 
 int CargoManager::Init(OBJHANDLE vessel) {
     for (CargoSlot& s : slots_) s = CargoSlot{};
+    allSlotsOpen_ = -1;
     std::FILE* marker = hostOpenFile(addon::kUcgoMarkerFile, "rb");
     kitPresent_ = marker != nullptr && !switchedOff_;
     if (marker != nullptr) std::fclose(marker);
@@ -82,6 +83,7 @@ void CargoManager::DeclareCargoSlot(int slot, const VECTOR3& position, const VEC
     s.rotation = rotationDeg;
     s.declared = 1;
     s.open = 1;
+    allSlotsOpen_ = -1;
     s.visibilityMode = MESHVIS_EXTERNAL;
     s.occupied = 0;
     s.description[0] = s.name[0] = s.forceName[0] = '\0';
@@ -116,9 +118,12 @@ void CargoManager::LayOutReleasePoints(const VECTOR3& base) {
 void CargoManager::SetSlotDoorState(int state, int slot) {
     if (!kitPresent_ || (state != 0 && state != 1) || slot < cargo::kAutoSlot || slot >= cargo::kSlotCount) return;
     if (slot == cargo::kAutoSlot) {
+        if (allSlotsOpen_ == state) return;
         for (CargoSlot& s : slots_) s.open = state;
+        allSlotsOpen_ = state;
     } else {
         slots_[slot].open = state;
+        allSlotsOpen_ = -1;
     }
 }
 

@@ -129,6 +129,10 @@ private:
     void EmptySlot(CargoSlot& s);
 
     CargoSlot slots_[cargo::kSlotCount];
+    // The open flag every slot holds, or -1 when they may differ. Every write
+    // of one slot's flag resets it, so that the per-frame door state, which
+    // is nearly always the one already held, need not walk the 40 slots.
+    int allSlotsOpen_ = -1;
     int kitPresent_ = 0;
     bool switchedOff_ = false;  // set up out of order: inert for the manager's life
     InitState initState_ = InitState::kNotInitialised;

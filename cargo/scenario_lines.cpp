@@ -78,6 +78,7 @@ int CargoManager::LoadCargoLine(const char* line) {
         if (c == nullptr) break;
         if (!ReadInt(c + 1, occupied, end) || (occupied != 0 && occupied != 1)) continue;
         s.open = static_cast<int>(open);
+        allSlotsOpen_ = -1;
         if (occupied == 0) {
             p = end;
             continue;

@@ -11,7 +11,7 @@ void World::runFrame() {
     World& w = *this;
     if (!w.pendingDelete.empty()) w.flushDeletions();
     w.inFrame = true;
-    for (VesselRec* v : w.list) v->postStepReady = true;
+    ++w.frameSerial;
 
     // Keyboard: buffered events, then the whole state once.
     for (size_t i = 0; i < w.keyQueue.size(); ++i) {
@@ -50,7 +50,10 @@ void World::runFrame() {
     // Post-steps in list order; vessels created during the frame wait.
     for (size_t i = 0; i < w.list.size(); ++i) {
         VesselRec* v = w.list[i];
-        if (!v->postStepReady || v->callbacks == nullptr) continue;
+        if (i + kPrefetchAhead < w.list.size()) prefetchRecord(w.list[i + kPrefetchAhead]);
+        // The vessel's own object: its post-step starts there.
+        if (i + 1 < w.list.size() && w.list[i + 1]->callbacks) __builtin_prefetch(w.list[i + 1]->callbacks);
+        if (v->readyAfter >= w.frameSerial || v->callbacks == nullptr) continue;
         v->callbacks->clbkPostStep(w.simTime, dt, w.mjd);
     }
     w.flushDeletions();

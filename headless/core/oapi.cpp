@@ -461,6 +461,9 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* text, int len) {
         s.reserve(std::max(kHudTextRoom, static_cast<size_t>(len)));
         s.assign(text, static_cast<size_t>(len));
         texts.push_back(HudText{x, y, w->hudColour, std::move(s)});
+        // The spares must be able to take every record back when a later draw
+        // has fewer texts, without growing then.
+        w->hudSpareTexts.reserve(texts.size() + w->hudSpareTexts.size());
     }
     ++w->hudTextsUsed;
     return 1;

@@ -18,8 +18,15 @@ constexpr double kDefaultMjd = 51544.5;
 
 }  // namespace
 
-CurrentScope::CurrentScope(const Simulator* s) : previous_(g_current) { g_current = const_cast<Simulator*>(s); }
-CurrentScope::~CurrentScope() { g_current = previous_; }
+namespace {
+void makeCurrent(Simulator* s) {
+    g_current = s;
+    g_currentWorld = s ? &HostAccess::world(*s) : nullptr;
+}
+}  // namespace
+
+CurrentScope::CurrentScope(const Simulator* s) : previous_(g_current) { makeCurrent(const_cast<Simulator*>(s)); }
+CurrentScope::~CurrentScope() { makeCurrent(previous_); }
 
 Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     World& w = *impl_;
@@ -28,15 +35,15 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     w.rngState = w.options.seed;
     w.mjd = kDefaultMjd;
     w.createSolarSystem();
-    g_current = this;
+    makeCurrent(this);
 }
 
 Simulator::~Simulator() {
     Simulator* previous = g_current;
-    g_current = this;  // the vessels' destructors may still call the host
+    makeCurrent(this);  // the vessels' destructors may still call the host
     impl_->clearWorld();
     impl_->unloadModules();
-    g_current = previous == this ? nullptr : previous;
+    makeCurrent(previous == this ? nullptr : previous);
 }
 
 Simulator* Simulator::current() { return g_current; }

@@ -116,15 +116,16 @@ struct MeshTransformRecord {
 struct VesselView {
     // What searches over every vessel read (handle, reference body, size,
     // position) comes first, so it shares one cache line; then what the
-    // motion step reads of every vessel in every frame.
+    // motion step reads of every vessel in every frame, and last what it
+    // reads only of a vessel that turns or thrusts.
     OBJHANDLE handle;
     OBJHANDLE refBody;
     double size;
     VECTOR3 rpos, rvel;  // relative to refBody, global frame
     bool landed;
-    MATRIX3 rot;
     VECTOR3 vrot;
     double emptyMass, mass;
+    MATRIX3 rot;
     VECTOR3 pmi;
     std::string name, className;
     VESSEL* iface;

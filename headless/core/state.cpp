@@ -415,16 +415,18 @@ void World::touchDown(VesselRec& v, const Body& b) {
 
 void World::moveVessels(double dt) {
     const uint64_t stamp = walkStamp + 1;  // every assembly walked this frame is marked stamp or later
-    for (VesselRec* first : list) {
+    for (size_t n = 0; n < list.size(); ++n) {
+        VesselRec* const first = list[n];
+        if (n + kPrefetchAhead < list.size()) prefetchRecord(list[n + kPrefetchAhead]);
         if (first->parent) {
-            first->force = first->torque = VECTOR3{0, 0, 0};  // a child moves with its parent only
+            first->forceAdded = false;  // a child moves with its parent only
             continue;
         }
-        if (first->visitStamp >= stamp) continue;
+        if (first->dockedPorts != 0 && first->visitStamp >= stamp) continue;
         // The vessel and everything docked to it move as one. A landed member
         // carries the assembly, so that nothing docked to a vessel on the ground
         // falls; otherwise the first of the assembly in list order does.
-        if (first->dockLinks.empty()) {
+        if (first->dockedPorts == 0) {
             assembly.clear();
             assembly.push_back(first);
         } else {
@@ -446,7 +448,10 @@ void World::moveVessels(double dt) {
                 if (top == nullptr) top = &t;
             }
             if (hanging) {
-                for (VesselRec* a : assembly) a->force = a->torque = VECTOR3{0, 0, 0};
+                for (VesselRec* a : assembly) {
+                    a->force = a->torque = VECTOR3{0, 0, 0};
+                    a->forceAdded = false;
+                }
                 continue;
             }
             const auto grounded =
@@ -459,27 +464,39 @@ void World::moveVessels(double dt) {
         double mass = 0;
         VECTOR3 globalForce{0, 0, 0};
         for (VesselRec* a : assembly) {
-            VECTOR3 f = a->force, tq = a->torque;
+            VECTOR3 f{0, 0, 0}, tq{0, 0, 0};
+            if (a->forceAdded) {
+                f = a->force;
+                tq = a->torque;
+                a->force = a->torque = VECTOR3{0, 0, 0};
+                a->forceAdded = false;
+            }
             thrust(*a, dt, f, tq);
+            // A vessel with neither force nor torque this step (most of them)
+            // adds nothing and spins as it did: its rotation and inertia are
+            // not read.
+            const bool pushed = f.x != 0 || f.y != 0 || f.z != 0;
+            const bool twisted = tq.x != 0 || tq.y != 0 || tq.z != 0;
             mass += a->view.mass;
-            globalForce += mul(a->view.rot, f);
+            if (pushed) globalForce += mul(a->view.rot, f);
             landed = landed || a->view.landed;
             if (a == v && !a->view.landed && dt > 0) {
                 // Rotation of the carrier: torque about its own axes.
                 // A spin past what the host carries (a torque no arithmetic
                 // can take) is refused and the old one kept.
-                const VECTOR3 pmi = a->view.pmi;
-                const double m = std::max(a->view.mass, 1e-9);
-                VECTOR3 spin = a->view.vrot;
-                if (pmi.x > 0) spin.x += tq.x / (m * pmi.x) * dt;
-                if (pmi.y > 0) spin.y += tq.y / (m * pmi.y) * dt;
-                if (pmi.z > 0) spin.z += tq.z / (m * pmi.z) * dt;
-                if (withinBound(spin, kMaxRotationRate)) a->view.vrot = spin;
+                if (twisted) {
+                    const VECTOR3 pmi = a->view.pmi;
+                    const double m = std::max(a->view.mass, 1e-9);
+                    VECTOR3 spin = a->view.vrot;
+                    if (pmi.x > 0) spin.x += tq.x / (m * pmi.x) * dt;
+                    if (pmi.y > 0) spin.y += tq.y / (m * pmi.y) * dt;
+                    if (pmi.z > 0) spin.z += tq.z / (m * pmi.z) * dt;
+                    if (withinBound(spin, kMaxRotationRate)) a->view.vrot = spin;
+                }
                 const VECTOR3& w = a->view.vrot;
                 if (w.x != 0 || w.y != 0 || w.z != 0)
                     a->view.rot = orthonormal(mul(a->view.rot, axisRotation(w, dt)));
             }
-            a->force = a->torque = VECTOR3{0, 0, 0};
         }
         const Body* b = bodyOf(v->view.refBody);
         if (!landed && b) b = takeDominantReference(*v, *b);
@@ -601,6 +618,8 @@ int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
     if (b.dockLinks[static_cast<size_t>(portB)].mate) return DOCK_TARGET_PORT_BUSY;
     a.dockLinks[static_cast<size_t>(portA)] = DockLink{b.view.handle, portB};
     b.dockLinks[static_cast<size_t>(portB)] = DockLink{a.view.handle, portA};
+    ++a.dockedPorts;
+    ++b.dockedPorts;
     a.view.docks[static_cast<size_t>(portA)].mate = b.view.name;
     b.view.docks[static_cast<size_t>(portB)].mate = a.view.name;
     // a moves onto b's port. While a scenario loads, a vessel standing on the
@@ -626,12 +645,15 @@ bool World::undock(VesselRec& a, int port) {
     DockLink& link = a.dockLinks[static_cast<size_t>(port)];
     if (link.mate == nullptr) return false;
     if (VesselRec* m = findVessel(link.mate)) {
-        if (link.matePort >= 0 && static_cast<size_t>(link.matePort) < m->dockLinks.size()) {
+        if (link.matePort >= 0 && static_cast<size_t>(link.matePort) < m->dockLinks.size() &&
+            m->dockLinks[static_cast<size_t>(link.matePort)].mate != nullptr) {
             m->dockLinks[static_cast<size_t>(link.matePort)] = DockLink{};
+            --m->dockedPorts;
             m->view.docks[static_cast<size_t>(link.matePort)].mate.clear();
         }
     }
     link = DockLink{};
+    --a.dockedPorts;
     a.view.docks[static_cast<size_t>(port)].mate.clear();
     return true;
 }

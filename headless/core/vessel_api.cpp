@@ -470,7 +470,8 @@ const char* VESSEL::GetAttachmentId(ATTACHMENTHANDLE attachment) const {
 OBJHANDLE VESSEL::GetAttachmentStatus(ATTACHMENTHANDLE attachment) const {
     VesselRec* me = self(hObj_, "VESSEL::GetAttachmentStatus");
     if (me == nullptr) return nullptr;
-    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size(), "VESSEL::GetAttachmentStatus");
+    // The links run parallel to the points: counting them reads one list, not two.
+    const int i = element(*me, attachment, Kind::Attachment, me->attachLinks.size(), "VESSEL::GetAttachmentStatus");
     return i < 0 ? nullptr : me->attachLinks[static_cast<size_t>(i)].peer;
 }
 DWORD VESSEL::AttachmentCount(bool toparent) const {
@@ -671,6 +672,7 @@ void VESSEL::AddForce(const VECTOR3& F, const VECTOR3& r) {
     if (me == nullptr || !finite(F) || !finite(r)) return;
     me->force += F;
     me->torque += crossp(r, F);
+    me->forceAdded = true;
 }
 DWORD VESSEL::GetADCtrlMode() const {
     VesselRec* me = self(hObj_, "VESSEL::GetADCtrlMode");

@@ -86,20 +86,22 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     } else {
         if (slots.size() >= kMaxSlots) return fail("too many vessels");
         slot = static_cast<uint32_t>(slots.size());
-        slots.emplace_back();
+        if (slot % kRecordsPerBlock == 0) recordBlocks.push_back(std::make_unique<VesselRec[]>(kRecordsPerBlock));
+        slots.push_back(nullptr);
         generations.push_back(1);
     }
-    auto rec = std::make_unique<VesselRec>();
-    rec->slot = slot;
-    rec->generation = generations[slot];
-    rec->exit = exit;
-    initialView(rec->view);
-    rec->view.name = name;
-    rec->view.className = className;
-    rec->view.handle = handleOf(*rec);
-    rec->view.refBody = bodies.size() > 1 ? bodyHandle(1) : bodyHandle(0);
-    VesselRec* v = rec.get();
-    slots[slot] = std::move(rec);
+    VesselRec* v = &recordBlocks[slot / kRecordsPerBlock][slot % kRecordsPerBlock];
+    v->slot = slot;
+    v->generation = generations[slot];
+    v->readyAfter = frameSerial;
+    v->exit = exit;
+    initialView(v->view);
+    v->view.name = name;
+    v->view.className = className;
+    v->view.handle = handleOf(*v);
+    v->view.refBody = bodies.size() > 1 ? bodyHandle(1) : bodyHandle(0);
+    slots[slot] = v;
+    visualsPending = true;
     list.push_back(v);
     byName.emplace(name, v);
     const OBJHANDLE h = v->view.handle;
@@ -111,7 +113,7 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
         if (v) {
             byName.erase(v->view.name);
             list.erase(std::find(list.begin(), list.end(), v));
-            slots[slot].reset();
+            releaseSlot(slot);
             generations[slot] = generations[slot] % kMaxGeneration + 1;
             freeSlots.push_back(slot);
         }
@@ -166,7 +168,7 @@ void World::destroyVessel(VesselRec* v) {
     // Clearing the world takes vessels from the back: search from there.
     list.erase(std::next(std::find(list.rbegin(), list.rend(), v)).base());
     const uint32_t slot = v->slot;
-    slots[slot].reset();
+    releaseSlot(slot);
     generations[slot] = generations[slot] % kMaxGeneration + 1;
     freeSlots.push_back(slot);
 }
@@ -214,7 +216,17 @@ void World::clearWorld() {
     hudTextsUsed = 0;
 }
 
+void World::releaseSlot(uint32_t slot) {
+    // The record goes back to its defaults, giving up what it holds; the
+    // storage stays for the slot's next vessel.
+    *slots[slot] = VesselRec{};
+    slots[slot] = nullptr;
+}
+
 void World::createVisuals() {
+    // Vessels made while visuals are handed out get theirs after the next frame.
+    if (!visualsPending) return;
+    visualsPending = false;
     const size_t n = list.size();
     for (size_t i = 0; i < n && i < list.size(); ++i) {
         VesselRec* v = list[i];

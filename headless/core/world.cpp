@@ -18,13 +18,11 @@ uint64_t splitmix64(uint64_t& state) {
 
 }  // namespace
 
-World& hostImpl(const char* where) {
-    Simulator* s = Simulator::current();
-    if (s == nullptr) {
-        std::fprintf(stderr, "host contract violation: %s called with no current simulator\n", where);
-        std::abort();
-    }
-    return HostAccess::world(*s);
+World* g_currentWorld = nullptr;
+
+void noCurrentSimulator(const char* where) {
+    std::fprintf(stderr, "host contract violation: %s called with no current simulator\n", where);
+    std::abort();
 }
 
 void World::violation(const std::string& rule) const {
@@ -36,9 +34,7 @@ void World::violation(const std::string& rule) const {
     std::abort();
 }
 
-VesselRec* World::vesselOf(OBJHANDLE h, const char* where) const {
-    if (VesselRec* v = findVessel(h)) [[likely]]
-        return v;
+VesselRec* World::badVessel(OBJHANDLE h, const char* where) const {
     if (h == nullptr) {
         violation(std::string(where) + ": null vessel handle");
         return nullptr;

@@ -99,30 +99,33 @@ struct PendingDock {
     std::string mate;
 };
 
-struct VesselRec {
+struct alignas(64) VesselRec {
     // What every frame reads of every vessel comes first, beside the
     // generation that every handle lookup checks, and then the start of the
-    // view: a frame's walk over the vessels touches the first lines only.
+    // view: a frame's walk over an orbiting vessel that neither thrusts nor
+    // turns reads the first three cache lines of its record only.
     uint32_t slot = 0;
     uint32_t generation = 0;
-    bool postStepReady = false;  // created before the current frame began
+    uint64_t readyAfter = 0;  // the frame it was created in; its post-step runs from the next one
     // False only while every thruster is known to be at level 0: each setter
     // of a level above 0 raises it, the motion step lowers it when it finds
     // every level at 0, and skips the thrusters while it is down.
     bool thrustMayBeLit = false;
+    bool forceAdded = false;   // AddForce was called this step: force and torque hold something
+    uint32_t dockedPorts = 0;  // ports holding a mate; none: the vessel moves alone
     VESSEL2* callbacks = nullptr;  // the interface as VESSEL2, null for a plain VESSEL
     OBJHANDLE parent = nullptr;    // the vessel this one hangs on
     uint64_t visitStamp = 0;       // frame of the last walk over its dock assembly
-    size_t walkIndex = 0;          // its place in World::assembly during that walk
-    uint64_t placeStamp = 0;       // last followParents pass that placed it
-    OBJHANDLE top = nullptr;       // top of its chain of parents, while topStamp is World::attachEpoch
+    VesselView view;
+    OVC_EXIT exit = nullptr;
+    size_t walkIndex = 0;     // its place in World::assembly during that walk
+    uint64_t placeStamp = 0;  // last followParents pass that placed it
+    OBJHANDLE top = nullptr;  // top of its chain of parents, while topStamp is World::attachEpoch
     uint64_t topStamp = 0;
     VISHANDLE visual = nullptr;
     VECTOR3 force{0, 0, 0};   // vessel frame, this step only
     VECTOR3 torque{0, 0, 0};  // vessel frame, this step only
     std::vector<DockLink> dockLinks;  // parallel to view.docks
-    VesselView view;
-    OVC_EXIT exit = nullptr;
 
     // Links parallel to view.attachments.
     std::vector<AttachLink> attachLinks;
@@ -202,8 +205,14 @@ struct World {
     Options options;
     ViolationHandler handler;
 
-    // Vessels: slots hold the records (null when free); list is the vessel order.
-    std::vector<std::unique_ptr<VesselRec>> slots;
+    // Vessels. The records live in blocks of kRecordsPerBlock, slot after
+    // slot, so that vessels created one after the other (a scenario's) lie
+    // side by side and a frame's walk over them reads memory in order. slots
+    // points at the live ones (null when free): a handle's record is one
+    // indexed load and a generation compare. list is the vessel order.
+    static constexpr size_t kRecordsPerBlock = 256;
+    std::vector<std::unique_ptr<VesselRec[]>> recordBlocks;
+    std::vector<VesselRec*> slots;
     std::vector<uint32_t> generations;  // per slot, bumped when a vessel goes
     std::vector<uint32_t> freeSlots;
     std::vector<VesselRec*> list;
@@ -212,6 +221,8 @@ struct World {
     std::vector<OBJHANDLE> pendingDeleteAlt;
     bool inFrame = false;
     bool loading = false;
+    uint64_t frameSerial = 0;     // frames begun; a vessel's post-step waits for the frame after its creation
+    bool visualsPending = false;  // a vessel was created since visuals were last handed out
     uint64_t walkStamp = 0;
     std::vector<VesselRec*> assembly;  // scratch for the dock walk, kept between frames
     size_t attachedChildren = 0;       // vessels hanging on a parent; none: nothing to follow
@@ -288,7 +299,12 @@ struct World {
     // True when status points to a version-2 status record; otherwise reports
     // what is wrong with it (null, another version) as a violation at where.
     bool isStatus2(const void* status, const char* where) const;
-    VesselRec* vesselOf(OBJHANDLE h, const char* where) const;  // violation when stale or foreign
+    VesselRec* vesselOf(OBJHANDLE h, const char* where) const {  // violation when stale or foreign
+        if (VesselRec* v = findVessel(h)) [[likely]]
+            return v;
+        return badVessel(h, where);
+    }
+    VesselRec* badVessel(OBJHANDLE h, const char* where) const;  // reports what is wrong, null
     VesselRec* findVessel(OBJHANDLE h) const;                   // null when not a live vessel
     VesselRec* findByName(const std::string& name) const;
     // A vessel by its exact name, else a body by its name in any letter case;
@@ -302,6 +318,7 @@ struct World {
     OBJHANDLE createVessel(const std::string& name, const std::string& className, const VESSELSTATUS2* status,
                            std::string* error);
     void destroyVessel(VesselRec* v);
+    void releaseSlot(uint32_t slot);  // the slot's record reset and the slot free for reuse (not listed free here)
     void requestDelete(OBJHANDLE h, OBJHANDLE alt);
     void flushDeletions();
     void clearWorld();
@@ -375,14 +392,35 @@ struct World {
 inline VesselRec* World::findVessel(OBJHANDLE h) const {
     const HandleParts p = decodeHandle(h);
     if (p.kind != Kind::Vessel || p.slot >= slots.size()) return nullptr;
-    VesselRec* v = slots[p.slot].get();
+    VesselRec* v = slots[p.slot];
     if (v == nullptr || v->generation != p.generation) return nullptr;
     return v;
 }
 
+// Asks for the first lines of a record some vessels ahead of a walk over the
+// list (the view's hot fields end within them), so that a walk over many
+// vessels waits on memory once rather than once per vessel.
+constexpr size_t kPrefetchAhead = 8;
+inline void prefetchRecord(const VesselRec* v) {
+    const char* p = reinterpret_cast<const char*>(v);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + 128);
+}
+
+// The world of the current simulator, null while none is current; kept
+// beside Simulator::current() so that host calls reach it with one load.
+extern World* g_currentWorld;
+
+[[noreturn]] void noCurrentSimulator(const char* where);
+
 // The current simulator's state; a host call without one is a contract
 // violation that aborts (there is no handler to report it to).
-World& hostImpl(const char* where);
+inline World& hostImpl(const char* where) {
+    if (g_currentWorld == nullptr) [[unlikely]]
+        noCurrentSimulator(where);
+    return *g_currentWorld;
+}
 
 struct Simulator::Impl : World {};
 

@@ -225,6 +225,26 @@ TEST_F(CoreUi, SteadyHudAllocatesNothingPerFrame) {
     EXPECT_EQ(testsupport::allocationCount() - before, 0u);
 }
 
+// A notification line that times out leaves the HUD with fewer texts than
+// before; putting the unused records aside must not allocate either.
+TEST_F(CoreUi, HudWhoseTextCountFallsAllocatesNothing) {
+    static int count = 0;
+    Panel::draw = [](Panel&, const HUDPAINTSPEC*, HDC hdc) {
+        for (int i = 0; i < count; ++i) TextOutA(hdc, 0, i * 10, "LINE", 4);
+    };
+    for (int n : {3, 7, 20}) {  // the record grows in steps, as a HUD does while lines are posted
+        count = n;
+        sim_->runFrame();
+    }
+    const uint64_t before = testsupport::allocationCount();
+    for (int n : {19, 2, 0, 20, 5}) {
+        count = n;
+        sim_->runFrame();
+        EXPECT_EQ(sim_->lastHud().texts.size(), static_cast<size_t>(n));
+    }
+    EXPECT_EQ(testsupport::allocationCount() - before, 0u);
+}
+
 bool acceptOnlyYes(void*, char* str, void* user) {
     static_cast<std::vector<std::string>*>(user)->push_back(str);
     return std::strcmp(str, "yes") == 0;

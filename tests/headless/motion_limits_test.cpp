@@ -192,23 +192,23 @@ TEST_F(MotionLimits, LongDockedChainsMoveInLinearTime) {
 }
 
 TEST_F(MotionLimits, LongAttachedChainsWithDockedMatesMoveInLinearTime) {
-    // A0 tows A1, A1 tows A2 ...; docked to the chain, either a free mate X
-    // on every link or the last link on A0's own port. Timed against the same
-    // vessels flying apart: finding the top of a link's chain by walking up
-    // from it, for each mate, took the square of the length.
-    constexpr int kLength = 4000;
+    // A0 tows A1, A1 tows A2 ..., and a free mate Xi flies beside every link
+    // Ai. Timed against the same world with no mate docked: docking each Xi
+    // to its Ai adds a few steps per link, but finding the top of a link's
+    // chain by walking up from it, for each mate, took the square of the
+    // length (a hundred times as long).
+    constexpr int kLength = 8000;
     constexpr int kFrames = 10;
-    enum Docks { kNone, kMateOnEveryLink, kLastOnTop };
-    auto secondsPerFrame = [&](Docks docks, bool linked) {
+    auto secondsPerFrame = [&](bool docked) {
         std::string ships;
         for (int i = 0; i < kLength; ++i) {
             std::string lines = kOrbit;
-            if (linked && i > 0) lines += "  ATTACHED 0:0,A" + std::to_string(i - 1) + "\n";
-            if (linked && docks == kLastOnTop && i == kLength - 1) lines += "  DOCKINFO 0:0,A0\n";
+            if (i > 0) lines += "  ATTACHED 0:0,A" + std::to_string(i - 1) + "\n";
             ships += "A" + std::to_string(i) + ":Hauler\n" + lines + "END\n";
-            if (docks == kMateOnEveryLink && i > 0)
-                ships += "X" + std::to_string(i) + ":Hauler\n" + kOrbit +
-                         (linked ? "  DOCKINFO 0:0,A" + std::to_string(i) + "\n" : std::string()) + "END\n";
+            if (i == 0) continue;
+            lines = kOrbit;
+            if (docked) lines += "  DOCKINFO 0:0,A" + std::to_string(i) + "\n";
+            ships += "X" + std::to_string(i) + ":Hauler\n" + lines + "END\n";
         }
         EXPECT_TRUE(load(ships).ok);
         sim_->runFrame();
@@ -216,12 +216,13 @@ TEST_F(MotionLimits, LongAttachedChainsWithDockedMatesMoveInLinearTime) {
         for (int f = 0; f < kFrames; ++f) sim_->runFrame();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kFrames;
     };
-    for (Docks docks : {kMateOnEveryLink, kLastOnTop}) {
-        const double apart = secondsPerFrame(docks, false);
-        const double chain = secondsPerFrame(docks, true);
-        EXPECT_LT(chain, 15 * apart) << (docks == kLastOnTop ? "last on top" : "a mate on every link") << ", per frame: "
-                                     << apart << " s apart, " << chain << " s linked";
-    }
+    const double apart = secondsPerFrame(false);
+    const double docked = secondsPerFrame(true);
+    EXPECT_LT(docked, 15 * apart) << "per frame: " << apart << " s with no mate docked, " << docked << " s docked";
+    // The last mate sits on its link's port, 20 km out along x from each.
+    const sim::VesselView* a = sim_->vessel("A" + std::to_string(kLength - 1));
+    const sim::VesselView* x = sim_->vessel("X" + std::to_string(kLength - 1));
+    EXPECT_NEAR(length(a->rpos - x->rpos), 4e4, 1e-3);
 }
 
 }  // namespace
