@@ -3,13 +3,10 @@
 
 #include <cstdio>
 
+#include "common/result_text.h"
+
 namespace cargo {
 namespace {
-
-struct ResultText {
-    int code;
-    const char* text;
-};
 
 constexpr ResultText kGrappleTexts[] = {
     {kDone,         "Cargo grappled"},
@@ -51,9 +48,7 @@ constexpr KeyRow<KeyTarget> kCargoKeys[] = {
 std::span<const KeyRow<KeyTarget>> CargoKeyRows() { return kCargoKeys; }
 
 const char* GrappleText(int code) {
-    for (const ResultText& r : kGrappleTexts)
-        if (r.code == code) return r.text;
-    return kGrappleOther;
+    return TextForResult(kGrappleTexts, code, kGrappleOther);
 }
 
 const char* AddText(int code, bool automaticSlot) {

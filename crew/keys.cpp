@@ -1,15 +1,12 @@
 // The crew keys and the crew-line texts of their results and of arrivals.
 #include <cstdio>
 
+#include "common/result_text.h"
 #include "crew/crew.h"
 
 namespace crew {
 namespace {
 
-struct ResultText {
-    int result;
-    const char* text;
-};
 // %s is the name of the member who left.
 constexpr ResultText kEvaTexts[] = {
     {kEvaTransferred, "Transfer to docked ship Ok - %s transfered"},
@@ -38,13 +35,6 @@ constexpr char kSoulsAboard[] = "%i souls aboard ship %s";
 // above; outside text only ever goes in as a %s argument.
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 
-template <size_t N>
-const char* textFor(const ResultText (&table)[N], int result) {
-    for (const ResultText& r : table)
-        if (r.result == result) return r.text;
-    return nullptr;
-}
-
 bool select(CrewManager& crew, int& sel, int delta, char* line, size_t size) {
     const int count = crew.GetCrewCount();
     if (count == 0) {
@@ -66,7 +56,7 @@ bool RunCrewKey(CrewKeyAction action, CrewManager& crew, CrewAddDialog& dialog, 
             return AddCrewDialogStep(dialog, crew, 1, line, size);
         case CrewKeyAction::kEva: {
             const int r = crew.EvaCrewMember(crew.GetCrewName(crewSel));
-            const char* text = textFor(kEvaTexts, r);
+            const char* text = TextForResult(kEvaTexts, r);
             if (!text) return false;
             std::snprintf(line, size, text, crew.GetLastEvaName());
             if (r == kEvaDone || r == kEvaTransferred) crewSel = 0;
@@ -88,7 +78,7 @@ bool RunCrewKey(CrewKeyAction action, CrewManager& crew, CrewAddDialog& dialog, 
 }
 
 bool FormatArrivalLine(const CrewManager& crew, int arrival, char* line, size_t size) {
-    const char* text = textFor(kArrivalTexts, arrival);
+    const char* text = TextForResult(kArrivalTexts, arrival);
     if (!text) return false;
     // The roster holds the name cleaned; the line shows it as received.
     char stored[kNameMax + 1];

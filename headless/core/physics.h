@@ -25,6 +25,11 @@ inline bool withinBound(const VECTOR3& v, double bound) {
     return withinBound(v.x, bound) && withinBound(v.y, bound) && withinBound(v.z, bound);
 }
 
+// Each component limited to ±bound; finite inputs only.
+inline VECTOR3 clampComponents(const VECTOR3& v, double bound) {
+    return VECTOR3{std::clamp(v.x, -bound, bound), std::clamp(v.y, -bound, bound), std::clamp(v.z, -bound, bound)};
+}
+
 // A vessel's mass: its empty mass and whatever its tanks hold.
 inline double vesselMass(const VesselView& v) {
     double m = v.emptyMass;

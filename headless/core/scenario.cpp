@@ -410,13 +410,17 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
             const int parentPoint = pointOfSide(*parent, false, a.parentPoint);
             if (childPoint >= 0 && parentPoint >= 0 && w.attach(*parent, parentPoint, *v, childPoint, false)) up[cr] = pr;
         }
+        v->pendingAttach.clear();
+    }
+    // Docks once every tree stands, so that a dock knows which of its two
+    // vessels hangs on which.
+    for (VesselRec* v : w.list) {
         for (const PendingDock& d : v->pendingDocks) {
             VesselRec* mate = w.findByName(d.mate);
             if (mate == nullptr || d.port >= static_cast<int>(v->dockLinks.size())) continue;
             if (v->dockLinks[static_cast<size_t>(d.port)].mate == mate->view.handle) continue;  // the mate's line came first
             w.dock(*v, d.port, *mate, d.matePort);
         }
-        v->pendingAttach.clear();
         v->pendingDocks.clear();
         v->parsedFuel = {};
         v->parsedThrust = {};

@@ -151,7 +151,7 @@ Status Simulator::placeVessel(const std::string& vessel, const std::string& rel,
     v->view.refBody = r->view.refBody;
     v->view.rpos = rpos;
     v->view.rvel = r->view.rvel;
-    w.followParents();
+    w.followMoved(*v);
     return Status::Ok();
 }
 bool Simulator::dock(const std::string& a, int portA, const std::string& b, int portB) {

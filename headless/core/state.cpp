@@ -95,6 +95,9 @@ static void joinPoints(const World& w, VesselRec& follower, const VesselRec& anc
     MATRIX3 rot;
     VECTOR3 rpos;
     alignTo(anchor.view.rot, anchor.view.rpos, ap.pos, ap.dir, ap.rot, fp.pos, fp.dir, fp.rot, rot, rpos);
+    // An anchor at the edge of the world puts its follower no farther out
+    // than a scenario may place a vessel, so that what is saved loads again.
+    rpos = clampComponents(rpos, kMaxPosition);
     if (w.loading && w.closePose(follower, anchor, rot, rpos)) return;
     follower.view.landed = false;
     follower.view.refBody = anchor.view.refBody;
@@ -228,7 +231,15 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
         }
     }
     v.view.mass = vesselMass(v.view);
-    if (!loading) followParents();  // a load places every child once at its end
+    if (!loading) followMoved(v);  // a load places every child once at its end
+}
+
+void World::followMoved(VesselRec& v) {
+    if (!loading && !v.dockLinks.empty()) {
+        collectAssembly(v);
+        followDocked();
+    }
+    followParents();
 }
 
 void World::setEmptyMass(VesselRec& v, double kg) {
@@ -294,7 +305,11 @@ const Body* World::takeDominantReference(VesselRec& v, const Body& current) {
         }
     }
     if (best == &current) return best;
-    v.view.rpos = global - best->pos;
+    // Far out, relative to another body may be past what a scenario holds:
+    // the vessel keeps its reference then.
+    const VECTOR3 rebased = global - best->pos;
+    if (!withinBound(rebased, kMaxPosition)) return &current;
+    v.view.rpos = rebased;
     v.view.refBody = bodyHandle(static_cast<size_t>(best - bodies.data()));
     return best;
 }
@@ -317,13 +332,13 @@ void World::collectAssembly(VesselRec& first) {
     }
 }
 
-void World::followDocked() {
+void World::followDocked(const VesselRec* hold) {
     // Each member follows the first of its mates that the walk reached before
     // it, port by port in port order; walkIndex says where a mate stands, so
     // a chain of any length costs its length.
     for (size_t i = 1; i < assembly.size(); ++i) {
         VesselRec* a = assembly[i];
-        if (a->parent) continue;
+        if (a->parent || a == hold) continue;
         for (size_t p = 0; p < a->dockLinks.size(); ++p) {
             VesselRec* m = findVessel(a->dockLinks[p].mate);
             if (m == nullptr || m->walkIndex >= i) continue;
@@ -331,6 +346,39 @@ void World::followDocked() {
             break;
         }
     }
+}
+
+VesselRec& World::topOf(VesselRec& v) {
+    if (v.parent == nullptr) return v;
+    if (v.topStamp == attachEpoch)
+        if (VesselRec* t = findVessel(v.top)) return *t;
+    // Up to a vessel that hangs on none or knows its top; everything passed
+    // on the way learns it too. attach() makes no rings, so the walk ends.
+    topChain.clear();
+    VesselRec* top = &v;
+    for (VesselRec* c = &v;;) {
+        if (c->parent == nullptr) {
+            top = c;
+            break;
+        }
+        if (c->topStamp == attachEpoch)
+            if (VesselRec* t = findVessel(c->top)) {
+                top = t;
+                break;
+            }
+        topChain.push_back(c);
+        VesselRec* p = findVessel(c->parent);
+        if (p == nullptr) {
+            top = c;
+            break;
+        }
+        c = p;
+    }
+    for (VesselRec* c : topChain) {
+        c->top = top->view.handle;
+        c->topStamp = attachEpoch;
+    }
+    return *top;
 }
 
 // Whether v may be down to its gear: the gear plane lies no farther from the
@@ -383,12 +431,22 @@ void World::moveVessels(double dt) {
             assembly.push_back(first);
         } else {
             collectAssembly(*first);
-            // An assembly with a member hanging on a parent outside it goes
-            // where that parent takes it: followParents places it.
-            const bool hanging = std::any_of(assembly.begin(), assembly.end(), [this](const VesselRec* a) {
-                const VesselRec* p = findVessel(a->parent);
-                return p && p->visitStamp != walkStamp;
-            });
+            // An assembly with a member hanging on a chain of parents whose
+            // top is outside it goes where that chain takes it: followParents
+            // places it. A top inside it carries it, however deep below the
+            // member docked to it hangs: its chain follows it, never the
+            // other way round.
+            VesselRec* top = nullptr;
+            bool hanging = false;
+            for (VesselRec* a : assembly) {
+                if (a->parent == nullptr) continue;
+                VesselRec& t = topOf(*a);
+                if (t.visitStamp != walkStamp) {
+                    hanging = true;
+                    break;
+                }
+                if (top == nullptr) top = &t;
+            }
             if (hanging) {
                 for (VesselRec* a : assembly) {
                     a->force = a->torque = VECTOR3{0, 0, 0};
@@ -398,7 +456,8 @@ void World::moveVessels(double dt) {
             }
             const auto grounded =
                 std::find_if(assembly.begin(), assembly.end(), [](const VesselRec* a) { return a->view.landed; });
-            if (grounded != assembly.end() && grounded != assembly.begin()) collectAssembly(**grounded);
+            VesselRec* carrier = top ? top : grounded != assembly.end() ? *grounded : assembly.front();
+            if (carrier != assembly.front()) collectAssembly(*carrier);
         }
         VesselRec* const v = assembly.front();
         bool landed = false;
@@ -489,10 +548,11 @@ void World::followParents() {
             if (parent == nullptr || child->parentPoint < 0 || child->parentChildPoint < 0) continue;
             joinPoints(*this, *child, *parent, parent->view.attachments[static_cast<size_t>(child->parentChildPoint)],
                        child->view.attachments[static_cast<size_t>(child->parentPoint)]);
-            // Whatever is docked to a hanging vessel comes with it.
+            // Whatever is docked to a hanging vessel comes with it, except
+            // the top of its own chain, which the chain follows.
             if (!child->dockLinks.empty()) {
                 collectAssembly(*child);
-                if (parent->visitStamp != walkStamp) followDocked();  // else the parent carries them all
+                if (assembly.size() > 1) followDocked(&topOf(*child));
             }
         }
     }
@@ -520,6 +580,7 @@ bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int chi
     child.view.attachments[static_cast<size_t>(childPoint)].attached = parent.view.name;
     child.parent = parent.view.handle;
     ++attachedChildren;
+    ++attachEpoch;
     child.parentPoint = childPoint;
     child.parentChildPoint = parentPoint;
     if (!loading) followParents();
@@ -539,11 +600,12 @@ bool World::detach(VesselRec& parent, int parentPoint, double vel) {
         child->view.attachments[static_cast<size_t>(childPoint)].attached.clear();
     }
     if (child->parent) --attachedChildren;
+    ++attachEpoch;
     child->parent = nullptr;
     child->parentPoint = child->parentChildPoint = -1;
     if (std::isfinite(vel) && vel != 0) {
         const VECTOR3 dir = unit(parent.view.attachments[static_cast<size_t>(parentPoint)].dir);
-        child->view.rvel += mul(parent.view.rot, dir) * vel;
+        child->view.rvel = clampComponents(child->view.rvel + mul(parent.view.rot, dir) * vel, kMaxSpeed);
     }
     return true;
 }
@@ -563,11 +625,14 @@ int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
     // a moves onto b's port. While a scenario loads, a vessel standing on the
     // ground or hanging on a parent stays where the file put it (its parent
     // places it at the end of the load) and its mate comes to it; when both
-    // are held so, neither moves.
+    // are held so, neither moves. Two vessels of one tree of attachments
+    // never move for a dock: the tree holds them where they are.
     const auto staysPut = [this](const VesselRec& v) {
         return loading && (v.view.landed || v.parent || !v.pendingAttach.empty());
     };
-    if (!staysPut(a))
+    const bool oneTree = (a.parent || b.parent) && &topOf(a) == &topOf(b);
+    if (oneTree) {
+    } else if (!staysPut(a))
         joinPoints(*this, a, b, b.view.docks[static_cast<size_t>(portB)], a.view.docks[static_cast<size_t>(portA)]);
     else if (!staysPut(b))
         joinPoints(*this, b, a, a.view.docks[static_cast<size_t>(portA)], b.view.docks[static_cast<size_t>(portB)]);

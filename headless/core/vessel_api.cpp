@@ -642,7 +642,7 @@ void VESSEL::SetRotationMatrix(const MATRIX3& R) {
     for (int i = 0; i < 9; ++i)
         if (!std::isfinite(m[i])) return;
     me->view.rot = R;
-    hostImpl("VESSEL::SetRotationMatrix").followParents();
+    hostImpl("VESSEL::SetRotationMatrix").followMoved(*me);
 }
 void VESSEL::GetAngularVel(VECTOR3& avel) const {
     VesselRec* me = self(hObj_, "VESSEL::GetAngularVel");

@@ -120,6 +120,8 @@ struct alignas(64) VesselRec {
     OVC_EXIT exit = nullptr;
     size_t walkIndex = 0;     // its place in World::assembly during that walk
     uint64_t placeStamp = 0;  // last followParents pass that placed it
+    OBJHANDLE top = nullptr;  // top of its chain of parents, while topStamp is World::attachEpoch
+    uint64_t topStamp = 0;
     VISHANDLE visual = nullptr;
     VECTOR3 force{0, 0, 0};   // vessel frame, this step only
     VECTOR3 torque{0, 0, 0};  // vessel frame, this step only
@@ -226,6 +228,8 @@ struct World {
     size_t attachedChildren = 0;       // vessels hanging on a parent; none: nothing to follow
     uint64_t placeStamp = 0;
     std::vector<VesselRec*> chain;  // scratch for followParents, kept between frames
+    uint64_t attachEpoch = 1;          // bumped by every attachment made or broken
+    std::vector<VesselRec*> topChain;  // scratch for topOf, kept between frames
     OBJHANDLE focus = nullptr;
 
     std::vector<Body> bodies;
@@ -354,12 +358,22 @@ struct World {
     // in walk order (each member after one it is docked to).
     void collectAssembly(VesselRec& first);
     // Moves every member of assembly from the second on onto the port of a
-    // member before it. Members hanging on a parent are left to it.
-    void followDocked();
+    // member before it. Members hanging on a parent are left to it, and so
+    // is hold, when given.
+    void followDocked(const VesselRec* hold = nullptr);
+    // The vessel at the top of v's chain of parents (v itself when it hangs
+    // on none). Remembered until an attachment is made or broken, so that
+    // asking for every vessel costs their number.
+    VesselRec& topOf(VesselRec& v);
     // A vessel in free flight that comes down to its touchdown points stands on
     // the surface where it touched, keeping its heading.
     void touchDown(VesselRec& v, const Body& b);
     void followParents();
+    // A vessel whose state was set (DefSetStateEx, a new rotation, a host
+    // command) carries what is docked to it and what hangs on it, directly or
+    // not, before anything reads or saves the world; as in followParents, a
+    // member hanging on a parent is left to it.
+    void followMoved(VesselRec& v);
     // Whether v already stands at this pose (position relative to the anchor's body).
     bool closePose(const VesselRec& v, const VesselRec& anchor, const MATRIX3& rot, const VECTOR3& rpos) const;
     double cogElevation(const VesselRec& v) const;

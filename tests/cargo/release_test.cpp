@@ -190,24 +190,30 @@ TEST(CargoKeys, RowsAndTexts) {
 TEST_F(CargoTest, CargoCommandsWriteTheirLine) {
     start();
     Hauler* h = ship();
-    char line[256];
-    cargo::RunCargoCommand(h->hold, cargo::Command::kReport, -1, line, sizeof line);
-    EXPECT_STREQ(line, "0 cargos aboard. Total cargos weight: 0kg");
-    cargo::RunCargoCommand(h->hold, cargo::Command::kSelectNext, -1, line, sizeof line);
-    EXPECT_STREQ(line, "1-Reactor core mass:10000kg [Anvil] - selected");
-    cargo::RunCargoCommand(h->hold, cargo::Command::kAddSelected, -1, line, sizeof line);
-    EXPECT_STREQ(line, "Cargo not added (ship full or weight excess ?)");
-    cargo::RunCargoCommand(h->hold, cargo::Command::kGrapple, -1, line, sizeof line);
-    EXPECT_STREQ(line, "No cargo in range");
-    cargoAt("C1", "Rover", _V(0, 0, 100));
-    cargo::RunCargoCommand(h->hold, cargo::Command::kGrapple, -1, line, sizeof line);
-    EXPECT_STREQ(line, "Cargo grappled");
-    cargo::RunCargoCommand(h->hold, cargo::Command::kReport, -1, line, sizeof line);
-    EXPECT_STREQ(line, "1 cargos aboard. Total cargos weight: 3200kg");
-    cargo::RunCargoCommand(h->hold, cargo::Command::kRelease, -1, line, sizeof line);
-    EXPECT_STREQ(line, "Cargo released");
-    cargo::RunCargoCommand(h->hold, cargo::Command::kRelease, -1, line, sizeof line);
-    EXPECT_STREQ(line, "Cargo not released (empty slot, no cargo aboard?)");
+    // Each step runs one command on the hold and reads the cargo line it wrote;
+    // a rover is put in range before the first grapple that finds one.
+    struct Step {
+        cargo::Command command;
+        const char* line;
+        bool roverInRangeFirst = false;
+    };
+    const Step steps[] = {
+        {cargo::Command::kReport, "0 cargos aboard. Total cargos weight: 0kg"},
+        {cargo::Command::kSelectNext, "1-Reactor core mass:10000kg [Anvil] - selected"},
+        {cargo::Command::kAddSelected, "Cargo not added (ship full or weight excess ?)"},
+        {cargo::Command::kGrapple, "No cargo in range"},
+        {cargo::Command::kGrapple, "Cargo grappled", true},
+        {cargo::Command::kReport, "1 cargos aboard. Total cargos weight: 3200kg"},
+        {cargo::Command::kRelease, "Cargo released"},
+        {cargo::Command::kRelease, "Cargo not released (empty slot, no cargo aboard?)"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.line);
+        if (step.roverInRangeFirst) cargoAt("C1", "Rover", _V(0, 0, 100));
+        char line[256];
+        cargo::RunCargoCommand(h->hold, step.command, -1, line, sizeof line);
+        EXPECT_STREQ(line, step.line);
+    }
 }
 
 }  // namespace

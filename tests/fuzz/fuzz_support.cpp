@@ -160,7 +160,9 @@ std::vector<std::string> splitLines(std::string_view text) {
 void checkFiniteText(const char* what, const std::string& text) {
     if (!checkEnabled("finite")) return;
     // Vessel names and classes are free text: only the values of the ships'
-    // lines are numbers, so the header line and the key are skipped.
+    // lines are numbers, so the header line and the key are skipped, and so
+    // are the lines whose values are names (a crew member's function and
+    // name, a mesh), where "nan(" is just text.
     bool ships = false;
     for (const std::string& line : splitLines(text)) {
         const size_t b = line.find_first_not_of(" \t");
@@ -169,7 +171,7 @@ void checkFiniteText(const char* what, const std::string& text) {
         if (t.starts_with("BEGIN_SHIPS")) ships = true;
         if (t.starts_with("END_SHIPS")) ships = false;
         if (!ships || t.find(':') != std::string_view::npos || t.starts_with("ATTACHED") ||
-            t.starts_with("DOCKINFO"))
+            t.starts_with("DOCKINFO") || t.starts_with("UMMUCREW") || t.starts_with("MESH"))
             continue;
         size_t i = t.find_first_of(" \t");
         while (i != std::string_view::npos) {

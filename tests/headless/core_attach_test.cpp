@@ -22,9 +22,36 @@ public:
         hook = CreateAttachment(true, _V(0, -2, 0), _V(0, -1, 0), _V(0, 0, 1), "HOOK");
         port = CreateDock(_V(0, 0, 5), _V(0, 0, 1), _V(0, 1, 0));
     }
+    // Sets its own state in every post-step while told to, as a drive does.
+    void clbkPostStep(double, double, double) override {
+        if (jump.y != 0) {
+            VESSELSTATUS2 vs{};
+            vs.version = 2;
+            GetStatusEx(&vs);
+            vs.rpos += jump;
+            DefSetStateEx(&vs);
+        }
+        if (turn) {
+            MATRIX3 r;
+            GetRotationMatrix(r);
+            SetRotationMatrix(mul(r, _M(0, 0, 1, 0, 1, 0, -1, 0, 0)));  // a quarter turn about y
+        }
+    }
+    VECTOR3 jump{0, 0, 0};
+    bool turn = false;
     ATTACHMENTHANDLE bay[2]{};
     ATTACHMENTHANDLE hook{};
     DOCKHANDLE port{};
+};
+
+// A Craft with a second port, aft.
+class Hub : public Craft {
+public:
+    using Craft::Craft;
+    void clbkSetClassCaps(FILEHANDLE cfg) override {
+        Craft::clbkSetClassCaps(cfg);
+        CreateDock(_V(0, 0, -5), _V(0, 0, -1), _V(0, 1, 0));
+    }
 };
 
 class CoreAttach : public ::testing::Test {
@@ -195,6 +222,112 @@ TEST_F(CoreAttach, VesselDockedToALandedOneStaysWithItOnTheGround) {
     d_->Local2Rel(_V(0, 0, 5), dp);
     EXPECT_NEAR(length(pp - dp), 0, 1e-6) << "ports stay together";
     EXPECT_TRUE(violations_.empty());
+}
+
+TEST_F(CoreAttach, DockedMateLeftBehindByAPostStepMove) {
+    // D is docked to P and C hangs on P's first bay; one of them moves itself
+    // in its post-step. By the end of each frame the rest is where the links
+    // put it, whichever of them the list has first.
+    struct Case {
+        const char* what;
+        const char* mover;
+        bool jump, turn;
+    };
+    const Case cases[] = {
+        {"the mate jumps (the ship it is docked to comes first)", "D", true, false},
+        {"the ship jumps", "P", true, false},
+        {"the mate turns", "D", false, true},
+        {"the mate jumps and turns", "D", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim_.reset();  // a fresh world of P, C and D for each case
+        violations_.clear();
+        SetUp();
+        ASSERT_TRUE(sim_->dock("D", 0, "P", 0));
+        ASSERT_TRUE(p_->AttachChild(c_->GetHandle(), p_->bay[0], c_->hook));
+        Craft* mover = craft(c.mover);
+        if (c.jump) mover->jump = _V(0, 1000, 0);
+        mover->turn = c.turn;
+        for (int frame = 1; frame <= 3; ++frame) {
+            sim_->runFrame();
+            VECTOR3 pp, dp, bay, hook;  // relative to Earth: global sums near 1.5e11 m hide millimetres
+            p_->Local2Rel(_V(0, 0, 5), pp);
+            d_->Local2Rel(_V(0, 0, 5), dp);
+            p_->Local2Rel(_V(0, 0, 10), bay);
+            c_->Local2Rel(_V(0, -2, 0), hook);
+            EXPECT_NEAR(length(pp - dp), 0, 1e-6) << "frame " << frame << ": ports apart";
+            EXPECT_NEAR(length(bay - hook), 0, 1e-6) << "frame " << frame << ": craft off the bay";
+            // Gravity moves the pair by millimetres in 0.15 s; the jumps were kept.
+            if (c.jump) {
+                EXPECT_NEAR(sim_->vessel(c.mover)->rpos.y, 1000.0 * frame, 1.0) << "frame " << frame;
+            }
+        }
+        mover->jump = _V(0, 0, 0);
+        mover->turn = false;
+        const std::string saved = sim_->saveScenarioText();
+        ASSERT_TRUE(sim_->loadScenarioText(saved).ok);
+        EXPECT_EQ(sim_->saveScenarioText(), saved);
+        EXPECT_TRUE(violations_.empty());
+    }
+}
+
+TEST_F(CoreAttach, DockedToOwnGrandchildMovesTheParent) {
+    // A0 carries A1 in its first bay, A1 carries A2, and so on; the last of
+    // the chain is docked to A0's port. The chain hangs on A0, so A0 flies as
+    // a lone vessel would (R beside it, linked to nothing) and the chain
+    // stays under it; the dock moves neither. With a free mate X docked to
+    // the last one's second port and made before the chain, the list offers
+    // X first.
+    struct Case {
+        int depth;  // 1: A0's own child is docked to it
+        bool mateFirst;
+    };
+    const Case cases[] = {{1, false}, {2, false}, {3, false}, {8, false}, {2, true}, {8, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("depth " + std::to_string(c.depth) + (c.mateFirst ? ", free mate first" : ""));
+        sim_.reset();
+        violations_.clear();
+        SetUp();
+        sim_->registerClass("Hub", &hosttest::initVessel<Hub>, &hosttest::exitVessel<Hub>);
+        VESSELSTATUS vs{};
+        vs.rbody = oapiGetGbodyByIndex(1);
+        vs.rpos = _V(7.0e6, 0, 0);
+        vs.rvel = _V(0, 0, 7546);
+        if (c.mateFirst) {
+            ASSERT_NE(oapiCreateVessel("X", "Craft", vs), nullptr);
+        }
+        std::vector<Craft*> chain;
+        for (int i = 0; i <= c.depth; ++i) {
+            const char* cls = i == c.depth ? "Hub" : "Craft";
+            ASSERT_NE(oapiCreateVessel(("A" + std::to_string(i)).c_str(), cls, vs), nullptr);
+            chain.push_back(craft(("A" + std::to_string(i)).c_str()));
+            if (i > 0) {
+                ASSERT_TRUE(chain[i - 1]->AttachChild(chain[i]->GetHandle(), chain[i - 1]->bay[0], chain[i]->hook));
+            }
+        }
+        ASSERT_NE(oapiCreateVessel("R", "Craft", vs), nullptr);
+        Craft* last = chain.back();
+        ASSERT_EQ(last->Dock(chain[0]->GetHandle(), 0, 0), 0);
+        if (c.mateFirst) {
+            ASSERT_EQ(craft("X")->Dock(last->GetHandle(), 0, 1), 0);
+        }
+        for (int frame = 0; frame < 20; ++frame) sim_->runFrame();
+        const sim::VesselView* a0 = sim_->vessel("A0");
+        const sim::VesselView* r = sim_->vessel("R");
+        EXPECT_NEAR(length(a0->rpos - r->rpos), 0, 1e-6) << "the parent was moved";
+        for (int i = 1; i <= c.depth; ++i) {
+            VESSEL* up = chain[static_cast<size_t>(i - 1)];
+            VECTOR3 bay, hook;
+            up->Local2Rel(_V(0, 0, 10), bay);
+            chain[static_cast<size_t>(i)]->Local2Rel(_V(0, -2, 0), hook);
+            EXPECT_NEAR(length(bay - hook), 0, 1e-6) << "A" << i << " off its bay";
+        }
+        const std::string saved = sim_->saveScenarioText();
+        ASSERT_TRUE(sim_->loadScenarioText(saved).ok);
+        EXPECT_EQ(sim_->saveScenarioText(), saved);
+        EXPECT_TRUE(violations_.empty());
+    }
 }
 
 }  // namespace

@@ -38,6 +38,25 @@ public:
     }
 };
 
+// A tow point and a port 20 km out along +x, far enough to carry a follower
+// past a position the doubles near 1e20 m can tell apart from it; the tow
+// releases its craft at 10 m/s in every post-step while told to. A hook to
+// hang on another's tow.
+class Hauler : public VESSEL2 {
+public:
+    Hauler(OBJHANDLE h, int f) : VESSEL2(h, f) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        bay = CreateAttachment(false, _V(2e4, 0, 0), _V(1, 0, 0), _V(0, 0, 1), "TOW");
+        CreateAttachment(true, _V(0, 0, 0), _V(-1, 0, 0), _V(0, 0, 1), "HOOK");
+        CreateDock(_V(2e4, 0, 0), _V(1, 0, 0), _V(0, 1, 0));
+    }
+    void clbkPostStep(double, double, double) override {
+        if (releaseNow) DetachChild(bay, 10);
+    }
+    ATTACHMENTHANDLE bay{};
+    static inline bool releaseNow = false;
+};
+
 class MotionLimits : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -47,8 +66,12 @@ protected:
         hosttest::failOnViolation(*sim_);
         sim_->registerClass("Pusher", &hosttest::initVessel<Pusher>, &hosttest::exitVessel<Pusher>);
         sim_->registerClass("Coupler", &hosttest::initVessel<Coupler>, &hosttest::exitVessel<Coupler>);
+        sim_->registerClass("Hauler", &hosttest::initVessel<Hauler>, &hosttest::exitVessel<Hauler>);
     }
-    void TearDown() override { Pusher::pushes.clear(); }
+    void TearDown() override {
+        Pusher::pushes.clear();
+        Hauler::releaseNow = false;
+    }
     sim::Status load(const std::string& ships) {
         return sim_->loadScenarioText("BEGIN_ENVIRONMENT\n  System Sol\nEND_ENVIRONMENT\nBEGIN_SHIPS\n" + ships +
                                       "END_SHIPS\n");
@@ -101,6 +124,47 @@ TEST_F(MotionLimits, ForcesWithinReachStillMoveTheVessel) {
     EXPECT_NE(v->vrot.x, 0.0);
 }
 
+TEST_F(MotionLimits, SavedVelocityBeyondLoadBound) {
+    // Each world loads within the bounds (positions 1e20 m from the body,
+    // speeds 1e15 m/s); whatever a few frames of flight make of it must be
+    // saved as a file that loads again and saves the same.
+    struct Case {
+        const char* what;
+        std::string ships;
+        bool release;
+    };
+    const Case cases[] = {
+        {"a ship millimetres from the centre of Earth, whose gravity no step can carry",
+         "S:Pusher\n  STATUS Orbiting Earth\n  RPOS 0 0.0037 0.0025\n  RVEL 0 0.07546 0.05\nEND\n", false},
+        {"a ship at the edge relative to Earth, where the Sun pulls hardest",
+         "S:Pusher\n  STATUS Orbiting Earth\n  RPOS 1e20 0 0\n  RVEL 0 0 0\nEND\n", false},
+        {"a craft hanging on the outer side of a ship at the edge",
+         "S:Hauler\n  STATUS Orbiting Sun\n  RPOS 1e20 0 0\n  RVEL 0 0 0\nEND\n"
+         "K:Hauler\n  STATUS Orbiting Sun\n  ATTACHED 0:0,S\nEND\n",
+         false},
+        {"a mate docked on the outer side of a ship at the edge",
+         "S:Hauler\n  STATUS Orbiting Sun\n  RPOS 1e20 0 0\n  RVEL 0 0 0\n  DOCKINFO 0:0,M\nEND\n"
+         "M:Hauler\n  STATUS Orbiting Sun\n  RPOS 1e20 0 0\n  RVEL 0 0 0\nEND\n",
+         false},
+        {"a craft released forwards from a ship at the top speed",
+         "S:Hauler\n  STATUS Orbiting Sun\n  RPOS 1e19 0 0\n  RVEL 1e15 0 0\nEND\n"
+         "K:Hauler\n  STATUS Orbiting Sun\n  ATTACHED 0:0,S\nEND\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(load(c.ships).ok) << c.what;
+        Hauler::releaseNow = c.release;
+        for (int f = 0; f < 4; ++f) sim_->runFrame();
+        Hauler::releaseNow = false;
+        const std::string saved = sim_->saveScenarioText();
+        const sim::Status again = sim_->loadScenarioText(saved);
+        EXPECT_TRUE(again.ok) << c.what << ": " << again.error << "\n" << saved;
+        if (again.ok) {
+            EXPECT_EQ(sim_->saveScenarioText(), saved) << c.what;
+        }
+    }
+}
+
 TEST_F(MotionLimits, LongDockedChainsMoveInLinearTime) {
     // C0 aft to C1 fore, C1 aft to C2 fore ...; each vessel 10 m further along.
     // Timed against the same vessels flying apart: a walk that searched the
@@ -125,6 +189,40 @@ TEST_F(MotionLimits, LongDockedChainsMoveInLinearTime) {
     EXPECT_LT(chain, 15 * apart) << "per frame: " << apart << " s apart, " << chain << " s docked";
     const VECTOR3 a = sim_->vessel("C0")->rpos, b = sim_->vessel("C" + std::to_string(kLength - 1))->rpos;
     EXPECT_NEAR(length(a - b), 10.0 * (kLength - 1), 1e-3);
+}
+
+TEST_F(MotionLimits, LongAttachedChainsWithDockedMatesMoveInLinearTime) {
+    // A0 tows A1, A1 tows A2 ..., and a free mate Xi flies beside every link
+    // Ai. Timed against the same world with no mate docked: docking each Xi
+    // to its Ai adds a few steps per link, but finding the top of a link's
+    // chain by walking up from it, for each mate, took the square of the
+    // length (a hundred times as long).
+    constexpr int kLength = 8000;
+    constexpr int kFrames = 10;
+    auto secondsPerFrame = [&](bool docked) {
+        std::string ships;
+        for (int i = 0; i < kLength; ++i) {
+            std::string lines = kOrbit;
+            if (i > 0) lines += "  ATTACHED 0:0,A" + std::to_string(i - 1) + "\n";
+            ships += "A" + std::to_string(i) + ":Hauler\n" + lines + "END\n";
+            if (i == 0) continue;
+            lines = kOrbit;
+            if (docked) lines += "  DOCKINFO 0:0,A" + std::to_string(i) + "\n";
+            ships += "X" + std::to_string(i) + ":Hauler\n" + lines + "END\n";
+        }
+        EXPECT_TRUE(load(ships).ok);
+        sim_->runFrame();
+        const auto start = std::chrono::steady_clock::now();
+        for (int f = 0; f < kFrames; ++f) sim_->runFrame();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kFrames;
+    };
+    const double apart = secondsPerFrame(false);
+    const double docked = secondsPerFrame(true);
+    EXPECT_LT(docked, 15 * apart) << "per frame: " << apart << " s with no mate docked, " << docked << " s docked";
+    // The last mate sits on its link's port, 20 km out along x from each.
+    const sim::VesselView* a = sim_->vessel("A" + std::to_string(kLength - 1));
+    const sim::VesselView* x = sim_->vessel("X" + std::to_string(kLength - 1));
+    EXPECT_NEAR(length(a->rpos - x->rpos), 4e4, 1e-3);
 }
 
 }  // namespace

@@ -91,11 +91,10 @@ struct Ship {
     std::string name;
     int freeBays = 0b111;  // bays APS1..APS3 not yet holding a craft
     bool docked = false;   // port 0 taken
-    bool driveIdle = true;  // drive lines left at their construction values
 };
 
 // The Karvex's own lines, each present or left to its construction value.
-std::string karvexLines(Draw& d, Ship& ship) {
+std::string karvexLines(Draw& d) {
     constexpr int kThrusters = 25;
     std::string s;
     if (d.chance(80)) s += levels(d, "PRPLEVEL", 1, 1);
@@ -124,12 +123,9 @@ std::string karvexLines(Draw& d, Ship& ship) {
              std::to_string(d.between(45, 110)) + "\n";
     if (d.chance(85)) s += mechanism(d, "DR");
     if (d.chance(85)) s += mechanism(d, "SS");
-    const bool spool = d.chance(85);
-    if (spool) s += mechanism(d, "FTL");
+    if (d.chance(85)) s += mechanism(d, "FTL");
     if (d.chance(85)) s += "  " + spelled(d, "WARP") + " " + std::to_string(d.between(-1, 2)) + "\n";
-    const bool engaged = d.chance(85);
-    ship.driveIdle = !spool && !engaged;
-    if (engaged)
+    if (d.chance(85))
         s += "  " + spelled(d, "WFX") + " " + std::to_string(d.below(2)) + " " + std::to_string(d.between(-3, 14)) +
              " " + std::to_string(d.below(2)) + " " + std::to_string(d.between(0, 40)) + "\n";
     if (d.chance(85)) s += "  " + spelled(d, "WSFX") + " " + std::to_string(d.below(2)) + "\n";
@@ -149,7 +145,7 @@ std::string makeWorld(uint64_t seed) {
     std::string blocks;
     for (size_t i = 0; i < ships.size(); ++i) {
         ships[i].name = "K" + std::to_string(i + 1);
-        blocks += testsupport::vesselBlock(ships[i].name, "Karvex", place(d) + karvexLines(d, ships[i]));
+        blocks += testsupport::vesselBlock(ships[i].name, "Karvex", place(d) + karvexLines(d));
     }
     // The ATTACHED line of a craft in a bay: the craft's first child-side
     // point on the ship's bay, counted among the ship's parent-side points
@@ -173,10 +169,8 @@ std::string makeWorld(uint64_t seed) {
         if (d.chance(30)) lines += airlock(d);
         const int carrier = d.chance(35) ? intoBay(lines) : -1;
         // Not docked to the ship whose bay holds it: the bay and the port
-        // would each put it somewhere else. Not docked to a ship whose drive
-        // may move it: the drive moves it after the frame's motion, so a save
-        // finds the two apart and a reload puts the ship back on the port.
-        if (d.chance(25) && !ships[0].docked && ships[0].driveIdle && carrier != 0) {
+        // would each put it somewhere else.
+        if (d.chance(25) && !ships[0].docked && carrier != 0) {
             ships[0].docked = true;
             lines += "  DOCKINFO 0:0," + ships[0].name + "\n";
         } else if (!pending.empty() && d.chance(70)) {
