@@ -72,6 +72,14 @@ protected:
         Pusher::pushes.clear();
         Hauler::releaseNow = false;
     }
+    // Loads the ships, flies one frame to settle them, then times frames.
+    double SecondsPerFrame(const std::string& ships, int frames) {
+        EXPECT_TRUE(load(ships).ok);
+        sim_->runFrame();
+        const auto start = std::chrono::steady_clock::now();
+        for (int f = 0; f < frames; ++f) sim_->runFrame();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+    }
     sim::Status load(const std::string& ships) {
         return sim_->loadScenarioText("BEGIN_ENVIRONMENT\n  System Sol\nEND_ENVIRONMENT\nBEGIN_SHIPS\n" + ships +
                                       "END_SHIPS\n");
@@ -178,11 +186,7 @@ TEST_F(MotionLimits, LongDockedChainsMoveInLinearTime) {
             if (docked && i + 1 < kLength) lines += "  DOCKINFO 1:0,C" + std::to_string(i + 1) + "\n";
             ships += "C" + std::to_string(i) + ":Coupler\n" + lines + "END\n";
         }
-        EXPECT_TRUE(load(ships).ok);
-        sim_->runFrame();
-        const auto start = std::chrono::steady_clock::now();
-        for (int f = 0; f < kFrames; ++f) sim_->runFrame();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kFrames;
+        return SecondsPerFrame(ships, kFrames);
     };
     const double apart = secondsPerFrame(false);
     const double chain = secondsPerFrame(true);
@@ -210,11 +214,7 @@ TEST_F(MotionLimits, LongAttachedChainsWithDockedMatesMoveInLinearTime) {
             if (docked) lines += "  DOCKINFO 0:0,A" + std::to_string(i) + "\n";
             ships += "X" + std::to_string(i) + ":Hauler\n" + lines + "END\n";
         }
-        EXPECT_TRUE(load(ships).ok);
-        sim_->runFrame();
-        const auto start = std::chrono::steady_clock::now();
-        for (int f = 0; f < kFrames; ++f) sim_->runFrame();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kFrames;
+        return SecondsPerFrame(ships, kFrames);
     };
     const double apart = secondsPerFrame(false);
     const double docked = secondsPerFrame(true);
