@@ -57,9 +57,7 @@ public:
 class CoreAttach : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::Options o;
-        o.root = KARVEX_SOURCE_ROOT;
-        sim_ = std::make_unique<sim::Simulator>(o);
+        sim_ = std::make_unique<sim::Simulator>(hosttest::bundledRootOptions());
         hosttest::recordViolations(*sim_, violations_);
         sim_->registerClass("Craft", &hosttest::initVessel<Craft>, &hosttest::exitVessel<Craft>);
         for (const char* n : {"P", "C", "D"}) {

@@ -39,8 +39,7 @@ protected:
     void SetUp() override { make(1); }
     void make(uint64_t seed) {
         sim_.reset();
-        sim::Options o;
-        o.root = KARVEX_SOURCE_ROOT;
+        sim::Options o = hosttest::bundledRootOptions();
         o.seed = seed;
         sim_ = std::make_unique<sim::Simulator>(o);
         hosttest::recordViolations(*sim_, violations_);

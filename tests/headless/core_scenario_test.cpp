@@ -56,9 +56,7 @@ class CoreScenario : public ::testing::Test {
 protected:
     void SetUp() override {
         g_lines.clear();
-        sim::Options o;
-        o.root = KARVEX_SOURCE_ROOT;
-        sim_ = std::make_unique<sim::Simulator>(o);
+        sim_ = std::make_unique<sim::Simulator>(hosttest::bundledRootOptions());
         hosttest::recordViolations(*sim_, violations_);
         sim_->registerClass("Rig", &hosttest::initVessel<Rig>, &hosttest::exitVessel<Rig>);
     }

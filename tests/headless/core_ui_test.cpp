@@ -54,8 +54,7 @@ class CoreUi : public ::testing::Test {
 protected:
     void SetUp() override {
         Panel::draw = nullptr;
-        sim::Options o;
-        o.root = KARVEX_SOURCE_ROOT;
+        sim::Options o = hosttest::bundledRootOptions();
         o.screenW = 800;
         o.screenH = 600;
         sim_ = std::make_unique<sim::Simulator>(o);
@@ -289,8 +288,7 @@ bool noteAnswerOnDebugLine(void*, char* str, void*) {
 
 TEST_F(CoreUi, AnswerReachesTheCallbackInTheBoxOwnersWorld) {
     oapiOpenInputBox("Name:", &noteAnswerOnDebugLine, nullptr, 20, nullptr);
-    sim::Options o;
-    o.root = KARVEX_SOURCE_ROOT;
+    sim::Options o = hosttest::bundledRootOptions();
     sim::Simulator newer(o);  // now current
     EXPECT_TRUE(sim_->answerInputBox("Voss"));
     EXPECT_EQ(sim_->debugString(), "answered Voss");

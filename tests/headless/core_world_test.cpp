@@ -58,9 +58,7 @@ protected:
         g_log.clear();
         Recorder::onPostStep = nullptr;
         Recorder::destroyed = 0;
-        sim::Options o;
-        o.root = KARVEX_SOURCE_ROOT;
-        sim_ = std::make_unique<sim::Simulator>(o);
+        sim_ = std::make_unique<sim::Simulator>(hosttest::bundledRootOptions());
         hosttest::recordViolations(*sim_, violations_);
         sim_->registerClass("Rec", &hosttest::initVessel<Recorder>, &hosttest::exitVessel<Recorder>);
     }
@@ -252,8 +250,7 @@ TEST_F(CoreWorld, ModuleIsLoadedFromClassFileOnceAndUnloadedWithSimulator) {
 TEST_F(CoreWorld, FramesOfAnOlderSimulatorActOnItsOwnWorld) {
     ASSERT_TRUE(create("A"));
     ASSERT_TRUE(create("B"));
-    sim::Options o;
-    o.root = KARVEX_SOURCE_ROOT;
+    sim::Options o = hosttest::bundledRootOptions();
     sim::Simulator newer(o);  // now current
     newer.registerClass("Rec", &hosttest::initVessel<Recorder>, &hosttest::exitVessel<Recorder>);
     VESSELSTATUS vs{};

@@ -11,6 +11,13 @@
 
 namespace hosttest {
 
+// The bundled simulator root, with every other option at its default.
+inline sim::Options bundledRootOptions() {
+    sim::Options o;
+    o.root = KARVEX_SOURCE_ROOT;
+    return o;
+}
+
 // The test data root, with the folder of the built vessel modules searched
 // after its own Modules folder (the probe's class file names module KxProbe).
 inline sim::Options probeRootOptions() {

@@ -60,9 +60,7 @@ public:
 class MotionLimits : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::Options o;
-        o.root = KARVEX_SOURCE_ROOT;
-        sim_ = std::make_unique<sim::Simulator>(o);
+        sim_ = std::make_unique<sim::Simulator>(hosttest::bundledRootOptions());
         hosttest::failOnViolation(*sim_);
         sim_->registerClass("Pusher", &hosttest::initVessel<Pusher>, &hosttest::exitVessel<Pusher>);
         sim_->registerClass("Coupler", &hosttest::initVessel<Coupler>, &hosttest::exitVessel<Coupler>);

@@ -46,9 +46,7 @@ std::string orbiting(const std::string& name, const std::string& extra = "") {
 class ScenarioLimits : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::Options o;
-        o.root = KARVEX_SOURCE_ROOT;
-        sim_ = std::make_unique<sim::Simulator>(o);
+        sim_ = std::make_unique<sim::Simulator>(hosttest::bundledRootOptions());
         hosttest::recordViolations(*sim_, violations_);
         sim_->registerClass("Link", &hosttest::initVessel<Link>, &hosttest::exitVessel<Link>);
     }
