@@ -26,20 +26,6 @@ using testsupport::readFile;
 using testsupport::shellQuote;
 using Result = testsupport::ProgramRun;
 
-// Runs a shell command line in `cwd` with stdin closed, capturing both outputs
-// into files there.
-Result runIn(const fs::path& cwd, const std::string& commandLine) {
-    const fs::path out = cwd / "stdout", err = cwd / "stderr";
-    const std::string cmd = "cd " + shellQuote(cwd.string()) + " && " + commandLine + " </dev/null >" +
-                            shellQuote(out.string()) + " 2>" + shellQuote(err.string());
-    const int status = std::system(cmd.c_str());
-    Result r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = readFile(out);
-    r.err = readFile(err);
-    return r;
-}
-
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -200,7 +186,7 @@ TEST_F(CliTest, HelpExampleRunsAndSpoolsTheDrive) {
     for (const std::string& line : script) keys += line + "\n";
     write("spool.keys", keys);
     // The example names its files relative to the current folder, as a user runs it.
-    Result r = runIn(dir_, shellQuote(KARVEX_SIM_EXE) + " " + command[0].substr(program.size()));
+    Result r = testsupport::runCommandIn(dir_, shellQuote(KARVEX_SIM_EXE) + " " + command[0].substr(program.size()));
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     // "Karvex" is the scenario's first ship; spooled up it is on-line with the
@@ -231,13 +217,13 @@ TEST_F(CliTest, DefaultRootIsFoundFromTheProgramsFolder) {
     fs::copy_file(KARVEX_HOST_LIB, bin.parent_path() / "lib" / fs::path(KARVEX_HOST_LIB).filename());
     const std::string program = shellQuote((bin / "karvex-sim").string());
 
-    Result missing = runIn(dir_, program + " run Probe --frames 1");
+    Result missing = testsupport::runCommandIn(dir_, program + " run Probe --frames 1");
     EXPECT_EQ(missing.exitCode, 2) << missing.err;
     EXPECT_NE(missing.err.find("no bundled root at '" + root.string() + "'"), std::string::npos) << missing.err;
 
     fs::create_directories(root.parent_path());
     fs::copy(testRoot(), root, fs::copy_options::recursive);
-    Result found = runIn(dir_, program + " run Probe --frames 3 --state s.json");
+    Result found = testsupport::runCommandIn(dir_, program + " run Probe --frames 3 --state s.json");
     ASSERT_EQ(found.exitCode, 0) << found.err;
     EXPECT_NE(readFile(path("s.json")).find("\"class\":\"KxProbe\""), std::string::npos);
 }

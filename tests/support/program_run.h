@@ -19,6 +19,10 @@ struct ProgramRun {
     std::string out, err;
 };
 
+// Runs a /bin/sh command line in cwd, which must exist, with standard input
+// closed; standard output and error are captured through files there.
+ProgramRun runCommandIn(const std::filesystem::path& cwd, const std::string& commandLine);
+
 // Runs karvex-sim in scratchDir, which must exist, with these arguments (each
 // passed as one word) and standard input closed; standard output and error
 // are captured through files there. A key script's outputs, which are
