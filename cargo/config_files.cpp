@@ -3,11 +3,11 @@
 // here, and the files are never written.
 #include "cargo/config_files.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/text.h"
 #include "host/addons.h"
 #include "host/files.h"
 
@@ -21,8 +21,6 @@ constexpr size_t kLoaderLineMax = 254;
 constexpr size_t kDescriberLineMax = 149;
 constexpr char kCfgExtension[] = ".cfg";
 constexpr size_t kCfgLength = sizeof kCfgExtension - 1;
-
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 bool StartsWith(const char* line, const char* key) { return std::strncmp(line, key, std::strlen(key)) == 0; }
 
@@ -70,7 +68,7 @@ const char* FindNoCase(const char* text, const char* pattern) {
     if (plen == 0) return nullptr;
     for (const char* t = text; *t != '\0'; ++t) {
         size_t i = 0;
-        while (i < plen && t[i] != '\0' && Upper(t[i]) == Upper(pattern[i])) ++i;
+        while (i < plen && t[i] != '\0' && LowerAscii(t[i]) == LowerAscii(pattern[i])) ++i;
         if (i == plen) return t;
     }
     return nullptr;
@@ -78,10 +76,7 @@ const char* FindNoCase(const char* text, const char* pattern) {
 
 bool HasCfgExtension(const char* name) {
     const size_t n = std::strlen(name);
-    if (n < kCfgLength) return false;
-    for (size_t i = 0; i < kCfgLength; ++i)
-        if (Upper(name[n - kCfgLength + i]) != Upper(kCfgExtension[i])) return false;
-    return true;
+    return n >= kCfgLength && EqualsNoCase(name + n - kCfgLength, kCfgExtension);
 }
 
 void StripCfgExtension(const char* name, char* out, size_t size) {

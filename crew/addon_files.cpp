@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/text.h"
 #include "crew/crew.h"
 #include "crew/module_state.h"
 #include "host/addons.h"
@@ -46,14 +47,6 @@ struct FunctionTable {
 };
 FunctionTable g_functions{};
 double g_version = 0.0;  // 0 until read
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (lower(*a) != lower(*b)) return false;
-    return *a == *b;
-}
 
 void addEntry(const char* code, size_t codeLen, const char* mesh) {
     FunctionEntry& e = g_functions.entries[g_functions.count++];
@@ -133,7 +126,7 @@ void ResetAddonFileState() {
 const char* FindCrewMesh(const char* function) {
     if (!function || !*function) return kDefaultMesh;
     for (int i = 0; i < g_functions.count; ++i)
-        if (equalsNoCase(g_functions.entries[i].code, function)) return g_functions.entries[i].mesh;
+        if (EqualsNoCase(g_functions.entries[i].code, function)) return g_functions.entries[i].mesh;
     return kDefaultMesh;
 }
 

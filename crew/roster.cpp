@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/text.h"
 #include "crew/crew.h"
 #include "crew/module_state.h"
 #include "host/addons.h"
@@ -24,14 +25,6 @@ constexpr int kDefaultCapacity = 8;
 constexpr int kEvaExtraValue = 100;
 constexpr VECTOR3 kDefaultEvaOffset{0, 0, 3};
 constexpr double kNoticeSeconds = 20.0;  // system time the outdated or missing add-on notice shows
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (lower(*a) != lower(*b)) return false;
-    return *a == *b;
-}
 
 bool longerThan(const char* s, size_t n) { return std::strlen(s) > n; }
 
@@ -166,7 +159,7 @@ int CrewManager::AddCrewMember(const char* name, int age, int pulse, int weight,
 
 int CrewManager::FindMember(const char* name) const {
     for (int i = 0; i < crewCount_; ++i)
-        if (equalsNoCase(slots_[i].name, name)) return i;
+        if (EqualsNoCase(slots_[i].name, name)) return i;
     return -1;
 }
 

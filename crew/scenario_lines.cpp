@@ -1,10 +1,10 @@
 // The roster in the scenario: one "UMMUCREW Function-Name-age-pulse-weight"
 // line per member, blanks written as '_'. Names hold no '-' or '_' of their
 // own, so '-' separates the fields.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "common/text.h"
 #include "crew/crew.h"
 #include "crew/module_state.h"
 
@@ -61,8 +61,7 @@ int CrewManager::LoadCrewLine(const char* line) {
         PublishFreeSeats();
     }
     if (crewCount_ >= capacity_ || crewCount_ >= kMaxCrew) return 0;
-    for (size_t i = 0; i < kCrewKeyLen; ++i)
-        if (std::toupper(static_cast<unsigned char>(line[i])) != kCrewKey[i]) return 0;
+    if (!StartsWithNoCase(line, kCrewKey)) return 0;
 
     const char* tok = line + kCrewKeyLen;
     while (isBlank(*tok) && *tok) ++tok;

@@ -2,7 +2,6 @@
 // reader, walked in the same order for saving and for loading. The vessel's
 // own lines carry the mechanism states and positions and the drive settings.
 #include <algorithm>
-#include <cctype>
 #include <cstdarg>
 #include <charconv>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "common/text.h"
 #include "vessel/Karvex.h"
 
 namespace {
@@ -22,16 +22,6 @@ constexpr double kLargestSavedPosition = 1e200;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-// Case-insensitive comparison of the line's start with the key, over the
-// key's length only: "DRIFT" is a "DR" line.
-bool StartsWithKey(const char* line, const char* key) {
-    for (; *key != '\0'; ++line, ++key) {
-        if (*line == '\0') return false;
-        if (std::tolower(static_cast<unsigned char>(*line)) != std::tolower(static_cast<unsigned char>(*key)))
-            return false;
-    }
-    return true;
-}
 
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -216,7 +206,7 @@ void Karvex::clbkLoadStateEx(FILEHANDLE scn, void* status) {
         for (const ScenarioRow& row : kScenarioRows) {
             if (row.key == nullptr) {
                 taken = row.read(*this, line);
-            } else if (StartsWithKey(line, row.key)) {
+            } else if (StartsWithNoCase(line, row.key)) {  // over the key's length: "DRIFT" is a "DR" line
                 taken = row.read(*this, line + std::strlen(row.key));
             }
             if (taken) break;
