@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/text.h"
+
 namespace sim {
 namespace {
 
@@ -52,14 +54,6 @@ constexpr GroupName kGroups[] = {
     {"retro", THGROUP_RETRO},
     {"hover", THGROUP_HOVER},
 };
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -290,7 +284,7 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
             if (!nextArg(rest, a, why) || !nextArg(rest, b, why)) return usage(why, "thrust needs a group and a level");
             bool named = false;
             for (const auto& g : kGroups)
-                if (equalNoCase(a, g.name)) {
+                if (equalsNoCase(a, g.name)) {
                     c.group = g.type;
                     named = true;
                 }
@@ -310,9 +304,9 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
         }
         case Op::Camera:
             if (!nextArg(rest, a, why)) return false;
-            if (equalNoCase(a, "internal")) {
+            if (equalsNoCase(a, "internal")) {
                 c.internal = true;
-            } else if (equalNoCase(a, "external")) {
+            } else if (equalsNoCase(a, "external")) {
                 c.internal = false;
             } else {
                 *why = "camera takes 'internal' or 'external', not '" + a + "'";
@@ -321,9 +315,9 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
             return noMoreArgs(rest, why);
         case Op::ShowHud:
             if (!nextArg(rest, a, why)) return usage(why, "show-hud needs 'on' or 'off'");
-            if (equalNoCase(a, "on")) {
+            if (equalsNoCase(a, "on")) {
                 c.on = true;
-            } else if (equalNoCase(a, "off")) {
+            } else if (equalsNoCase(a, "off")) {
                 c.on = false;
             } else {
                 *why = "show-hud takes 'on' or 'off', not '" + a + "'";
@@ -394,19 +388,19 @@ std::optional<KeyChord> parseChord(std::string_view text, std::string* why) {
         }
         if (plus == std::string_view::npos) {
             for (const auto& k : kKeys)
-                if (equalNoCase(part, k.name)) {
+                if (equalsNoCase(part, k.name)) {
                     chord.key = k.code;
                     return chord;
                 }
             bool isModifier = false;
-            for (const auto& m : kModifiers) isModifier |= equalNoCase(part, m.name);
+            for (const auto& m : kModifiers) isModifier |= equalsNoCase(part, m.name);
             *why = isModifier ? "key chord '" + std::string(text) + "' has no key"
                               : "unknown key '" + std::string(part) + "'";
             return std::nullopt;
         }
         const KeyName* mod = nullptr;
         for (const auto& m : kModifiers)
-            if (equalNoCase(part, m.name)) mod = &m;
+            if (equalsNoCase(part, m.name)) mod = &m;
         if (!mod) {
             *why = "unknown modifier '" + std::string(part) + "'";
             return std::nullopt;

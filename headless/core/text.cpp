@@ -1,7 +1,5 @@
 #include "core/text.h"
 
-#include <cctype>
-
 namespace sim {
 
 std::string trim(std::string_view s, std::string_view blanks) {
@@ -14,8 +12,7 @@ std::string trim(std::string_view s, std::string_view blanks) {
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
     return true;
 }
 
@@ -24,7 +21,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 std::string lowerCase(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s) c = lowerAscii(c);
     return s;
 }
 
