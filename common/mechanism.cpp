@@ -1,7 +1,7 @@
 #include "common/mechanism.h"
 
 bool StepMechanism(int& status, double& position, double rate, double dt) {
-    if (status < kMechClosing) return false;
+    if (!IsMoving(status)) return false;
     const double stroke = dt * rate;
     if (status == kMechClosing) {
         if (position > 0.0) {

@@ -10,6 +10,11 @@ enum MechanismState : int {
     kMechOpening = 3,  // and any larger value
 };
 
+// A mechanism moves while closing or opening; at rest (closed, open, or any
+// state below those) it needs no step, so callers need not ask for the step
+// length either.
+constexpr bool IsMoving(int status) { return status >= kMechClosing; }
+
 // Toggle command: a closed or closing mechanism starts opening; an open or
 // opening one (or any unknown state) starts closing, from where it stands.
 inline void ToggleMechanism(int& status) {

@@ -178,11 +178,11 @@ public:
     void FtlFuelUse();
     // The percentage is refreshed only while the spool moves.
     void StepSpool() {
-        if (ftl_status < kMechClosing) return;  // at rest: no step length needed
+        if (!IsMoving(ftl_status)) return;
         if (StepMechanism(ftl_status, ftl_proc, kSpoolRate, oapiGetSimStep())) spool_pct = ftl_proc * 100.0;
     }
     void JumpSequenceStep() {
-        if (jump_status >= kMechClosing) StepJumpSequence();
+        if (IsMoving(jump_status)) StepJumpSequence();
     }
 
     // Pieces of the above.

@@ -46,9 +46,9 @@ void Karvex::clbkPostStep(double, double, double) {
     crew_mgr.SetAirlockDoor(doorOpen);
 
     // 9. Door and SS panels; a mechanism at rest needs no step length.
-    if (door_status >= kMechClosing && StepMechanism(door_status, door_proc, kDoorRate, oapiGetSimStep()))
+    if (IsMoving(door_status) && StepMechanism(door_status, door_proc, kDoorRate, oapiGetSimStep()))
         SetAnimation(anim_door, door_proc);
-    if (panel_status >= kMechClosing && StepMechanism(panel_status, panel_proc, kPanelRate, oapiGetSimStep()))
+    if (IsMoving(panel_status) && StepMechanism(panel_status, panel_proc, kPanelRate, oapiGetSimStep()))
         SetAnimation(anim_panels, panel_proc);
 
     // 10. Drive spool.
