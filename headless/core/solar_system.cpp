@@ -24,21 +24,6 @@ void World::createSolarSystem() {
     bodies.push_back(Body{"Earth", kEarthRadius, kEarthGM, VECTOR3{kEarthDistance, 0, 0}, tilt});
 }
 
-OBJHANDLE World::bodyHandle(size_t index) const {
-    return makeHandle<OBJHANDLE>(Kind::Body, 1, static_cast<uint32_t>(index), 0);
-}
-
-int World::bodyIndex(OBJHANDLE h) const {
-    const HandleParts p = decodeHandle(h);
-    if (p.kind != Kind::Body || p.generation != 1 || p.index != 0 || p.slot >= bodies.size()) return -1;
-    return static_cast<int>(p.slot);
-}
-
-const Body* World::bodyOf(OBJHANDLE h) const {
-    const int i = bodyIndex(h);
-    return i < 0 ? nullptr : &bodies[static_cast<size_t>(i)];
-}
-
 std::vector<Simulator::BodyView> World::bodyViews() const {
     std::vector<Simulator::BodyView> out;
     for (size_t i = 0; i < bodies.size(); ++i) {

@@ -304,14 +304,57 @@ const Body* World::takeDominantReference(VesselRec& v, const Body& current) {
             best = &body;
         }
     }
-    if (best == &current) return best;
-    // Far out, relative to another body may be past what a scenario holds:
-    // the vessel keeps its reference then.
-    const VECTOR3 rebased = global - best->pos;
-    if (!withinBound(rebased, kMaxPosition)) return &current;
-    v.view.rpos = rebased;
-    v.view.refBody = bodyHandle(static_cast<size_t>(best - bodies.data()));
+    if (best != &current) {
+        // Far out, relative to another body may be past what a scenario holds:
+        // the vessel keeps its reference then.
+        const VECTOR3 rebased = global - best->pos;
+        if (!withinBound(rebased, kMaxPosition)) {
+            v.domBody = 0;
+            return &current;
+        }
+        v.view.rpos = rebased;
+        v.view.refBody = bodyHandle(static_cast<size_t>(best - bodies.data()));
+    }
+    noteDominance(v, *best, global);
     return best;
+}
+
+// How far the vessel may move from global (where best pulls hardest) before
+// another body could pull as hard. Moving by d changes every distance by d at
+// most, so best still wins while sqrt(gm_best)·(r_other − d) exceeds
+// sqrt(gm_other)·(r_best + d). Half that distance is kept, and only where it
+// is large beside the distances and the coordinates, so that rounding in the
+// walk over the bodies cannot turn the comparison: within the reach the walk
+// gives best again. Anywhere else the walk runs every frame.
+void World::noteDominance(VesselRec& v, const Body& best, const VECTOR3& global) const {
+    constexpr double kMinRelativeMargin = 1e-6;
+    v.domBody = 0;
+    v.domReach2 = -1;
+    if (bodies.size() > kMaxIndex) return;
+    const double rb = length(global - best.pos);
+    const double sb = std::sqrt(best.gm);
+    const double scale = length(global) + length(best.pos);
+    double reach = std::numeric_limits<double>::infinity();
+    for (const Body& o : bodies) {
+        if (&o == &best) continue;
+        const double ro = length(global - o.pos);
+        const double so = std::sqrt(o.gm);
+        const double margin = (sb * ro - so * rb) / (sb + so);
+        const double floor = kMinRelativeMargin * (scale + length(o.pos));
+        if (!(margin > kMinRelativeMargin * (rb + ro)) || !(rb > floor) || !(ro > floor)) return;
+        reach = std::min(reach, 0.5 * margin);
+    }
+    v.domBody = static_cast<uint16_t>(&best - bodies.data() + 1);
+    v.domAnchor = v.view.rpos;
+    v.domReach2 = reach * reach;
+}
+
+const Body* World::dominantBody(VesselRec& v, const Body& current) {
+    if (v.domBody != 0 && &bodies[v.domBody - 1u] == &current) {
+        const VECTOR3 d = v.view.rpos - v.domAnchor;
+        if (dotp(d, d) < v.domReach2) return &current;
+    }
+    return takeDominantReference(v, current);
 }
 
 void World::collectAssembly(VesselRec& first) {
@@ -413,11 +456,48 @@ void World::touchDown(VesselRec& v, const Body& b) {
     placeLanded(v);
 }
 
+// The general step below for an assembly of one vessel with neither force nor
+// torque, with the same arithmetic in the same order: mass, rotation, the
+// dominant body, then gravity. With no force, a landed vessel never lifts off
+// (the upward thrust is 0 against a pull that is not negative), and adding
+// the zero force still turns a -0 component of the acceleration into +0.
+void World::moveAlone(VesselRec& v, double dt) {
+    const bool landed = v.view.landed;
+    const bool massive = v.view.mass > 0;
+    if (!landed && dt > 0) {
+        const VECTOR3& w = v.view.vrot;
+        if (w.x != 0 || w.y != 0 || w.z != 0) v.view.rot = orthonormal(mul(v.view.rot, axisRotation(w, dt)));
+    }
+    const Body* b = refBodyOf(v);
+    if (b == nullptr) return;
+    if (landed) {
+        placeLanded(v);
+        return;
+    }
+    b = dominantBody(v, *b);
+    const double r = length(v.view.rpos);
+    VECTOR3 acc = r > 0 ? v.view.rpos * (-b->gm / (r * r * r)) : VECTOR3{0, 0, 0};
+    if (massive) acc += VECTOR3{0, 0, 0};
+    const VECTOR3 vel = v.view.rvel + acc * dt;
+    const VECTOR3 pos = v.view.rpos + vel * dt;
+    if (withinBound(vel, kMaxSpeed) && withinBound(pos, kMaxPosition)) {
+        v.view.rvel = vel;
+        v.view.rpos = pos;
+    }
+    if (nearGround(v, *b)) touchDown(v, *b);
+}
+
 void World::moveVessels(double dt) {
     const uint64_t stamp = walkStamp + 1;  // every assembly walked this frame is marked stamp or later
-    for (size_t n = 0; n < list.size(); ++n) {
+    const size_t count = list.size();
+    for (size_t n = 0; n < count; ++n) {
         VesselRec* const first = list[n];
-        if (n + kPrefetchAhead < list.size()) prefetchRecord(list[n + kPrefetchAhead]);
+        if (n + kPrefetchAhead < count) prefetchRecord(list[n + kPrefetchAhead]);
+        if (first->dockedPorts == 0 && first->parent == nullptr && !first->forceAdded && !first->thrustMayBeLit)
+            [[likely]] {
+            moveAlone(*first, dt);
+            continue;
+        }
         if (first->parent) {
             first->forceAdded = false;  // a child moves with its parent only
             continue;
@@ -498,8 +578,8 @@ void World::moveVessels(double dt) {
                     a->view.rot = orthonormal(mul(a->view.rot, axisRotation(w, dt)));
             }
         }
-        const Body* b = bodyOf(v->view.refBody);
-        if (!landed && b) b = takeDominantReference(*v, *b);
+        const Body* b = refBodyOf(*v);
+        if (!landed && b) b = dominantBody(*v, *b);
         if (landed && v->view.landed && b && mass > 0) {
             // Lift-off once the thrust along the local vertical beats gravity.
             const VECTOR3 up = unit(v->view.rpos);

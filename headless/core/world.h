@@ -112,11 +112,19 @@ struct alignas(64) VesselRec {
     // every level at 0, and skips the thrusters while it is down.
     bool thrustMayBeLit = false;
     bool forceAdded = false;   // AddForce was called this step: force and torque hold something
+    // The body that pulled hardest at the last full check, as 1 + its index
+    // (0: none), and how far from that check's position the vessel may be
+    // while that body still pulls hardest: within domReach2 (squared) of
+    // domAnchor, relative to that body, the walk over the bodies would give
+    // it again. Bodies never move, so this depends on the position alone.
+    uint16_t domBody = 0;
     uint32_t dockedPorts = 0;  // ports holding a mate; none: the vessel moves alone
     VESSEL2* callbacks = nullptr;  // the interface as VESSEL2, null for a plain VESSEL
     OBJHANDLE parent = nullptr;    // the vessel this one hangs on
-    uint64_t visitStamp = 0;       // frame of the last walk over its dock assembly
+    VECTOR3 domAnchor{0, 0, 0};
+    double domReach2 = -1;
     VesselView view;
+    uint64_t visitStamp = 0;  // frame of the last walk over its dock assembly
     OVC_EXIT exit = nullptr;
     size_t walkIndex = 0;     // its place in World::assembly during that walk
     uint64_t placeStamp = 0;  // last followParents pass that placed it
@@ -310,9 +318,18 @@ struct World {
     // A vessel by its exact name, else a body by its name in any letter case;
     // null when neither exists.
     OBJHANDLE objectByName(const std::string& name) const;
-    const Body* bodyOf(OBJHANDLE h) const;                      // null when not a body
-    OBJHANDLE bodyHandle(size_t index) const;
-    int bodyIndex(OBJHANDLE h) const;                           // -1 when not a body
+    const Body* bodyOf(OBJHANDLE h) const {  // null when not a body
+        const int i = bodyIndex(h);
+        return i < 0 ? nullptr : &bodies[static_cast<size_t>(i)];
+    }
+    static OBJHANDLE bodyHandle(size_t index) {
+        return makeHandle<OBJHANDLE>(Kind::Body, 1, static_cast<uint32_t>(index), 0);
+    }
+    int bodyIndex(OBJHANDLE h) const {  // -1 when not a body
+        const HandleParts p = decodeHandle(h);
+        if (p.kind != Kind::Body || p.generation != 1 || p.index != 0 || p.slot >= bodies.size()) return -1;
+        return static_cast<int>(p.slot);
+    }
     OBJHANDLE handleOf(const VesselRec& v) const;
 
     OBJHANDLE createVessel(const std::string& name, const std::string& className, const VESSELSTATUS2* status,
@@ -349,6 +366,19 @@ struct World {
     // Physics and state.
     VECTOR3 globalPos(const VesselRec& v) const;
     const Body* takeDominantReference(VesselRec& v, const Body& current);
+    void noteDominance(VesselRec& v, const Body& best, const VECTOR3& global) const;
+    // takeDominantReference's answer, without the walk while v is within the
+    // reach of its last full check.
+    const Body* dominantBody(VesselRec& v, const Body& current);
+    // The body v is referred to: from the dominant-body record while it names
+    // the same body, else by decoding the handle. Null when not a body.
+    const Body* refBodyOf(const VesselRec& v) const {
+        if (v.domBody != 0 && v.view.refBody == bodyHandle(v.domBody - 1u)) return &bodies[v.domBody - 1u];
+        return bodyOf(v.view.refBody);
+    }
+    // The motion step of a vessel that moves alone: no parent, no mates, no
+    // force added and no thruster lit.
+    void moveAlone(VesselRec& v, double dt);
     VECTOR3 globalVel(const VesselRec& v) const;
     void applyStatus(VesselRec& v, const VESSELSTATUS2& s);
     void fillStatus(const VesselRec& v, VESSELSTATUS2& s) const;
