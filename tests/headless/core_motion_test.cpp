@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -210,6 +211,111 @@ TEST_F(CoreMotion, FreeFlightTakesTheDominantBodyAsReference) {
         oapiGetGlobalPos(h, &g);
         EXPECT_NEAR(length(g - (earth + _V(0, 0, c.distanceFromEarth))), 0.0, 1e-3);
     }
+}
+
+// The reference changes in the frame whose move starts where the other body
+// pulls harder, whichever way and however fast the vessel crosses: checked
+// every frame against the pulls worked out here from the position the move
+// started from.
+TEST_F(CoreMotion, ReferenceChangesInTheFrameTheOtherBodyStartsToPullHarder) {
+    constexpr double kSunGM = 1.32712440018e20;
+    const double gm[2] = {kSunGM, kEarthGM};
+    struct Case {
+        const char* name;
+        int startBody;      // 0 Sun, 1 Earth
+        VECTOR3 fromEarth;  // m, global axes; the Sun lies along -x
+        VECTOR3 vel;        // m/s
+        double step;        // s
+        int frames;
+    } cases[] = {
+        {"outward, away from the Sun", 1, {1.6e8, 0, 0}, {1e5, 0, 0}, 10, 200},
+        {"outward, towards the Sun", 1, {-1.6e8, 0, 0}, {-1e5, 0, 0}, 10, 200},
+        {"inward from the Sun's side", 0, {0, 0, 3.6e8}, {0, 0, -1e5}, 10, 200},
+        {"across in one frame", 1, {0, 1e8, 0}, {0, 1e8, 0}, 10, 3},
+        {"along the boundary", 1, {2.593e8, 0, 0}, {0, 3e4, 1e2}, 10, 300},
+        {"out and back", 1, {2.5e8, 0, 0}, {1e3, 0, 0}, 1000, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(1);
+        ASSERT_TRUE(sim_->setStep(c.step));
+        const std::vector<sim::Simulator::BodyView> bodies = sim_->bodies();
+        VESSELSTATUS2 vs{};
+        vs.version = 2;
+        vs.rbody = bodies[static_cast<size_t>(c.startBody)].handle;
+        vs.rpos = bodies[1].pos + c.fromEarth - bodies[static_cast<size_t>(c.startBody)].pos;
+        vs.rvel = c.vel;
+        ASSERT_NE(oapiCreateVesselEx("X", "Thruster", &vs), nullptr);
+        const sim::VesselView* v = sim_->vessel("X");
+        int changes = 0;
+        for (int f = 0; f < c.frames; ++f) {
+            const size_t ref = v->refBody == bodies[0].handle ? 0 : 1;
+            const VECTOR3 start = bodies[ref].pos + v->rpos;
+            size_t expected = 0;
+            double best = -1;
+            for (size_t b = 0; b < 2; ++b) {
+                const VECTOR3 d = start - bodies[b].pos;
+                if (gm[b] / dotp(d, d) > best) {
+                    best = gm[b] / dotp(d, d);
+                    expected = b;
+                }
+            }
+            sim_->runFrame();
+            ASSERT_EQ(v->refBody, bodies[expected].handle) << "frame " << f;
+            changes += expected != ref ? 1 : 0;
+        }
+        if (std::string(c.name) != "along the boundary") {
+            EXPECT_GE(changes, 1);
+        }
+    }
+    EXPECT_TRUE(violations_.empty());
+}
+
+// A vessel with a force of 0 added every frame takes the general motion step;
+// one with nothing added takes the short one. Both must end every frame with
+// the same bits: position, velocity, attitude, reference and ground contact.
+TEST_F(CoreMotion, ZeroForceStepMatchesTheStepWithoutForceBitForBit) {
+    struct Case {
+        const char* name;
+        VECTOR3 rpos, rvel, vrot;
+        bool landed;
+    } cases[] = {
+        {"orbit", {7e6, 0, 0}, {0, 0, 7546.05}, {0, 0, 0}, false},
+        // The -0 velocity component stays -0 only where no force is added.
+        {"signed zeros", {7e6, 0, 0}, {-0.0, -0.0, 7546.05}, {0, 0, 0}, false},
+        {"spinning", {7e6, 1e3, -2e3}, {10, -7000, 3000}, {0.01, -0.02, 0.3}, false},
+        {"falling onto the ground", {6.371e6 + 30, 0, 0}, {-5, 0, 0}, {0, 0, 0}, false},
+        {"standing", {}, {}, {}, true},
+        {"at the centre", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(1);
+        Thruster* twin[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            VESSELSTATUS2 vs = c.landed ? hosttest::landedOnEarth(0.3, 0.1) : VESSELSTATUS2{};
+            vs.version = 2;
+            vs.rbody = oapiGetGbodyByIndex(1);
+            vs.rpos = c.rpos;
+            vs.rvel = c.rvel;
+            vs.vrot = c.vrot;
+            OBJHANDLE h = oapiCreateVesselEx(k == 0 ? "Plain" : "Pushed", "Thruster", &vs);
+            ASSERT_NE(h, nullptr);
+            twin[k] = static_cast<Thruster*>(oapiGetVesselInterface(h));
+        }
+        const sim::VesselView* a = sim_->vessel("Plain");
+        const sim::VesselView* b = sim_->vessel("Pushed");
+        for (int f = 0; f < 40; ++f) {
+            twin[1]->AddForce(_V(0, 0, 0), _V(0, 0, 0));
+            sim_->runFrame();
+            ASSERT_EQ(std::memcmp(&a->rpos, &b->rpos, sizeof a->rpos), 0) << "frame " << f;
+            ASSERT_EQ(std::memcmp(&a->rvel, &b->rvel, sizeof a->rvel), 0) << "frame " << f;
+            ASSERT_EQ(std::memcmp(&a->rot, &b->rot, sizeof a->rot), 0) << "frame " << f;
+            ASSERT_EQ(a->refBody, b->refBody) << "frame " << f;
+            ASSERT_EQ(a->landed, b->landed) << "frame " << f;
+        }
+    }
+    EXPECT_TRUE(violations_.empty());
 }
 
 TEST_F(CoreMotion, ThrustAcceleratesAndBurnsPropellant) {
