@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <limits>
 #include <cmath>
+#include <cstring>
 
 #include "core/physics.h"
 #include "core/world.h"
@@ -72,6 +73,33 @@ VECTOR3 eulerFromRotation(const MATRIX3& r) {
     if (std::fabs(s) > kGimbalLimit) return VECTOR3{std::atan2(r.m32, r.m22), beta, 0};
     return VECTOR3{std::atan2(-r.m23, r.m33), beta, std::atan2(-r.m12, r.m11)};
 }
+
+namespace {
+
+// The conversions are pure functions of their input's bits, so a result is
+// reused only for an input equal to the last one bit for bit (not by ==,
+// which would take -0 for +0 and never match a NaN).
+VECTOR3 anglesOf(const VesselRec& v) {
+    AttitudeMemo& m = v.anglesMemo;
+    if (!m.valid || std::memcmp(&m.rot, &v.view.rot, sizeof m.rot) != 0) {
+        m.rot = v.view.rot;
+        m.arot = eulerFromRotation(v.view.rot);
+        m.valid = true;
+    }
+    return m.arot;
+}
+
+MATRIX3 rotationOf(VesselRec& v, const VECTOR3& arot) {
+    AttitudeMemo& m = v.rotationMemo;
+    if (!m.valid || std::memcmp(&m.arot, &arot, sizeof m.arot) != 0) {
+        m.arot = arot;
+        m.rot = rotationFromEuler(arot);
+        m.valid = true;
+    }
+    return m.rot;
+}
+
+}  // namespace
 
 // The pose that puts point b of a follower onto point a of an anchor: the
 // positions coincide, the directions point against each other and the
@@ -170,7 +198,7 @@ void World::fillStatus(const VesselRec& v, VESSELSTATUS2& s) const {
     s.rpos = v.view.rpos;
     s.rvel = v.view.rvel;
     s.vrot = v.view.vrot;
-    s.arot = eulerFromRotation(v.view.rot);
+    s.arot = anglesOf(v);
     s.surf_lng = v.view.landed ? v.view.surfLng : 0;
     s.surf_lat = v.view.landed ? v.view.surfLat : 0;
     s.surf_hdg = v.view.landed ? v.view.surfHdg : 0;
@@ -206,7 +234,7 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
         if (withinBound(s.rpos, kMaxPosition)) v.view.rpos = s.rpos;
         if (withinBound(s.rvel, kMaxSpeed)) v.view.rvel = s.rvel;
         if (withinBound(s.vrot, kMaxRotationRate)) v.view.vrot = s.vrot;
-        if (finite3(s.arot)) v.view.rot = rotationFromEuler(s.arot);
+        if (finite3(s.arot)) v.view.rot = rotationOf(v, s.arot);
     }
     if ((s.flag & VS_FUELLIST) && s.fuel) {
         for (DWORD i = 0; i < s.nfuel; ++i) {
@@ -235,7 +263,11 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
 }
 
 void World::followMoved(VesselRec& v) {
-    if (!loading && !v.dockLinks.empty()) {
+    // A vessel with no mate, no parent and no child carries nothing, and
+    // every other vessel already stands where its parent puts it: a move
+    // made since was followed when it was made.
+    if (v.dockedPorts == 0 && v.parent == nullptr && v.childCount == 0) return;
+    if (!loading && v.dockedPorts != 0) {
         collectAssembly(v);
         followDocked();
     }
@@ -350,11 +382,25 @@ void World::noteDominance(VesselRec& v, const Body& best, const VECTOR3& global)
 }
 
 const Body* World::dominantBody(VesselRec& v, const Body& current) {
-    if (v.domBody != 0 && &bodies[v.domBody - 1u] == &current) {
+    if (v.domBody == 0) return takeDominantReference(v, current);
+    const Body& dom = bodies[v.domBody - 1u];
+    if (&dom == &current) {
         const VECTOR3 d = v.view.rpos - v.domAnchor;
         if (dotp(d, d) < v.domReach2) return &current;
+        return takeDominantReference(v, current);
     }
-    return takeDominantReference(v, current);
+    // Set relative to another body since (as a drive does): the same
+    // rebasing as the walk's, once the position is known to be in reach.
+    const VECTOR3 rebased = (current.pos + v.view.rpos) - dom.pos;
+    const VECTOR3 d = rebased - v.domAnchor;
+    if (!(dotp(d, d) < v.domReach2)) return takeDominantReference(v, current);
+    if (!withinBound(rebased, kMaxPosition)) {
+        v.domBody = 0;
+        return &current;
+    }
+    v.view.rpos = rebased;
+    v.view.refBody = bodyHandle(v.domBody - 1u);
+    return &dom;
 }
 
 void World::collectAssembly(VesselRec& first) {
@@ -659,6 +705,7 @@ bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int chi
     parent.view.attachments[static_cast<size_t>(parentPoint)].attached = child.view.name;
     child.view.attachments[static_cast<size_t>(childPoint)].attached = parent.view.name;
     child.parent = parent.view.handle;
+    ++parent.childCount;
     ++attachedChildren;
     ++attachEpoch;
     child.parentPoint = childPoint;
@@ -670,6 +717,7 @@ bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int chi
 bool World::detach(VesselRec& parent, int parentPoint, double vel) {
     if (parentPoint < 0 || static_cast<size_t>(parentPoint) >= parent.attachLinks.size()) return false;
     AttachLink& link = parent.attachLinks[static_cast<size_t>(parentPoint)];
+    if (link.peer && parent.childCount > 0) --parent.childCount;
     VesselRec* child = findVessel(link.peer);
     const int childPoint = link.peerIndex;
     link = AttachLink{};

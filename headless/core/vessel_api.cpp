@@ -142,7 +142,10 @@ void VESSEL::SetTouchdownPoints(const VECTOR3& pt1, const VECTOR3& pt2, const VE
     me->view.touchdown[0] = pt1;
     me->view.touchdown[1] = pt2;
     me->view.touchdown[2] = pt3;
-    if (me->view.landed) hostImpl("VESSEL::SetTouchdownPoints").placeLanded(*me);
+    if (!me->view.landed) return;
+    World& w = hostImpl("VESSEL::SetTouchdownPoints");
+    w.placeLanded(*me);
+    if (!w.loading) w.followMoved(*me);
 }
 void VESSEL::EnableTransponder(bool enable) {
     if (VesselRec* me = self(hObj_, "VESSEL::EnableTransponder")) me->view.transponder = enable;

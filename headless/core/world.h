@@ -99,6 +99,13 @@ struct PendingDock {
     std::string mate;
 };
 
+// One conversion between an attitude matrix and its angles.
+struct AttitudeMemo {
+    MATRIX3 rot{};
+    VECTOR3 arot{0, 0, 0};
+    bool valid = false;
+};
+
 struct alignas(64) VesselRec {
     // What every frame reads of every vessel comes first, beside the
     // generation that every handle lookup checks, and then the start of the
@@ -118,12 +125,18 @@ struct alignas(64) VesselRec {
     // domAnchor, relative to that body, the walk over the bodies would give
     // it again. Bodies never move, so this depends on the position alone.
     uint16_t domBody = 0;
-    uint32_t dockedPorts = 0;  // ports holding a mate; none: the vessel moves alone
+    uint16_t dockedPorts = 0;  // ports holding a mate; none: the vessel moves alone
+    uint16_t childCount = 0;   // vessels hanging on its points; with no mate and no parent either, it moves alone
     VESSEL2* callbacks = nullptr;  // the interface as VESSEL2, null for a plain VESSEL
     OBJHANDLE parent = nullptr;    // the vessel this one hangs on
     VECTOR3 domAnchor{0, 0, 0};
     double domReach2 = -1;
     VesselView view;
+    // The last attitude turned into angles and the last angles turned into
+    // an attitude: a status read or set with the same bits again (a ship
+    // moved by its drive every frame) reuses the result.
+    mutable AttitudeMemo anglesMemo;
+    AttitudeMemo rotationMemo;
     uint64_t visitStamp = 0;  // frame of the last walk over its dock assembly
     OVC_EXIT exit = nullptr;
     size_t walkIndex = 0;     // its place in World::assembly during that walk
