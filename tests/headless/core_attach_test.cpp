@@ -54,6 +54,23 @@ public:
     }
 };
 
+// Measures, in its post-step, how far a child's hook stands from its
+// parent's first bay; created last, so it runs after every other post-step.
+class Watch : public VESSEL2 {
+public:
+    using VESSEL2::VESSEL2;
+    void clbkPostStep(double, double, double) override {
+        if (parent == nullptr || child == nullptr) return;
+        VECTOR3 bay, hook;
+        parent->Local2Rel(_V(0, 0, 10), bay);
+        child->Local2Rel(_V(0, -2, 0), hook);
+        gap = length(bay - hook);
+    }
+    VESSEL* parent = nullptr;
+    VESSEL* child = nullptr;
+    double gap = -1;
+};
+
 class CoreAttach : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -160,6 +177,69 @@ TEST_F(CoreAttach, ChildFollowsParentPointOnPoint) {
         EXPECT_NEAR(length(pv - cv), 0, 1e-9);
         sim_->runFrame();
     }
+}
+
+// One vessel sets its own state in its post-step, with nothing docked
+// anywhere: what hangs on it comes along at once, a child that sets its own
+// state is put back on its bay, and a vessel linked to nothing moves alone.
+// Checked within the frame, from a post-step that runs after the mover's.
+TEST_F(CoreAttach, ChildStaysOnTheBayOfAParentThatSetsItsOwnState) {
+    struct Case {
+        const char* what;
+        const char* mover;
+        bool jump, turn;
+    };
+    const Case cases[] = {
+        {"the carrier jumps", "P", true, false},
+        {"the carrier turns", "P", false, true},
+        {"the child jumps", "C", true, false},
+        {"a ship linked to nothing jumps", "D", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim_.reset();
+        violations_.clear();
+        SetUp();
+        sim_->registerClass("Watch", &hosttest::initVessel<Watch>, &hosttest::exitVessel<Watch>);
+        VESSELSTATUS vs{};
+        vs.rbody = oapiGetGbodyByIndex(1);
+        vs.rpos = _V(7.1e6, 0, 0);
+        ASSERT_NE(oapiCreateVessel("W", "Watch", vs), nullptr);
+        Watch* watch = static_cast<Watch*>(sim_->vessel("W")->iface);
+        watch->parent = p_;
+        watch->child = c_;
+        ASSERT_TRUE(p_->AttachChild(c_->GetHandle(), p_->bay[0], c_->hook));
+        Craft* mover = craft(c.mover);
+        if (c.jump) mover->jump = _V(0, 1000, 0);
+        mover->turn = c.turn;
+        const VECTOR3 freeStart = sim_->vessel("D")->rpos;
+        for (int frame = 1; frame <= 3; ++frame) {
+            sim_->runFrame();
+            EXPECT_NEAR(watch->gap, 0, 1e-6) << "frame " << frame << ": craft off the bay within the frame";
+            if (c.jump && c.mover != std::string("C")) {
+                EXPECT_NEAR(sim_->vessel(c.mover)->rpos.y, 1000.0 * frame, 1.0) << "frame " << frame;
+            }
+        }
+        if (c.mover != std::string("D")) {
+            EXPECT_NEAR(sim_->vessel("D")->rpos.y - freeStart.y, 0, 1.0) << "the free ship stayed on its orbit";
+        }
+        EXPECT_TRUE(violations_.empty());
+    }
+}
+
+// Changing the gear of a landed carrier lifts or lowers it at once, and what
+// hangs on it comes along.
+TEST_F(CoreAttach, ChildFollowsALandedCarrierWhoseGearChanges) {
+    const VESSELSTATUS2 vs = hosttest::landedOnEarth(0.2, 0.4);
+    p_->DefSetStateEx(&vs);
+    ASSERT_TRUE(p_->AttachChild(c_->GetHandle(), p_->bay[0], c_->hook));
+    p_->SetTouchdownPoints(_V(0, -6, 1), _V(-1, -6, -1), _V(1, -6, -1));
+    EXPECT_NEAR(p_->GetAltitude(), 6.0, 1e-6);
+    VECTOR3 bay, hook;
+    p_->Local2Rel(_V(0, 0, 10), bay);
+    c_->Local2Rel(_V(0, -2, 0), hook);
+    EXPECT_NEAR(length(bay - hook), 0, 1e-6);
+    EXPECT_TRUE(violations_.empty());
 }
 
 TEST_F(CoreAttach, DeletingParentOrChildReleasesTheLink) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,71 @@ TEST_F(CoreMotion, FrameConversionsAgree) {
     EXPECT_NEAR(vel.z, std::sqrt(kEarthGM / (7e6 + 1e-3)) - std::sqrt(kEarthGM / 7e6), 1e-12);
     t->GetRelativePos(oapiGetGbodyByIndex(0), pos);
     EXPECT_EQ(pos.x, earth.x + 7e6);
+    EXPECT_TRUE(violations_.empty());
+}
+
+// A vessel whose status is read and set over and over (as a drive does)
+// must get the same attitude and angles as a fresh vessel given the same
+// input once, including inputs that differ from the last only in the sign
+// of a zero, and a refused record must leave the attitude alone.
+TEST_F(CoreMotion, StatusAnglesAndAttitudeMatchAFreshConversion) {
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Thruster* t = orbiting("T", 7e6);
+    ASSERT_NE(t, nullptr);
+    const VECTOR3 turned = _V(0.3, -1.2, 2.9);
+    const VECTOR3 sets[] = {turned, turned, _V(0, 0, 0), _V(-0.0, 0, -0.0), _V(-0.0, 0, -0.0), _V(nan, 0, 0),
+                            _V(0.3, -1.2, 2.9000000000000004), turned};
+    int n = 0;
+    for (const VECTOR3& arot : sets) {
+        SCOPED_TRACE("set " + std::to_string(n));
+        MATRIX3 before;
+        t->GetRotationMatrix(before);
+        VESSELSTATUS2 vs{};
+        vs.version = 2;
+        t->GetStatusEx(&vs);
+        vs.arot = arot;
+        t->DefSetStateEx(&vs);
+        MATRIX3 got;
+        t->GetRotationMatrix(got);
+        if (std::isnan(arot.x)) {
+            EXPECT_TRUE(same(got, before)) << "a record with a NaN angle keeps the attitude";
+        } else {
+            Thruster* fresh = orbiting(("F" + std::to_string(n)).c_str(), 7e6 + 10.0 * (n + 1), arot);
+            ASSERT_NE(fresh, nullptr);
+            MATRIX3 want;
+            fresh->GetRotationMatrix(want);
+            EXPECT_TRUE(same(got, want));
+        }
+        ++n;
+    }
+    // Angles of attitudes set as matrices; the second differs from the first
+    // only in signed zeros, which the angles keep.
+    const MATRIX3 quarter = _M(0, 0, 1, 0, 1, 0, -1, 0, 0);
+    const MATRIX3 quarterNeg = _M(-0.0, -0.0, 1, -0.0, 1, -0.0, -1, -0.0, -0.0);
+    const MATRIX3 mats[] = {quarter, quarter, quarterNeg, quarterNeg, identity3(), quarter};
+    for (const MATRIX3& m : mats) {
+        SCOPED_TRACE("matrix " + std::to_string(n));
+        t->SetRotationMatrix(m);
+        VESSELSTATUS2 vs{};
+        vs.version = 2;
+        t->GetStatusEx(&vs);
+        Thruster* fresh = orbiting(("F" + std::to_string(n)).c_str(), 7e6 + 10.0 * (n + 1));
+        ASSERT_NE(fresh, nullptr);
+        fresh->SetRotationMatrix(m);
+        VESSELSTATUS2 want{};
+        want.version = 2;
+        fresh->GetStatusEx(&want);
+        EXPECT_TRUE(same(vs.arot, want.arot));
+        ++n;
+    }
+    VESSELSTATUS2 a{}, b{};
+    a.version = b.version = 2;
+    t->SetRotationMatrix(quarter);
+    t->GetStatusEx(&a);
+    t->SetRotationMatrix(quarterNeg);
+    t->GetStatusEx(&b);
+    EXPECT_FALSE(same(a.arot, b.arot)) << "the signed zeros reach the angles, so the cases above can tell";
     EXPECT_TRUE(violations_.empty());
 }
 
