@@ -47,13 +47,15 @@ void World::runFrame() {
     ++w.frame;
     w.moveVessels(dt);
 
-    // Post-steps in list order; vessels created during the frame wait.
+    // Post-steps in list order; vessels created during the frame wait. A
+    // post-step may create or delete vessels: the list is read anew each time.
     for (size_t i = 0; i < w.list.size(); ++i) {
         VesselRec* v = w.list[i];
-        if (i + kPrefetchAhead < w.list.size()) prefetchRecord(w.list[i + kPrefetchAhead]);
-        // The vessel's own object: its post-step starts there.
-        if (i + 1 < w.list.size() && w.list[i + 1]->callbacks) __builtin_prefetch(w.list[i + 1]->callbacks);
+        if (i + kPrefetchAhead < w.list.size()) prefetchCallTargets(w.list[i + kPrefetchAhead]);
+        if (i + kPrefetchElements < w.list.size()) prefetchElements(w.list[i + kPrefetchElements]);
         if (v->readyAfter >= w.frameSerial || v->callbacks == nullptr) continue;
+        v->hotCount = 0;
+        v->hotLast = 0;
         v->callbacks->clbkPostStep(w.simTime, dt, w.mjd);
     }
     w.flushDeletions();

@@ -62,6 +62,7 @@ const PropellantView* propellant(PROPELLANT_HANDLE ph, const char* where) {
         w.violation(std::string(where) + ": propellant index out of range");
         return nullptr;
     }
+    noteTouch(*v, &v->view.propellants[p.index].mass);
     return &v->view.propellants[p.index];
 }
 

@@ -127,6 +127,11 @@ struct VesselView {
     double emptyMass, mass;
     MATRIX3 rot;
     VECTOR3 pmi;
+    // The lists that a vessel's per-frame host calls index, side by side.
+    std::vector<PropellantView> propellants;
+    std::vector<ThrusterView> thrusters;
+    std::vector<MeshView> meshes;
+    std::vector<AnimationView> animations;
     std::string name, className;
     VESSEL* iface;
     double surfLng, surfLat, surfHdg;  // radians, when landed
@@ -139,12 +144,8 @@ struct VesselView {
     int navRadios;
     VECTOR3 cameraOffset, cameraDir;
     DWORD adCtrlMode;
-    std::vector<PropellantView> propellants;
-    std::vector<ThrusterView> thrusters;
     std::vector<GroupView> groups;
     std::vector<BeaconView> beacons;
-    std::vector<MeshView> meshes;
-    std::vector<AnimationView> animations;
     std::vector<AttachmentView> attachments;  // creation order, both sides
     std::vector<DockView> docks;
     std::vector<MeshTransformRecord> meshTransforms;  // every MeshgroupTransform call

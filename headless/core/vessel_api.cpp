@@ -176,7 +176,10 @@ double VESSEL::GetPropellantMass(PROPELLANT_HANDLE ph) const {
     VesselRec* me = self(hObj_, "VESSEL::GetPropellantMass");
     if (me == nullptr) return 0;
     const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size(), "VESSEL::GetPropellantMass");
-    return i < 0 ? 0 : me->view.propellants[static_cast<size_t>(i)].mass;
+    if (i < 0) return 0;
+    const PropellantView& p = me->view.propellants[static_cast<size_t>(i)];
+    noteTouch(*me, &p.mass);
+    return p.mass;
 }
 double VESSEL::GetPropellantMaxMass(PROPELLANT_HANDLE ph) const {
     VesselRec* me = self(hObj_, "VESSEL::GetPropellantMaxMass");
@@ -190,6 +193,7 @@ void VESSEL::SetPropellantMass(PROPELLANT_HANDLE ph, double mass) {
     const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size(), "VESSEL::SetPropellantMass");
     if (i < 0) return;
     PropellantView& p = me->view.propellants[static_cast<size_t>(i)];
+    noteTouch(*me, &p.mass);
     p.requestedMass = mass;
     if (std::isnan(mass)) return;
     p.mass = std::clamp(mass, 0.0, p.maxMass);
@@ -215,14 +219,19 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
     if (me == nullptr) return;
     const int i = element(*me, th, Kind::Thruster, me->view.thrusters.size(), "VESSEL::SetThrusterLevel");
     if (i < 0 || std::isnan(level)) return;
-    me->view.thrusters[static_cast<size_t>(i)].level = std::clamp(level, 0.0, 1.0);
+    double& l = me->view.thrusters[static_cast<size_t>(i)].level;
+    noteTouch(*me, &l);
+    l = std::clamp(level, 0.0, 1.0);
     if (level > 0) me->thrustMayBeLit = true;
 }
 double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
     VesselRec* me = self(hObj_, "VESSEL::GetThrusterLevel");
     if (me == nullptr) return 0;
     const int i = element(*me, th, Kind::Thruster, me->view.thrusters.size(), "VESSEL::GetThrusterLevel");
-    return i < 0 ? 0 : me->view.thrusters[static_cast<size_t>(i)].level;
+    if (i < 0) return 0;
+    const double& l = me->view.thrusters[static_cast<size_t>(i)].level;
+    noteTouch(*me, &l);
+    return l;
 }
 DWORD VESSEL::GetThrusterCount() const {
     VesselRec* me = self(hObj_, "VESSEL::GetThrusterCount");
@@ -367,8 +376,10 @@ void VESSEL::SetMeshVisibilityMode(UINT idx, WORD mode) {
     if (me == nullptr) return;
     if (!indexOk(idx, me->view.meshes.size(), "VESSEL::SetMeshVisibilityMode"))
         return;
-    if (isEmptyEntry(me->view.meshes[idx])) return;
-    me->view.meshes[idx].visibility = mode;
+    MeshView& m = me->view.meshes[idx];
+    noteTouch(*me, &m.visibility);
+    if (isEmptyEntry(m)) return;
+    m.visibility = mode;
 }
 UINT VESSEL::GetMeshCount() const {
     VesselRec* me = self(hObj_, "VESSEL::GetMeshCount");
@@ -416,6 +427,7 @@ bool VESSEL::SetAnimation(UINT anim, double state) {
     if (!indexOk(anim, me->view.animations.size(), "VESSEL::SetAnimation"))
         return false;
     if (!std::isfinite(state)) return false;
+    noteTouch(*me, &me->view.animations[anim].state);
     me->view.animations[anim].state = state;
     return true;
 }
@@ -423,6 +435,7 @@ double VESSEL::GetAnimation(UINT anim) const {
     VesselRec* me = self(hObj_, "VESSEL::GetAnimation");
     if (me == nullptr) return 0;
     if (!indexOk(anim, me->view.animations.size(), "VESSEL::GetAnimation")) return 0;
+    noteTouch(*me, &me->view.animations[anim].state);
     return me->view.animations[anim].state;
 }
 
@@ -475,7 +488,10 @@ OBJHANDLE VESSEL::GetAttachmentStatus(ATTACHMENTHANDLE attachment) const {
     if (me == nullptr) return nullptr;
     // The links run parallel to the points: counting them reads one list, not two.
     const int i = element(*me, attachment, Kind::Attachment, me->attachLinks.size(), "VESSEL::GetAttachmentStatus");
-    return i < 0 ? nullptr : me->attachLinks[static_cast<size_t>(i)].peer;
+    if (i < 0) return nullptr;
+    const AttachLink& link = me->attachLinks[static_cast<size_t>(i)];
+    noteTouch(*me, &link);
+    return link.peer;
 }
 DWORD VESSEL::AttachmentCount(bool toparent) const {
     VesselRec* me = self(hObj_, "VESSEL::AttachmentCount");

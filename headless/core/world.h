@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -132,6 +133,17 @@ struct alignas(64) VesselRec {
     VECTOR3 domAnchor{0, 0, 0};
     double domReach2 = -1;
     VesselView view;
+    // Links parallel to view.attachments.
+    std::vector<AttachLink> attachLinks;
+    // Cache lines of the element lists that the host calls of the vessel's
+    // last post-step touched (line numbers, address / 64), for the post-step
+    // walk to ask for a few vessels ahead: a ship makes the same calls every
+    // frame. hotLast is the line of the latest call, so that calls on
+    // neighbouring elements note it once.
+    static constexpr size_t kHotLines = 8;
+    uint32_t hotCount = 0;
+    uintptr_t hotLast = 0;
+    uintptr_t hotLines[kHotLines] = {};
     // The last attitude turned into angles and the last angles turned into
     // an attitude: a status read or set with the same bits again (a ship
     // moved by its drive every frame) reuses the result.
@@ -147,9 +159,6 @@ struct alignas(64) VesselRec {
     VECTOR3 force{0, 0, 0};   // vessel frame, this step only
     VECTOR3 torque{0, 0, 0};  // vessel frame, this step only
     std::vector<DockLink> dockLinks;  // parallel to view.docks
-
-    // Links parallel to view.attachments.
-    std::vector<AttachLink> attachLinks;
     int parentPoint = -1;        // our parent-side point index
     int parentChildPoint = -1;   // the parent's child-side point index
 
@@ -449,6 +458,35 @@ inline void prefetchRecord(const VesselRec* v) {
     __builtin_prefetch(p);
     __builtin_prefetch(p + 64);
     __builtin_prefetch(p + 128);
+}
+
+// Notes the line of an element a host call of v touches (see hotLines).
+inline void noteTouch(VesselRec& v, const void* element) {
+    const uintptr_t line = reinterpret_cast<uintptr_t>(element) >> 6;
+    if (line == v.hotLast) return;
+    v.hotLast = line;
+    if (v.hotCount < VesselRec::kHotLines) v.hotLines[v.hotCount++] = line;
+}
+
+// The post-step walk asks for the lines of a record kPrefetchAhead vessels
+// ahead (its first lines, the list headers, the noted lines' record) and,
+// kPrefetchElements ahead, when that record is in, for the vessel object's
+// first lines and the element lines its calls touched last time.
+constexpr size_t kPrefetchElements = 4;
+inline void prefetchCallTargets(const VesselRec* v) {
+    const char* p = reinterpret_cast<const char*>(v);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, propellants));
+    __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, animations));
+    __builtin_prefetch(p + offsetof(VesselRec, attachLinks));
+    __builtin_prefetch(p + offsetof(VesselRec, hotLines) + sizeof v->hotLines - 1);
+}
+inline void prefetchElements(const VesselRec* v) {
+    if (const char* o = reinterpret_cast<const char*>(v->callbacks)) {
+        __builtin_prefetch(o);
+        __builtin_prefetch(o + 64);
+    }
+    for (uint32_t k = 0; k < v->hotCount; ++k) __builtin_prefetch(reinterpret_cast<const void*>(v->hotLines[k] << 6));
 }
 
 // The world of the current simulator, null while none is current; kept
