@@ -10,8 +10,10 @@ namespace sim {
 void World::runFrame() {
     World& w = *this;
     if (!w.pendingDelete.empty()) w.flushDeletions();
+    for (OBJHANDLE h : w.waiting)
+        if (VesselRec* v = w.findVessel(h)) v->waiting = false;
+    w.waiting.clear();
     w.inFrame = true;
-    ++w.frameSerial;
 
     // Keyboard: buffered events, then the whole state once.
     for (size_t i = 0; i < w.keyQueue.size(); ++i) {
@@ -51,11 +53,11 @@ void World::runFrame() {
     // post-step may create or delete vessels: the list is read anew each time.
     for (size_t i = 0; i < w.list.size(); ++i) {
         VesselRec* v = w.list[i];
-        if (i + kPrefetchAhead < w.list.size()) prefetchCallTargets(w.list[i + kPrefetchAhead]);
+        if (i + kPrefetchAhead < w.list.size()) prefetchRecord(w.list[i + kPrefetchAhead]);
+        if (i + kPrefetchObject < w.list.size()) prefetchObject(w.list[i + kPrefetchObject]);
         if (i + kPrefetchElements < w.list.size()) prefetchElements(w.list[i + kPrefetchElements]);
-        if (v->readyAfter >= w.frameSerial || v->callbacks == nullptr) continue;
+        if (v->waiting || v->callbacks == nullptr) continue;
         v->hotCount = 0;
-        v->hotLast = 0;
         v->callbacks->clbkPostStep(w.simTime, dt, w.mjd);
     }
     w.flushDeletions();

@@ -156,7 +156,8 @@ DWORD oapiGetVesselCount() { return static_cast<DWORD>(hostImpl("oapiGetVesselCo
 OBJHANDLE oapiGetVesselByIndex(int index) {
     World& w = hostImpl("oapiGetVesselByIndex");
     if (index < 0 || static_cast<size_t>(index) >= w.list.size()) return nullptr;
-    return w.list[static_cast<size_t>(index)]->view.handle;
+    // Made from the record's head, which a search goes on to read anyway.
+    return w.handleOf(*w.list[static_cast<size_t>(index)]);
 }
 
 OBJHANDLE oapiGetVesselByName(const char* name) {

@@ -114,17 +114,20 @@ struct MeshTransformRecord {
 };
 
 struct VesselView {
-    // What searches over every vessel read (handle, reference body, size,
-    // position) comes first, so it shares one cache line; then what the
-    // motion step reads of every vessel in every frame, and last what it
+    // What the motion step reads of every vessel in every frame comes first,
+    // in two cache lines with the head of the host's record; then what
+    // searches over every vessel read besides, and what the motion step
     // reads only of a vessel that turns or thrusts.
-    OBJHANDLE handle;
-    OBJHANDLE refBody;
-    double size;
-    VECTOR3 rpos, rvel;  // relative to refBody, global frame
     bool landed;
+    bool hasVisual;
+    bool deletionPending;
+    OBJHANDLE refBody;
+    VECTOR3 rpos, rvel;  // relative to refBody, global frame
     VECTOR3 vrot;
-    double emptyMass, mass;
+    double mass;
+    OBJHANDLE handle;
+    double size;
+    double emptyMass;
     MATRIX3 rot;
     VECTOR3 pmi;
     // The lists that a vessel's per-frame host calls index, side by side.
@@ -149,8 +152,6 @@ struct VesselView {
     std::vector<AttachmentView> attachments;  // creation order, both sides
     std::vector<DockView> docks;
     std::vector<MeshTransformRecord> meshTransforms;  // every MeshgroupTransform call
-    bool hasVisual;
-    bool deletionPending;
 };
 
 // Everything the last HUD draw put on the screen, in call order.

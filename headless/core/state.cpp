@@ -382,6 +382,7 @@ void World::noteDominance(VesselRec& v, const Body& best, const VECTOR3& global)
 }
 
 const Body* World::dominantBody(VesselRec& v, const Body& current) {
+    if (dotp(v.view.rpos, v.view.rpos) < current.reach2) return &current;
     if (v.domBody == 0) return takeDominantReference(v, current);
     const Body& dom = bodies[v.domBody - 1u];
     if (&dom == &current) {
@@ -514,7 +515,7 @@ void World::moveAlone(VesselRec& v, double dt) {
         const VECTOR3& w = v.view.vrot;
         if (w.x != 0 || w.y != 0 || w.z != 0) v.view.rot = orthonormal(mul(v.view.rot, axisRotation(w, dt)));
     }
-    const Body* b = refBodyOf(v);
+    const Body* b = bodyOf(v.view.refBody);
     if (b == nullptr) return;
     if (landed) {
         placeLanded(v);
@@ -624,7 +625,7 @@ void World::moveVessels(double dt) {
                     a->view.rot = orthonormal(mul(a->view.rot, axisRotation(w, dt)));
             }
         }
-        const Body* b = refBodyOf(*v);
+        const Body* b = bodyOf(v->view.refBody);
         if (!landed && b) b = dominantBody(*v, *b);
         if (landed && v->view.landed && b && mass > 0) {
             // Lift-off once the thrust along the local vertical beats gravity.

@@ -93,12 +93,14 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     VesselRec* v = &recordBlocks[slot / kRecordsPerBlock][slot % kRecordsPerBlock];
     v->slot = slot;
     v->generation = generations[slot];
-    v->readyAfter = frameSerial;
     v->exit = exit;
     initialView(v->view);
     v->view.name = name;
     v->view.className = className;
     v->view.handle = handleOf(*v);
+    // Made during a frame, its post-step waits for the next one.
+    v->waiting = inFrame;
+    if (inFrame) waiting.push_back(v->view.handle);
     v->view.refBody = bodies.size() > 1 ? bodyHandle(1) : bodyHandle(0);
     slots[slot] = v;
     visualsPending = true;
@@ -205,6 +207,7 @@ void World::clearWorld() {
         destroyVessel(v);
     }
     focus = nullptr;
+    waiting.clear();
     keyQueue.clear();
     boxOpen = false;
     boxClbk = nullptr;

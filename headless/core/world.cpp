@@ -60,10 +60,6 @@ OBJHANDLE World::objectByName(const std::string& name) const {
     return nullptr;
 }
 
-OBJHANDLE World::handleOf(const VesselRec& v) const {
-    return makeHandle<OBJHANDLE>(Kind::Vessel, v.generation, v.slot, 0);
-}
-
 double World::rand() {
     if (!scripted.empty()) {
         const double d = scripted.front();

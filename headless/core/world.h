@@ -111,27 +111,20 @@ struct alignas(64) VesselRec {
     // What every frame reads of every vessel comes first, beside the
     // generation that every handle lookup checks, and then the start of the
     // view: a frame's walk over an orbiting vessel that neither thrusts nor
-    // turns reads the first three cache lines of its record only.
+    // turns reads the first two cache lines of its record only.
     uint32_t slot = 0;
     uint32_t generation = 0;
-    uint64_t readyAfter = 0;  // the frame it was created in; its post-step runs from the next one
     // False only while every thruster is known to be at level 0: each setter
     // of a level above 0 raises it, the motion step lowers it when it finds
     // every level at 0, and skips the thrusters while it is down.
     bool thrustMayBeLit = false;
-    bool forceAdded = false;   // AddForce was called this step: force and torque hold something
-    // The body that pulled hardest at the last full check, as 1 + its index
-    // (0: none), and how far from that check's position the vessel may be
-    // while that body still pulls hardest: within domReach2 (squared) of
-    // domAnchor, relative to that body, the walk over the bodies would give
-    // it again. Bodies never move, so this depends on the position alone.
-    uint16_t domBody = 0;
+    bool forceAdded = false;  // AddForce was called this step: force and torque hold something
+    bool waiting = false;     // created during the current frame: its post-step runs from the next one
+    uint8_t hotCount = 0;     // lines in hotLines
     uint16_t dockedPorts = 0;  // ports holding a mate; none: the vessel moves alone
     uint16_t childCount = 0;   // vessels hanging on its points; with no mate and no parent either, it moves alone
     VESSEL2* callbacks = nullptr;  // the interface as VESSEL2, null for a plain VESSEL
     OBJHANDLE parent = nullptr;    // the vessel this one hangs on
-    VECTOR3 domAnchor{0, 0, 0};
-    double domReach2 = -1;
     VesselView view;
     // Links parallel to view.attachments.
     std::vector<AttachLink> attachLinks;
@@ -141,9 +134,17 @@ struct alignas(64) VesselRec {
     // frame. hotLast is the line of the latest call, so that calls on
     // neighbouring elements note it once.
     static constexpr size_t kHotLines = 8;
-    uint32_t hotCount = 0;
     uintptr_t hotLast = 0;
     uintptr_t hotLines[kHotLines] = {};
+    // Where the vessel stands farther from its body than that body's own
+    // reach (see Body::reach2): the body that pulled hardest at the last full
+    // check, as 1 + its index (0: none), and how far from that check's
+    // position the vessel may be while that body still pulls hardest: within
+    // domReach2 (squared) of domAnchor, relative to that body, the walk over
+    // the bodies would give it again.
+    uint16_t domBody = 0;
+    VECTOR3 domAnchor{0, 0, 0};
+    double domReach2 = -1;
     // The last attitude turned into angles and the last angles turned into
     // an attitude: a status read or set with the same bits again (a ship
     // moved by its drive every frame) reuses the result.
@@ -181,12 +182,19 @@ struct alignas(64) VesselRec {
     bool hasLoadedArot = false;
 };
 
+static_assert(offsetof(VesselRec, view) + offsetof(VesselView, mass) + sizeof(double) <= 128,
+              "the motion step's fields fit the record's first two cache lines");
+
 struct Body {
     std::string name;
     double radius;
     double gm;
     VECTOR3 pos;
     MATRIX3 rot;  // body frame to global
+    // Squared distance from the centre within which this body pulls harder
+    // than every other (with a margin rounding cannot cross): a vessel
+    // referred to it and nearer keeps it without a walk over the bodies.
+    double reach2 = -1;
 };
 
 struct ClassEntry {
@@ -251,7 +259,7 @@ struct World {
     std::vector<OBJHANDLE> pendingDeleteAlt;
     bool inFrame = false;
     bool loading = false;
-    uint64_t frameSerial = 0;     // frames begun; a vessel's post-step waits for the frame after its creation
+    std::vector<OBJHANDLE> waiting;  // vessels created during the current frame (VesselRec::waiting)
     bool visualsPending = false;  // a vessel was created since visuals were last handed out
     uint64_t walkStamp = 0;
     std::vector<VesselRec*> assembly;  // scratch for the dock walk, kept between frames
@@ -352,7 +360,9 @@ struct World {
         if (p.kind != Kind::Body || p.generation != 1 || p.index != 0 || p.slot >= bodies.size()) return -1;
         return static_cast<int>(p.slot);
     }
-    OBJHANDLE handleOf(const VesselRec& v) const;
+    static OBJHANDLE handleOf(const VesselRec& v) {
+        return makeHandle<OBJHANDLE>(Kind::Vessel, v.generation, v.slot, 0);
+    }
 
     OBJHANDLE createVessel(const std::string& name, const std::string& className, const VESSELSTATUS2* status,
                            std::string* error);
@@ -378,6 +388,7 @@ struct World {
     void registerBuiltin(const std::string& nameOrPrefix, bool isPrefix, OVC_INIT init, OVC_EXIT exit);
     void unloadModules();
     void createSolarSystem();
+    void computeBodyReaches();  // Body::reach2 of every body, once they all exist
     std::vector<Simulator::BodyView> bodyViews() const;
     void runFrame();
     bool answerInputBox(const std::string& text);  // false when no box is open
@@ -392,12 +403,6 @@ struct World {
     // takeDominantReference's answer, without the walk while v is within the
     // reach of its last full check.
     const Body* dominantBody(VesselRec& v, const Body& current);
-    // The body v is referred to: from the dominant-body record while it names
-    // the same body, else by decoding the handle. Null when not a body.
-    const Body* refBodyOf(const VesselRec& v) const {
-        if (v.domBody != 0 && v.view.refBody == bodyHandle(v.domBody - 1u)) return &bodies[v.domBody - 1u];
-        return bodyOf(v.view.refBody);
-    }
     // The motion step of a vessel that moves alone: no parent, no mates, no
     // force added and no thruster lit.
     void moveAlone(VesselRec& v, double dt);
@@ -457,35 +462,37 @@ inline void prefetchRecord(const VesselRec* v) {
     const char* p = reinterpret_cast<const char*>(v);
     __builtin_prefetch(p);
     __builtin_prefetch(p + 64);
-    __builtin_prefetch(p + 128);
 }
 
 // Notes the line of an element a host call of v touches (see hotLines).
 inline void noteTouch(VesselRec& v, const void* element) {
     const uintptr_t line = reinterpret_cast<uintptr_t>(element) >> 6;
-    if (line == v.hotLast) return;
+    if (v.hotCount != 0 && line == v.hotLast) return;
     v.hotLast = line;
     if (v.hotCount < VesselRec::kHotLines) v.hotLines[v.hotCount++] = line;
 }
 
-// The post-step walk asks for the lines of a record kPrefetchAhead vessels
-// ahead (its first lines, the list headers, the noted lines' record) and,
-// kPrefetchElements ahead, when that record is in, for the vessel object's
-// first lines and the element lines its calls touched last time.
-constexpr size_t kPrefetchElements = 4;
-inline void prefetchCallTargets(const VesselRec* v) {
+// The post-step walk asks for the head of a record kPrefetchAhead vessels
+// ahead; kPrefetchObject ahead, with that head in, for the vessel object's
+// first lines and, for a vessel whose host calls touched element lists in
+// its last post-step, the list headers and the noted lines; and
+// kPrefetchElements ahead for those lines themselves. A vessel that makes
+// no host calls costs the walk its head and its object only.
+constexpr size_t kPrefetchObject = 4;
+constexpr size_t kPrefetchElements = 2;
+inline void prefetchObject(const VesselRec* v) {
+    if (const char* o = reinterpret_cast<const char*>(v->callbacks)) {
+        __builtin_prefetch(o);
+        __builtin_prefetch(o + 64);
+    }
+    if (v->hotCount == 0) return;
     const char* p = reinterpret_cast<const char*>(v);
-    __builtin_prefetch(p);
     __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, propellants));
     __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, animations));
     __builtin_prefetch(p + offsetof(VesselRec, attachLinks));
     __builtin_prefetch(p + offsetof(VesselRec, hotLines) + sizeof v->hotLines - 1);
 }
 inline void prefetchElements(const VesselRec* v) {
-    if (const char* o = reinterpret_cast<const char*>(v->callbacks)) {
-        __builtin_prefetch(o);
-        __builtin_prefetch(o + 64);
-    }
     for (uint32_t k = 0; k < v->hotCount; ++k) __builtin_prefetch(reinterpret_cast<const void*>(v->hotLines[k] << 6));
 }
 
