@@ -135,9 +135,11 @@ bool Simulator::setGroupLevel(const std::string& vessel, THGROUP_TYPE type, doub
     for (const GroupView& g : v->view.groups) {
         if (g.type != type) continue;
         found = true;
-        for (int t : g.thrusters) v->view.thrusters[static_cast<size_t>(t)].level = std::clamp(level, 0.0, 1.0);
+        for (int t : g.thrusters) {
+            v->view.thrusters[static_cast<size_t>(t)].level = std::clamp(level, 0.0, 1.0);
+            if (level > 0) noteLit(*v, static_cast<size_t>(t));
+        }
     }
-    if (found && level > 0) v->thrustMayBeLit = true;
     return found;
 }
 Status Simulator::placeVessel(const std::string& vessel, const std::string& rel, const VECTOR3& local) {

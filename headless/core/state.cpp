@@ -249,7 +249,7 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
             const DWORD idx = s.thruster[i].idx;
             if (idx >= v.view.thrusters.size() || !std::isfinite(s.thruster[i].level)) continue;
             v.view.thrusters[idx].level = std::clamp(s.thruster[i].level, 0.0, 1.0);
-            if (v.view.thrusters[idx].level > 0) v.thrustMayBeLit = true;
+            if (v.view.thrusters[idx].level > 0) noteLit(v, idx);
         }
     }
     if ((s.flag & VS_DOCKINFOLIST) && s.dockinfo) {
@@ -286,14 +286,16 @@ namespace {
 
 // Thrust of one vessel this step, vessel frame, with its propellant taken.
 // A vessel whose levels are all known to be 0 has none, and its thrusters and
-// tanks are not read; its mass stays what the last change of a tank or of the
+// tanks are not read (nor are those past the last that may be lit); its mass stays what the last change of a tank or of the
 // empty mass made it.
 void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
     if (!v.thrustMayBeLit) return;
-    bool lit = false;
-    for (ThrusterView& t : v.view.thrusters) {
+    size_t litEnd = 0;
+    const size_t end = std::min(v.litEnd, v.view.thrusters.size());
+    for (size_t k = 0; k < end; ++k) {
+        ThrusterView& t = v.view.thrusters[k];
         if (t.level <= 0) continue;
-        lit = true;
+        litEnd = k + 1;
         if (t.maxThrust <= 0) continue;
         PropellantView* tank = nullptr;
         const HandleParts tp = decodeHandle(t.tank);
@@ -313,7 +315,8 @@ void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
         force += F;
         torque += crossp(t.pos, F);
     }
-    v.thrustMayBeLit = lit;
+    v.thrustMayBeLit = litEnd != 0;
+    v.litEnd = litEnd;
     v.view.mass = vesselMass(v.view);
 }
 

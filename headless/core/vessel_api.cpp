@@ -222,7 +222,7 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
     double& l = me->view.thrusters[static_cast<size_t>(i)].level;
     noteTouch(*me, &l);
     l = std::clamp(level, 0.0, 1.0);
-    if (level > 0) me->thrustMayBeLit = true;
+    if (level > 0) noteLit(*me, static_cast<size_t>(i));
 }
 double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
     VesselRec* me = self(hObj_, "VESSEL::GetThrusterLevel");
@@ -258,10 +258,13 @@ void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE type, double level) {
     VesselRec* me = self(hObj_, "VESSEL::SetThrusterGroupLevel");
     if (me == nullptr || std::isnan(level)) return;
     const double l = std::clamp(level, 0.0, 1.0);
-    for (const GroupView& g : me->view.groups)
-        if (g.type == type)
-            for (int t : g.thrusters) me->view.thrusters[static_cast<size_t>(t)].level = l;
-    if (l > 0) me->thrustMayBeLit = true;
+    for (const GroupView& g : me->view.groups) {
+        if (g.type != type) continue;
+        for (int t : g.thrusters) {
+            me->view.thrusters[static_cast<size_t>(t)].level = l;
+            if (l > 0) noteLit(*me, static_cast<size_t>(t));
+        }
+    }
 }
 double VESSEL::GetThrusterGroupLevel(THGROUP_TYPE type) const {
     VesselRec* me = self(hObj_, "VESSEL::GetThrusterGroupLevel");

@@ -145,6 +145,9 @@ struct alignas(64) VesselRec {
     uint16_t domBody = 0;
     VECTOR3 domAnchor{0, 0, 0};
     double domReach2 = -1;
+    // Thrusters from this index on are known to stand at level 0, so the
+    // motion step's walk over a lit vessel's thrusters stops here.
+    size_t litEnd = 0;
     // The last attitude turned into angles and the last angles turned into
     // an attitude: a status read or set with the same bits again (a ship
     // moved by its drive every frame) reuses the result.
@@ -462,6 +465,12 @@ inline void prefetchRecord(const VesselRec* v) {
     const char* p = reinterpret_cast<const char*>(v);
     __builtin_prefetch(p);
     __builtin_prefetch(p + 64);
+}
+
+// Thruster index of v was set to a level above 0.
+inline void noteLit(VesselRec& v, size_t index) {
+    v.thrustMayBeLit = true;
+    if (index >= v.litEnd) v.litEnd = index + 1;
 }
 
 // Notes the line of an element a host call of v touches (see hotLines).

@@ -411,47 +411,57 @@ TEST_F(CoreMotion, ThrustAcceleratesAndBurnsPropellant) {
     EXPECT_NEAR(length((vb - vc) - before), 0, 1e-6);
 }
 
-// The motion step passes over a vessel whose engines all stand at 0; each way
-// of setting a level must still make the next step burn, and the vessel's
-// mass must follow its tank.
+// The motion step passes over a vessel whose engines all stand at 0, and
+// over the engines past the last one that may be lit; each way of setting a
+// level must still make the next step burn, for the first engine and for
+// one after it, and the vessel's mass must follow its tank.
 TEST_F(CoreMotion, EveryWayOfSettingALevelBurnsInTheNextStep) {
     struct Case {
         const char* what;
-        std::function<void(sim::Simulator&, Thruster&)> light;
+        std::function<void(sim::Simulator&, Thruster&, THRUSTER_HANDLE)> light;
     } cases[] = {
-        {"SetThrusterLevel", [](sim::Simulator&, Thruster& t) { t.SetThrusterLevel(t.engine, 1.0); }},
-        {"SetThrusterGroupLevel", [](sim::Simulator&, Thruster& t) { t.SetThrusterGroupLevel(THGROUP_MAIN, 1.0); }},
-        {"the simulator's group level", [](sim::Simulator& s, Thruster& t) {
+        {"SetThrusterLevel", [](sim::Simulator&, Thruster& t, THRUSTER_HANDLE th) { t.SetThrusterLevel(th, 1.0); }},
+        {"SetThrusterGroupLevel",
+         [](sim::Simulator&, Thruster& t, THRUSTER_HANDLE) { t.SetThrusterGroupLevel(THGROUP_MAIN, 1.0); }},
+        {"the simulator's group level", [](sim::Simulator& s, Thruster& t, THRUSTER_HANDLE) {
              ASSERT_TRUE(s.setGroupLevel(t.GetName(), THGROUP_MAIN, 1.0));
          }},
-        {"a thrust list in DefSetStateEx", [](sim::Simulator&, Thruster& t) {
+        {"a thrust list in DefSetStateEx", [](sim::Simulator&, Thruster& t, THRUSTER_HANDLE th) {
              VESSELSTATUS2 vs{};
              vs.version = 2;
              t.GetStatusEx(&vs);
-             VESSELSTATUS2::THRUSTSPEC level{0, 1.0};
+             VESSELSTATUS2::THRUSTSPEC level{th == t.engine ? 0u : 1u, 1.0};
              vs.flag = VS_THRUSTLIST;
              vs.nthruster = 1;
              vs.thruster = &level;
              t.DefSetStateEx(&vs);
          }},
     };
-    const double used = 1000.0 / 2000.0 * sim_->step();  // kg per step at full level
+    struct Engine {
+        const char* name;
+        bool hover;
+        double thrust;  // N, at Isp 2000 m/s
+    } engines[] = {{"first engine", false, 1000.0}, {"second engine", true, 20000.0}};
     int n = 0;
-    for (const Case& c : cases) {
-        const std::string name = "T" + std::to_string(n++);
-        Thruster* t = orbiting(name.c_str(), 7e6 + 1000.0 * n);
-        ASSERT_NE(t, nullptr);
-        THRUSTER_HANDLE engine = t->engine;
-        t->CreateThrusterGroup(&engine, 1, THGROUP_MAIN);
-        sim_->runFrame();  // every level at 0
-        c.light(*sim_, *t);
-        sim_->runFrame();
-        EXPECT_NEAR(t->GetPropellantMass(t->tank), 100.0 - used, 1e-9) << c.what;
-        EXPECT_NEAR(sim_->vessel(name)->mass, 1000.0 - used, 1e-9) << c.what;
+    for (const Engine& e : engines) {
+        const double used = e.thrust / 2000.0 * sim_->step();  // kg per step at full level
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(e.name) + ", " + c.what);
+            const std::string name = "T" + std::to_string(n++);
+            Thruster* t = orbiting(name.c_str(), 7e6 + 1000.0 * n);
+            ASSERT_NE(t, nullptr);
+            THRUSTER_HANDLE engine = e.hover ? t->hover : t->engine;
+            t->CreateThrusterGroup(&engine, 1, THGROUP_MAIN);
+            sim_->runFrame();  // every level at 0
+            c.light(*sim_, *t, engine);
+            sim_->runFrame();
+            EXPECT_NEAR(t->GetPropellantMass(t->tank), 100.0 - used, 1e-9);
+            EXPECT_NEAR(sim_->vessel(name)->mass, 1000.0 - used, 1e-9);
 
-        t->SetThrusterLevel(t->engine, 0.0);
-        sim_->runFrame();
-        EXPECT_NEAR(t->GetPropellantMass(t->tank), 100.0 - used, 1e-9) << c.what << ", after the engine stopped";
+            t->SetThrusterLevel(engine, 0.0);
+            sim_->runFrame();
+            EXPECT_NEAR(t->GetPropellantMass(t->tank), 100.0 - used, 1e-9) << "after the engine stopped";
+        }
     }
     EXPECT_TRUE(violations_.empty());
 }
