@@ -156,8 +156,19 @@ DWORD oapiGetVesselCount() { return static_cast<DWORD>(hostImpl("oapiGetVesselCo
 OBJHANDLE oapiGetVesselByIndex(int index) {
     World& w = hostImpl("oapiGetVesselByIndex");
     if (index < 0 || static_cast<size_t>(index) >= w.list.size()) return nullptr;
-    // Made from the record's head, which a search goes on to read anyway.
-    return w.handleOf(*w.list[static_cast<size_t>(index)]);
+    // A module walking the list by index (a search for the nearest craft)
+    // reads each vessel's head, its third line and its object next: asked for
+    // a few vessels ahead, they arrive while the search works on this one.
+    constexpr size_t kRecordAhead = 8, kObjectAhead = 4;
+    const size_t i = static_cast<size_t>(index);
+    if (i + kRecordAhead < w.list.size()) {
+        const char* p = reinterpret_cast<const char*>(w.list[i + kRecordAhead]);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 128);
+    }
+    if (i + kObjectAhead < w.list.size()) __builtin_prefetch(w.list[i + kObjectAhead]->view.iface);
+    // Made from the record's head, which the search goes on to read anyway.
+    return w.handleOf(*w.list[i]);
 }
 
 OBJHANDLE oapiGetVesselByName(const char* name) {

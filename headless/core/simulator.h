@@ -115,9 +115,10 @@ struct MeshTransformRecord {
 
 struct VesselView {
     // What the motion step reads of every vessel in every frame comes first,
-    // in two cache lines with the head of the host's record; then what
-    // searches over every vessel read besides, and what the motion step
-    // reads only of a vessel that turns or thrusts.
+    // in two cache lines with the head of the host's record; then, in the
+    // third, what searches over every vessel read besides (handle, size,
+    // interface, class), and what the motion step reads only of a vessel
+    // that turns or thrusts.
     bool landed;
     bool hasVisual;
     bool deletionPending;
@@ -128,6 +129,8 @@ struct VesselView {
     OBJHANDLE handle;
     double size;
     double emptyMass;
+    VESSEL* iface;
+    std::string className;
     MATRIX3 rot;
     VECTOR3 pmi;
     // The lists that a vessel's per-frame host calls index, side by side.
@@ -135,8 +138,7 @@ struct VesselView {
     std::vector<ThrusterView> thrusters;
     std::vector<MeshView> meshes;
     std::vector<AnimationView> animations;
-    std::string name, className;
-    VESSEL* iface;
+    std::string name;
     double surfLng, surfLat, surfHdg;  // radians, when landed
     VECTOR3 cs, rotDrag;
     double cw[4];

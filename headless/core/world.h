@@ -187,6 +187,8 @@ struct alignas(64) VesselRec {
 
 static_assert(offsetof(VesselRec, view) + offsetof(VesselView, mass) + sizeof(double) <= 128,
               "the motion step's fields fit the record's first two cache lines");
+static_assert(offsetof(VesselRec, view) + offsetof(VesselView, className) + sizeof(std::string) <= 192,
+              "what a search reads fits the record's third cache line");
 
 struct Body {
     std::string name;
