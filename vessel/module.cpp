@@ -23,16 +23,18 @@ double RandomStreakVelocity() {
 // order); {} is zero, a null handle, an empty text or an all-zero record.
 Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
     : VESSEL2(hVessel, flightmodel),
-      // Class set-up brings the managers into service and posts both lines.
-      cargo_mgr{}, cargo_msg{}, cargo_sel{-1}, crew_mgr{}, crew_sel{}, crew_msg{}, crew_add{},
-      drive{*this, jump_flash},
+      // Class set-up brings the managers into service, posts both lines and
+      // fills the handles and the light records.
+      cargo_mgr{}, drive{*this, jump_flash},
       view_index{}, capture_mode{}, strobes_off{},
       door_status{kMechClosed}, panel_status{kMechOpen},
-      // Class set-up fills the handles and the light records.
-      thg_main{}, thg_retro{}, thg_hover{},
-      nav_strobe{}, jump_flash{}, bay_light{}, hull_light{}, approach_light{}, att_aps{}, att_gun{},
+      att_aps{}, att_gun{},
       panel_proc{1.0}, spin_proc{}, door_proc{},
       anim_spin{}, anim_door{}, anim_panels{}, anim_bay{},
+      crew_add{}, crew_mgr{},
+      cargo_msg{}, cargo_sel{-1}, crew_sel{}, crew_msg{},
+      thg_main{}, thg_retro{}, thg_hover{},
+      nav_strobe{}, jump_flash{}, bay_light{}, hull_light{}, approach_light{},
       hud_tm{}, inside_view{}, bay_sel{1},
       star_x{}, star_y{}, star_vx{}, star_vy{},
       ph_main{}, th_main{}, th_retro{}, th_hover{}, th_rcs{}, th_lin{} {

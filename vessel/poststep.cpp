@@ -4,6 +4,7 @@
 // moves). Each item asks the host for the step length itself. A subsystem's
 // per-frame work is one call at its numbered place.
 #include "common/mechanism.h"
+#include "common/prefetch.h"
 #include "vessel/Karvex.h"
 
 namespace {
@@ -13,6 +14,10 @@ constexpr char kManifestName[] = "KDR Manifest";  // how the add-on notices name
 }  // namespace
 
 void Karvex::clbkPostStep(double, double, double) {
+    // What the items below read of an idle ship: from the drive to the crew
+    // manager's per-frame fields (Karvex.h), and the cargo manager's with the
+    // vessel base in the first line.
+    PrefetchLines(&drive, reinterpret_cast<const char*>(&crew_mgr) + crew::kCrewFrameBytes);
     char line[kCrewMsgSize];
 
     // 1. Crew arrivals, announced on the crew line.
