@@ -17,6 +17,10 @@ double RandomStreakVelocity() {
     return sign * (kStreakMinSpeed + kStreakSpeedSpan * oapiRand());
 }
 
+// The last ship of the class made and still alive: the next one made links
+// behind it (Karvex::next_made).
+Karvex* g_last_made = nullptr;
+
 }  // namespace
 
 // Every field is named here in declaration order (the compiler checks the
@@ -38,6 +42,9 @@ Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
       hud_tm{}, inside_view{}, bay_sel{1},
       star_x{}, star_y{}, star_vx{}, star_vy{},
       ph_main{}, th_main{}, th_retro{}, th_hover{}, th_rcs{}, th_lin{} {
+    prev_made = g_last_made;
+    if (g_last_made) g_last_made->next_made = this;
+    g_last_made = this;
     CreateAnimations();
 
     // Four draws per particle, in the order sign x, magnitude x, sign y,
@@ -51,7 +58,10 @@ Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
 }
 
 // Destruction runs no vessel logic; the simulator owns every handle.
-Karvex::~Karvex() = default;
+Karvex::~Karvex() {
+    if (prev_made) prev_made->next_made = next_made;
+    (next_made ? next_made->prev_made : g_last_made) = prev_made;
+}
 
 // Each new visual starts from untransformed meshes: the hold turns its cargo
 // meshes in it again.

@@ -13,11 +13,16 @@ constexpr double kPanelRate = 0.3;  // stroke per second
 constexpr char kManifestName[] = "KDR Manifest";  // how the add-on notices name this ship
 }  // namespace
 
-void Karvex::clbkPostStep(double, double, double) {
-    // What the items below read of an idle ship: from the drive to the crew
-    // manager's per-frame fields (Karvex.h), and the cargo manager's with the
-    // vessel base in the first line.
+// What the items below read of an idle ship: the vessel base and the cargo
+// manager's per-frame fields in the object's first lines, and the fields from
+// the drive to the crew manager's front (Karvex.h).
+void Karvex::PrefetchFrameFields() const {
+    PrefetchLines(this, reinterpret_cast<const char*>(&cargo_mgr) + cargo::kCargoFrameBytes);
     PrefetchLines(&drive, reinterpret_cast<const char*>(&crew_mgr) + crew::kCrewFrameBytes);
+}
+
+void Karvex::clbkPostStep(double, double, double) {
+    if (next_made) next_made->PrefetchFrameFields();
     char line[kCrewMsgSize];
 
     // 1. Crew arrivals, announced on the crew line.
