@@ -26,7 +26,8 @@ void Karvex::clbkPostStep(double, double, double) {
     char line[kCrewMsgSize];
 
     // 1. Crew arrivals, announced on the crew line.
-    if (crew::FormatArrivalLine(crew_mgr, crew_mgr.ProcessArrivals(), line, sizeof line))
+    if (const int arrival = crew_mgr.ProcessArrivals();
+        arrival > 0 && crew::FormatArrivalLine(crew_mgr, arrival, line, sizeof line))
         crew_msg.Printf("%s", line);
 
     // 2. Bay capture, or all approach rows dark.
