@@ -33,11 +33,12 @@ bool Counts(const CargoSlot& s) { return s.declared && s.occupied && s.mass > 0 
 
 }  // namespace
 
-// The fields every frame reads lie in the first 32 bytes, so the idle frame
-// touches one cache line of the manager (two when the object straddles one).
+// The fields every frame reads lie in the first kCargoFrameBytes, so the idle
+// frame touches one cache line of the manager (two when the object straddles
+// one).
 struct CargoManagerLayout {
-    static_assert(offsetof(CargoManager, kitPresent_) == 0 && offsetof(CargoManager, initState_) < 32 &&
-                      offsetof(CargoManager, noticeDeadline_) + sizeof(double) <= 32,
+    static_assert(offsetof(CargoManager, kitPresent_) == 0 && offsetof(CargoManager, initState_) < cargo::kCargoFrameBytes &&
+                      offsetof(CargoManager, noticeDeadline_) + sizeof(double) <= cargo::kCargoFrameBytes,
                   "the per-frame fields of CargoManager sit at its front");
 };
 

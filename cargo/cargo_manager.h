@@ -58,6 +58,11 @@ struct CargoSlot {
     WORD visibilityMode = MESHVIS_EXTERNAL;
 };
 
+namespace cargo {
+// How many bytes at the front of a CargoManager hold what every frame reads.
+constexpr size_t kCargoFrameBytes = 32;
+}  // namespace cargo
+
 // What FindNearestCargo found; className belongs to the host.
 struct CargoSearchResult {
     double distance = 0;  // m

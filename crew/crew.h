@@ -58,6 +58,9 @@ struct CrewMember {
     char function[8];  // at most kFunctionMax characters; may be empty
 };
 
+// How many bytes at the front of a CrewManager hold what every frame reads.
+constexpr size_t kCrewFrameBytes = 32;
+
 class CrewManager {
 public:
     CrewManager() = default;

@@ -12,11 +12,12 @@
 
 namespace crew {
 
-// The fields every frame reads lie in the first 32 bytes, so the idle frame
-// touches one cache line of the manager (two when the object straddles one).
+// The fields every frame reads lie in the first kCrewFrameBytes, so the idle
+// frame touches one cache line of the manager (two when the object straddles
+// one).
 struct CrewManagerLayout {
-    static_assert(offsetof(CrewManager, readyFlags_) == 0 && offsetof(CrewManager, link_) < 32 &&
-                      offsetof(CrewManager, noticeDeadline_) + sizeof(double) <= 32,
+    static_assert(offsetof(CrewManager, readyFlags_) == 0 && offsetof(CrewManager, link_) < kCrewFrameBytes &&
+                      offsetof(CrewManager, noticeDeadline_) + sizeof(double) <= kCrewFrameBytes,
                   "the per-frame fields of CrewManager sit at its front");
 };
 namespace {

@@ -95,16 +95,24 @@ public:
     char* PostCargoMessage() { return cargo_msg.Post(); }
     char* PostCrewMessage() { return crew_msg.Post(); }
 
-    // --- State record -----------------------------------------------------
+    // Asks for the lines of the fields the post-step reads of an idle ship.
+    void PrefetchFrameFields() const;
+    // Ships of this class in the order they were made, which is the order a
+    // simulator steps them in: while one steps, the next one's fields load.
+    Karvex* prev_made = nullptr;
+    Karvex* next_made = nullptr;
 
-    // Managers and notification lines.
-    CargoManager cargo_mgr;
-    NotificationLine<kCargoMsgSize> cargo_msg;
-    int cargo_sel;
-    crew::CrewManager crew_mgr;  // crew roster, airlock and the crew add-on's vessels
-    int crew_sel;
-    NotificationLine<kCrewMsgSize> crew_msg;
-    crew::CrewAddDialog crew_add;
+    // --- State record -----------------------------------------------------
+    //
+    // Grouped by how often a frame reads them: the cargo manager's per-frame
+    // fields share the object's first line with the vessel base; then, side by
+    // side, everything else the per-step update reads of an idle ship (the
+    // drive, the mode fields, the bay and mechanism fields, the add-crew
+    // dialog's stage and the crew manager's per-frame fields), so that a frame
+    // of a large fleet waits on a few neighbouring lines per ship instead of a
+    // dozen scattered over 40 KB.
+
+    CargoManager cargo_mgr;  // 40 cargo slots; its per-frame fields come first
 
     // The FTL drive: its state, figures and thruster handles (ftl/drive.h).
     ftl::Drive drive;
@@ -116,6 +124,25 @@ public:
     int door_status;
     int panel_status;
 
+    // Bays, mechanism positions and animation identifiers.
+    int approach_lit_row = -1;  // the row SetApproachRows last lit, -1 while all are dark
+    ATTACHMENTHANDLE att_aps[kBayCount];
+    ATTACHMENTHANDLE att_gun[kGunCount];
+    double panel_proc;
+    double spin_proc;
+    double door_proc;
+    UINT anim_spin, anim_door, anim_panels;
+    UINT anim_bay[kBayCount];
+
+    crew::CrewAddDialog crew_add;  // its stage, read every frame, comes first
+    crew::CrewManager crew_mgr;    // crew roster, airlock and the crew add-on's vessels
+
+    // Notification lines and selections.
+    NotificationLine<kCargoMsgSize> cargo_msg;
+    int cargo_sel;
+    int crew_sel;
+    NotificationLine<kCrewMsgSize> crew_msg;
+
     // Definition handles and light records.
     THGROUP_HANDLE thg_main, thg_retro, thg_hover;
     BEACONLIGHTSPEC nav_strobe[kNavStrobeCount];
@@ -123,16 +150,6 @@ public:
     BEACONLIGHTSPEC bay_light[kBayLightCount];
     BEACONLIGHTSPEC hull_light[kHullLightCount];
     BEACONLIGHTSPEC approach_light[kBayCount][kApproachLightsPerBay];
-    int approach_lit_row = -1;  // the row SetApproachRows last lit, -1 while all are dark
-    ATTACHMENTHANDLE att_aps[kBayCount];
-    ATTACHMENTHANDLE att_gun[kGunCount];
-
-    // Mechanism positions and animation identifiers.
-    double panel_proc;
-    double spin_proc;
-    double door_proc;
-    UINT anim_spin, anim_door, anim_panels;
-    UINT anim_bay[kBayCount];
 
     // HUD and view state.
     TEXTMETRICA hud_tm;

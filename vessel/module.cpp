@@ -17,25 +17,34 @@ double RandomStreakVelocity() {
     return sign * (kStreakMinSpeed + kStreakSpeedSpan * oapiRand());
 }
 
+// The last ship of the class made and still alive: the next one made links
+// behind it (Karvex::next_made).
+Karvex* g_last_made = nullptr;
+
 }  // namespace
 
 // Every field is named here in declaration order (the compiler checks the
 // order); {} is zero, a null handle, an empty text or an all-zero record.
 Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
     : VESSEL2(hVessel, flightmodel),
-      // Class set-up brings the managers into service and posts both lines.
-      cargo_mgr{}, cargo_msg{}, cargo_sel{-1}, crew_mgr{}, crew_sel{}, crew_msg{}, crew_add{},
-      drive{*this, jump_flash},
+      // Class set-up brings the managers into service, posts both lines and
+      // fills the handles and the light records.
+      cargo_mgr{}, drive{*this, jump_flash},
       view_index{}, capture_mode{}, strobes_off{},
       door_status{kMechClosed}, panel_status{kMechOpen},
-      // Class set-up fills the handles and the light records.
-      thg_main{}, thg_retro{}, thg_hover{},
-      nav_strobe{}, jump_flash{}, bay_light{}, hull_light{}, approach_light{}, att_aps{}, att_gun{},
+      att_aps{}, att_gun{},
       panel_proc{1.0}, spin_proc{}, door_proc{},
       anim_spin{}, anim_door{}, anim_panels{}, anim_bay{},
+      crew_add{}, crew_mgr{},
+      cargo_msg{}, cargo_sel{-1}, crew_sel{}, crew_msg{},
+      thg_main{}, thg_retro{}, thg_hover{},
+      nav_strobe{}, jump_flash{}, bay_light{}, hull_light{}, approach_light{},
       hud_tm{}, inside_view{}, bay_sel{1},
       star_x{}, star_y{}, star_vx{}, star_vy{},
       ph_main{}, th_main{}, th_retro{}, th_hover{}, th_rcs{}, th_lin{} {
+    prev_made = g_last_made;
+    if (g_last_made) g_last_made->next_made = this;
+    g_last_made = this;
     CreateAnimations();
 
     // Four draws per particle, in the order sign x, magnitude x, sign y,
@@ -49,7 +58,10 @@ Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
 }
 
 // Destruction runs no vessel logic; the simulator owns every handle.
-Karvex::~Karvex() = default;
+Karvex::~Karvex() {
+    if (prev_made) prev_made->next_made = next_made;
+    (next_made ? next_made->prev_made : g_last_made) = prev_made;
+}
 
 // Each new visual starts from untransformed meshes: the hold turns its cargo
 // meshes in it again.

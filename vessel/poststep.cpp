@@ -4,6 +4,7 @@
 // moves). Each item asks the host for the step length itself. A subsystem's
 // per-frame work is one call at its numbered place.
 #include "common/mechanism.h"
+#include "common/prefetch.h"
 #include "vessel/Karvex.h"
 
 namespace {
@@ -12,11 +13,21 @@ constexpr double kPanelRate = 0.3;  // stroke per second
 constexpr char kManifestName[] = "KDR Manifest";  // how the add-on notices name this ship
 }  // namespace
 
+// What the items below read of an idle ship: the vessel base and the cargo
+// manager's per-frame fields in the object's first lines, and the fields from
+// the drive to the crew manager's front (Karvex.h).
+void Karvex::PrefetchFrameFields() const {
+    PrefetchLines(this, reinterpret_cast<const char*>(&cargo_mgr) + cargo::kCargoFrameBytes);
+    PrefetchLines(&drive, reinterpret_cast<const char*>(&crew_mgr) + crew::kCrewFrameBytes);
+}
+
 void Karvex::clbkPostStep(double, double, double) {
+    if (next_made) next_made->PrefetchFrameFields();
     char line[kCrewMsgSize];
 
     // 1. Crew arrivals, announced on the crew line.
-    if (crew::FormatArrivalLine(crew_mgr, crew_mgr.ProcessArrivals(), line, sizeof line))
+    if (const int arrival = crew_mgr.ProcessArrivals();
+        arrival > 0 && crew::FormatArrivalLine(crew_mgr, arrival, line, sizeof line))
         crew_msg.Printf("%s", line);
 
     // 2. Bay capture, or all approach rows dark.

@@ -152,6 +152,45 @@ TEST_F(ConstructionTest, StreakSpeedsStayWithinOneToFour) {
     }
 }
 
+// Ships link up in the order they were made, and a destroyed ship leaves the
+// chain whole wherever it stood in it (a broken unlink shows as a use after
+// free under the address sanitizer).
+TEST_F(ConstructionTest, ShipsChainInTheOrderTheyWereMade) {
+    const std::string lines = testsupport::kDefaultCrewLines;
+    load(testsupport::karvexScenario("", testsupport::vesselBlock("K2", "Karvex", lines) +
+                                             testsupport::vesselBlock("K3", "Karvex", lines) +
+                                             testsupport::vesselBlock("K4", "Karvex", lines)));
+    Karvex *k1 = karvex("K1"), *k2 = karvex("K2"), *k3 = karvex("K3"), *k4 = karvex("K4");
+    ASSERT_TRUE(k1 && k2 && k3 && k4);
+    EXPECT_EQ(k1->prev_made, nullptr);
+
+    // The chain from the given first ship, checked link by link both ways.
+    auto chain = [](const Karvex* first) {
+        std::vector<const Karvex*> ships;
+        for (const Karvex* k = first; k; k = k->next_made) {
+            if (k->next_made && k->next_made->prev_made != k) return std::vector<const Karvex*>{};
+            ships.push_back(k);
+        }
+        return ships;
+    };
+    EXPECT_EQ(chain(k1), (std::vector<const Karvex*>{k1, k2, k3, k4}));
+    struct Step {
+        const char* deleted;
+        std::vector<const Karvex*> left;
+    } steps[] = {{"K2", {k1, k3, k4}}, {"K1", {k3, k4}}, {"K4", {k3}}};
+    for (const Step& s : steps) {
+        oapiDeleteVessel(oapiGetVesselByName(s.deleted));
+        frames(1);
+        EXPECT_EQ(s.left.front()->prev_made, nullptr) << s.deleted;
+        EXPECT_EQ(chain(s.left.front()), s.left) << s.deleted;
+    }
+
+    // A new scenario destroys the ships left and chains its own from the start.
+    load(testsupport::karvexScenario("", testsupport::vesselBlock("K5", "Karvex", lines)));
+    EXPECT_EQ(karvex("K1")->prev_made, nullptr);
+    EXPECT_EQ(chain(karvex("K1")), (std::vector<const Karvex*>{karvex("K1"), karvex("K5")}));
+}
+
 TEST(ModuleEntry, ExitWithNullDoesNothing) { ovcExit(nullptr); }
 
 }  // namespace
