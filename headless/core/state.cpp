@@ -286,8 +286,9 @@ namespace {
 
 // Thrust of one vessel this step, vessel frame, with its propellant taken.
 // A vessel whose levels are all known to be 0 has none, and its thrusters and
-// tanks are not read (nor are those past the last that may be lit); its mass stays what the last change of a tank or of the
-// empty mass made it.
+// tanks are not read; its mass stays what the last change of a tank or of the
+// empty mass made it. Thrusters past the last that may be lit are not read
+// either.
 void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
     if (!v.thrustMayBeLit) return;
     size_t litEnd = 0;

@@ -405,8 +405,8 @@ struct World {
     VECTOR3 globalPos(const VesselRec& v) const;
     const Body* takeDominantReference(VesselRec& v, const Body& current);
     void noteDominance(VesselRec& v, const Body& best, const VECTOR3& global) const;
-    // takeDominantReference's answer, without the walk while v is within the
-    // reach of its last full check.
+    // takeDominantReference's answer, without the walk while v is within its
+    // body's reach or within the reach of its last full check.
     const Body* dominantBody(VesselRec& v, const Body& current);
     // The motion step of a vessel that moves alone: no parent, no mates, no
     // force added and no thruster lit.
@@ -486,8 +486,8 @@ inline void noteTouch(VesselRec& v, const void* element) {
 // The post-step walk asks for the head of a record kPrefetchAhead vessels
 // ahead; kPrefetchObject ahead, with that head in, for the vessel object's
 // first lines and, for a vessel whose host calls touched element lists in
-// its last post-step, the list headers and the noted lines; and
-// kPrefetchElements ahead for those lines themselves. A vessel that makes
+// its last post-step, for the list headers and hotLines; and
+// kPrefetchElements ahead for the lines hotLines names. A vessel that makes
 // no host calls costs the walk its head and its object only.
 constexpr size_t kPrefetchObject = 4;
 constexpr size_t kPrefetchElements = 2;
