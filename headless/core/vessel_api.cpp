@@ -21,18 +21,23 @@ VesselRec* self(OBJHANDLE h, const char* where) { return hostImpl(where).vesselO
     return -1;
 }
 
-// Index of an element handle of this vessel, or -1 after reporting a violation.
-// Called for nearly every per-frame host call: a good handle is one decode and
-// three compares.
-int element(const VesselRec& v, const void* h, Kind kind, size_t count, const char* where) {
+[[gnu::cold]] int badElement(const VesselRec& v, const void* h, Kind kind, const char* where) {
     const HandleParts p = decodeHandle(h);
-    if (p.kind == kind && p.slot == v.slot && p.generation == v.generation && p.index < count) [[likely]]
-        return static_cast<int>(p.index);
     if (h == nullptr) return elementViolation(where, ": null handle");
     if (p.kind != kind) return elementViolation(where, ": handle of the wrong kind");
     if (p.slot != v.slot || p.generation != v.generation)
         return elementViolation(where, ": handle belongs to another or a deleted vessel");
     return elementViolation(where, ": handle index out of range");
+}
+
+// Index of an element handle of this vessel, or -1 after reporting a violation.
+// Called for nearly every per-frame host call: a good handle is one decode and
+// three compares, inline; a bad one goes to the reports.
+inline int element(const VesselRec& v, const void* h, Kind kind, size_t count, const char* where) {
+    const HandleParts p = decodeHandle(h);
+    if (p.kind == kind && p.slot == v.slot && p.generation == v.generation && p.index < count) [[likely]]
+        return static_cast<int>(p.index);
+    return badElement(v, h, kind, where);
 }
 
 template <typename H>
@@ -62,10 +67,14 @@ VECTOR3 relativeState(const VesselRec& me, OBJHANDLE hRef, bool velocity, const 
     return mine - (w.globalPos(*other) - homePos);
 }
 
-bool indexOk(size_t idx, size_t count, const char* where) {
-    if (idx < count) [[likely]] return true;
+[[gnu::cold]] bool indexViolation(const char* where) {
     hostImpl(where).violation(std::string(where) + ": index out of range");
     return false;
+}
+
+inline bool indexOk(size_t idx, size_t count, const char* where) {
+    if (idx < count) [[likely]] return true;
+    return indexViolation(where);
 }
 
 }  // namespace
