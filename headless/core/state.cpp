@@ -544,6 +544,10 @@ void World::moveVessels(double dt) {
     for (size_t n = 0; n < count; ++n) {
         VesselRec* const first = list[n];
         if (n + kPrefetchAhead < count) prefetchRecord(list[n + kPrefetchAhead]);
+        if (n + kPrefetchObject < count && list[n + kPrefetchObject]->thrustMayBeLit)
+            prefetchThrustHeads(list[n + kPrefetchObject]);
+        if (n + kPrefetchElements < count && list[n + kPrefetchElements]->thrustMayBeLit)
+            prefetchElements(list[n + kPrefetchElements]);
         if (first->dockedPorts == 0 && first->parent == nullptr && !first->forceAdded && !first->thrustMayBeLit)
             [[likely]] {
             moveAlone(*first, dt);

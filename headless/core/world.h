@@ -506,6 +506,18 @@ inline void prefetchObject(const VesselRec* v) {
 inline void prefetchElements(const VesselRec* v) {
     for (uint32_t k = 0; k < v->hotCount; ++k) __builtin_prefetch(reinterpret_cast<const void*>(v->hotLines[k] << 6));
 }
+// The motion step's walk over a lit vessel's thrusters reads the list
+// headers, litEnd and the levels and tanks its host calls set in the last
+// post-step: kPrefetchObject ahead the record lines, kPrefetchElements ahead
+// (prefetchElements) the element lines.
+inline void prefetchThrustHeads(const VesselRec* v) {
+    const char* p = reinterpret_cast<const char*>(v);
+    __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, thrusters));
+    __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, propellants));
+    __builtin_prefetch(p + offsetof(VesselRec, hotLines));
+    __builtin_prefetch(p + offsetof(VesselRec, hotLines) + sizeof v->hotLines - 1);
+    __builtin_prefetch(p + offsetof(VesselRec, litEnd));
+}
 
 // The world of the current simulator, null while none is current; kept
 // beside Simulator::current() so that host calls reach it with one load.
