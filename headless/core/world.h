@@ -128,13 +128,11 @@ struct alignas(64) VesselRec {
     VesselView view;
     // Links parallel to view.attachments.
     std::vector<AttachLink> attachLinks;
-    // Cache lines of the element lists that the host calls of the vessel's
-    // last post-step touched (line numbers, address / 64), for the post-step
-    // walk to ask for a few vessels ahead: a ship makes the same calls every
-    // frame. hotLast is the line of the latest call, so that calls on
-    // neighbouring elements note it once.
-    static constexpr size_t kHotLines = 8;
-    uintptr_t hotLast = 0;
+    // Cache lines past the record's head that the host calls of the vessel's
+    // last post-step touched (line numbers, address / 64), for the
+    // post-step walk to ask for a few vessels ahead: a ship makes the same
+    // calls every frame. A warping ship's calls touch about fourteen.
+    static constexpr size_t kHotLines = 16;
     uintptr_t hotLines[kHotLines] = {};
     // Where the vessel stands farther from its body than that body's own
     // reach (see Body::reach2): the body that pulled hardest at the last full
@@ -477,10 +475,25 @@ inline void noteLit(VesselRec& v, size_t index) {
 
 // Notes the line of an element a host call of v touches (see hotLines).
 inline void noteTouch(VesselRec& v, const void* element) {
+    // Against the last two only: calls that alternate between two lists (a
+    // bay's attachment, then its animation) note each line once.
     const uintptr_t line = reinterpret_cast<uintptr_t>(element) >> 6;
-    if (v.hotCount != 0 && line == v.hotLast) return;
-    v.hotLast = line;
-    if (v.hotCount < VesselRec::kHotLines) v.hotLines[v.hotCount++] = line;
+    const uint32_t n = v.hotCount;
+    if ((n >= 1 && v.hotLines[n - 1] == line) || (n >= 2 && v.hotLines[n - 2] == line)) return;
+    if (n < VesselRec::kHotLines) v.hotLines[v.hotCount++] = line;
+}
+// Every line from first up to (not including) end.
+inline void noteTouchRange(VesselRec& v, const void* first, const void* end) {
+    for (uintptr_t a = reinterpret_cast<uintptr_t>(first) & ~uintptr_t{63}; a < reinterpret_cast<uintptr_t>(end); a += 64)
+        noteTouch(v, reinterpret_cast<const void*>(a));
+}
+// What reading or setting a vessel's whole state touches past the record's
+// head: the attitude, mass and list fields of the view, both attitude memos
+// and the dock links a moved vessel's mates follow.
+inline void noteStateTouch(VesselRec& v) {
+    noteTouchRange(v, &v.view.emptyMass, &v.view.thrusters + 1);
+    noteTouchRange(v, &v.anglesMemo, &v.rotationMemo + 1);
+    noteTouch(v, &v.dockLinks);
 }
 
 // The post-step walk asks for the head of a record kPrefetchAhead vessels
@@ -501,6 +514,7 @@ inline void prefetchObject(const VesselRec* v) {
     __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, propellants));
     __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, animations));
     __builtin_prefetch(p + offsetof(VesselRec, attachLinks));
+    __builtin_prefetch(p + offsetof(VesselRec, hotLines));
     __builtin_prefetch(p + offsetof(VesselRec, hotLines) + sizeof v->hotLines - 1);
 }
 inline void prefetchElements(const VesselRec* v) {

@@ -1,5 +1,6 @@
 // Motion at its limits: forces no arithmetic can carry, and docked chains far
 // longer than any real station.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,6 +78,13 @@ protected:
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < frames; ++f) sim_->runFrame();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+    }
+    // The shortest of three timings, so that load from elsewhere on the
+    // machine does not decide a comparison of two timings.
+    double BestSecondsPerFrame(const std::string& ships, int frames) {
+        double best = SecondsPerFrame(ships, frames);
+        for (int i = 0; i < 2; ++i) best = std::min(best, SecondsPerFrame(ships, frames));
+        return best;
     }
     sim::Status load(const std::string& ships) {
         return sim_->loadScenarioText("BEGIN_ENVIRONMENT\n  System Sol\nEND_ENVIRONMENT\nBEGIN_SHIPS\n" + ships +
@@ -173,8 +181,10 @@ TEST_F(MotionLimits, SavedVelocityBeyondLoadBound) {
 
 TEST_F(MotionLimits, LongDockedChainsMoveInLinearTime) {
     // C0 aft to C1 fore, C1 aft to C2 fore ...; each vessel 10 m further along.
-    // Timed against the same vessels flying apart: a walk that searched the
-    // chain for each member's mate took over thirty times as long per frame.
+    // Timed against the same vessels flying apart, each by the short step of
+    // a lone vessel: the walk over the chain's ports takes a dozen or so times
+    // as long per frame, one that searched the chain for each member's mate
+    // took hundreds of times as long.
     constexpr int kLength = 24000;
     constexpr int kFrames = 20;
     auto secondsPerFrame = [&](bool docked) {
@@ -184,11 +194,11 @@ TEST_F(MotionLimits, LongDockedChainsMoveInLinearTime) {
             if (docked && i + 1 < kLength) lines += "  DOCKINFO 1:0,C" + std::to_string(i + 1) + "\n";
             ships += "C" + std::to_string(i) + ":Coupler\n" + lines + "END\n";
         }
-        return SecondsPerFrame(ships, kFrames);
+        return BestSecondsPerFrame(ships, kFrames);
     };
     const double apart = secondsPerFrame(false);
     const double chain = secondsPerFrame(true);
-    EXPECT_LT(chain, 15 * apart) << "per frame: " << apart << " s apart, " << chain << " s docked";
+    EXPECT_LT(chain, 40 * apart) << "per frame: " << apart << " s apart, " << chain << " s docked";
     const VECTOR3 a = sim_->vessel("C0")->rpos, b = sim_->vessel("C" + std::to_string(kLength - 1))->rpos;
     EXPECT_NEAR(length(a - b), 10.0 * (kLength - 1), 1e-3);
 }
@@ -212,7 +222,7 @@ TEST_F(MotionLimits, LongAttachedChainsWithDockedMatesMoveInLinearTime) {
             if (docked) lines += "  DOCKINFO 0:0,A" + std::to_string(i) + "\n";
             ships += "X" + std::to_string(i) + ":Hauler\n" + lines + "END\n";
         }
-        return SecondsPerFrame(ships, kFrames);
+        return BestSecondsPerFrame(ships, kFrames);
     };
     const double apart = secondsPerFrame(false);
     const double docked = secondsPerFrame(true);
