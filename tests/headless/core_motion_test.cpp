@@ -57,6 +57,14 @@ protected:
         OBJHANDLE h = oapiCreateVesselEx(name, "Thruster", &vs);
         return h ? static_cast<Thruster*>(oapiGetVesselInterface(h)) : nullptr;
     }
+    // The vessel's own status with the attitude angles replaced, set back.
+    static void setAngles(VESSEL* v, const VECTOR3& arot) {
+        VESSELSTATUS2 vs{};
+        vs.version = 2;
+        v->GetStatusEx(&vs);
+        vs.arot = arot;
+        v->DefSetStateEx(&vs);
+    }
     std::vector<double> draws(int n) {
         std::vector<double> d;
         for (int i = 0; i < n; ++i) d.push_back(oapiRand());
@@ -71,13 +79,11 @@ TEST_F(CoreMotion, EulerAnglesRoundTripThroughTheMatrix) {
     const VECTOR3 cases[] = {{0, 0, 0}, {0.3, -0.7, 2.9}, {-3.1, 1.2, -0.4}, {1, kPi / 2, 0}, {0.5, -kPi / 2, 0}};
     Thruster* t = orbiting("T", 7e6);
     for (const VECTOR3& a : cases) {
-        VESSELSTATUS2 vs{};
-        vs.version = 2;
-        t->GetStatusEx(&vs);
-        vs.arot = a;
-        t->DefSetStateEx(&vs);
+        setAngles(t, a);
         MATRIX3 r1;
         t->GetRotationMatrix(r1);
+        VESSELSTATUS2 vs{};
+        vs.version = 2;
         t->GetStatusEx(&vs);
         t->DefSetStateEx(&vs);
         MATRIX3 r2;
@@ -87,11 +93,7 @@ TEST_F(CoreMotion, EulerAnglesRoundTripThroughTheMatrix) {
         for (int i = 0; i < 9; ++i) EXPECT_NEAR(p[i], q[i], 1e-12) << a.x << " " << a.y << " " << a.z;
     }
     // arot (0, 0, 90 degrees): a turn about z takes the vessel's x onto global y.
-    VESSELSTATUS2 vs{};
-    vs.version = 2;
-    t->GetStatusEx(&vs);
-    vs.arot = _V(0, 0, kPi / 2);
-    t->DefSetStateEx(&vs);
+    setAngles(t, _V(0, 0, kPi / 2));
     VECTOR3 g;
     t->GlobalRot(_V(1, 0, 0), g);
     EXPECT_NEAR(g.y, 1, 1e-12);
@@ -147,11 +149,7 @@ TEST_F(CoreMotion, StatusAnglesAndAttitudeMatchAFreshConversion) {
         SCOPED_TRACE("set " + std::to_string(n));
         MATRIX3 before;
         t->GetRotationMatrix(before);
-        VESSELSTATUS2 vs{};
-        vs.version = 2;
-        t->GetStatusEx(&vs);
-        vs.arot = arot;
-        t->DefSetStateEx(&vs);
+        setAngles(t, arot);
         MATRIX3 got;
         t->GetRotationMatrix(got);
         if (std::isnan(arot.x)) {
