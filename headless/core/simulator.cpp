@@ -131,16 +131,7 @@ std::string Simulator::focusName() const {
 bool Simulator::setGroupLevel(const std::string& vessel, THGROUP_TYPE type, double level) {
     VesselRec* v = impl_->findByName(vessel);
     if (v == nullptr || !std::isfinite(level)) return false;
-    bool found = false;
-    for (const GroupView& g : v->view.groups) {
-        if (g.type != type) continue;
-        found = true;
-        for (int t : g.thrusters) {
-            v->view.thrusters[static_cast<size_t>(t)].level = std::clamp(level, 0.0, 1.0);
-            if (level > 0) noteLit(*v, static_cast<size_t>(t));
-        }
-    }
-    return found;
+    return setGroupLevels(*v, type, std::clamp(level, 0.0, 1.0));
 }
 Status Simulator::placeVessel(const std::string& vessel, const std::string& rel, const VECTOR3& local) {
     World& w = *impl_;

@@ -340,19 +340,22 @@ const Body* World::takeDominantReference(VesselRec& v, const Body& current) {
             best = &body;
         }
     }
-    if (best != &current) {
-        // Far out, relative to another body may be past what a scenario holds:
-        // the vessel keeps its reference then.
-        const VECTOR3 rebased = global - best->pos;
-        if (!withinBound(rebased, kMaxPosition)) {
-            v.domBody = 0;
-            return &current;
-        }
-        v.view.rpos = rebased;
-        v.view.refBody = bodyHandle(static_cast<size_t>(best - bodies.data()));
-    }
+    if (best != &current && !rebase(v, *best, global - best->pos)) return &current;
     noteDominance(v, *best, global);
     return best;
+}
+
+// Refers the vessel to body to, at rebased relative to it. Far out, relative
+// to another body may be past what a scenario holds: the vessel keeps its
+// reference then, and the next frame walks the bodies again.
+bool World::rebase(VesselRec& v, const Body& to, const VECTOR3& rebased) {
+    if (!withinBound(rebased, kMaxPosition)) {
+        v.domBody = 0;
+        return false;
+    }
+    v.view.rpos = rebased;
+    v.view.refBody = bodyHandle(static_cast<size_t>(&to - bodies.data()));
+    return true;
 }
 
 // How far the vessel may move from global (where best pulls hardest) before
@@ -399,13 +402,7 @@ const Body* World::dominantBody(VesselRec& v, const Body& current) {
     const VECTOR3 rebased = (current.pos + v.view.rpos) - dom.pos;
     const VECTOR3 d = rebased - v.domAnchor;
     if (!(dotp(d, d) < v.domReach2)) return takeDominantReference(v, current);
-    if (!withinBound(rebased, kMaxPosition)) {
-        v.domBody = 0;
-        return &current;
-    }
-    v.view.rpos = rebased;
-    v.view.refBody = bodyHandle(v.domBody - 1u);
-    return &dom;
+    return rebase(v, dom, rebased) ? &dom : &current;
 }
 
 void World::collectAssembly(VesselRec& first) {

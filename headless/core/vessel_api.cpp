@@ -266,14 +266,7 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP
 void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE type, double level) {
     VesselRec* me = self(hObj_, "VESSEL::SetThrusterGroupLevel");
     if (me == nullptr || std::isnan(level)) return;
-    const double l = std::clamp(level, 0.0, 1.0);
-    for (const GroupView& g : me->view.groups) {
-        if (g.type != type) continue;
-        for (int t : g.thrusters) {
-            me->view.thrusters[static_cast<size_t>(t)].level = l;
-            if (l > 0) noteLit(*me, static_cast<size_t>(t));
-        }
-    }
+    setGroupLevels(*me, type, std::clamp(level, 0.0, 1.0));
 }
 double VESSEL::GetThrusterGroupLevel(THGROUP_TYPE type) const {
     VesselRec* me = self(hObj_, "VESSEL::GetThrusterGroupLevel");

@@ -403,6 +403,7 @@ struct World {
     VECTOR3 globalPos(const VesselRec& v) const;
     const Body* takeDominantReference(VesselRec& v, const Body& current);
     void noteDominance(VesselRec& v, const Body& best, const VECTOR3& global) const;
+    bool rebase(VesselRec& v, const Body& to, const VECTOR3& rebased);  // false: out of bounds, reference kept
     // takeDominantReference's answer, without the walk while v is within its
     // body's reach or within the reach of its last full check.
     const Body* dominantBody(VesselRec& v, const Body& current);
@@ -473,6 +474,21 @@ inline void noteLit(VesselRec& v, size_t index) {
     if (index >= v.litEnd) v.litEnd = index + 1;
 }
 
+// Sets every thruster of v's groups of the type to level (0 to 1); false when
+// v has no group of that type.
+inline bool setGroupLevels(VesselRec& v, THGROUP_TYPE type, double level) {
+    bool found = false;
+    for (const GroupView& g : v.view.groups) {
+        if (g.type != type) continue;
+        found = true;
+        for (int t : g.thrusters) {
+            v.view.thrusters[static_cast<size_t>(t)].level = level;
+            if (level > 0) noteLit(v, static_cast<size_t>(t));
+        }
+    }
+    return found;
+}
+
 // Notes the line of an element a host call of v touches (see hotLines).
 inline void noteTouch(VesselRec& v, const void* element) {
     // Against the last two only: calls that alternate between two lists (a
@@ -504,6 +520,12 @@ inline void noteStateTouch(VesselRec& v) {
 // no host calls costs the walk its head and its object only.
 constexpr size_t kPrefetchObject = 4;
 constexpr size_t kPrefetchElements = 2;
+// The lines of hotLines itself, for prefetchElements two vessels later.
+inline void prefetchHotList(const VesselRec* v) {
+    const char* p = reinterpret_cast<const char*>(v) + offsetof(VesselRec, hotLines);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + sizeof v->hotLines - 1);
+}
 inline void prefetchObject(const VesselRec* v) {
     if (const char* o = reinterpret_cast<const char*>(v->callbacks)) {
         __builtin_prefetch(o);
@@ -514,8 +536,7 @@ inline void prefetchObject(const VesselRec* v) {
     __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, propellants));
     __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, animations));
     __builtin_prefetch(p + offsetof(VesselRec, attachLinks));
-    __builtin_prefetch(p + offsetof(VesselRec, hotLines));
-    __builtin_prefetch(p + offsetof(VesselRec, hotLines) + sizeof v->hotLines - 1);
+    prefetchHotList(v);
 }
 inline void prefetchElements(const VesselRec* v) {
     for (uint32_t k = 0; k < v->hotCount; ++k) __builtin_prefetch(reinterpret_cast<const void*>(v->hotLines[k] << 6));
@@ -528,9 +549,8 @@ inline void prefetchThrustHeads(const VesselRec* v) {
     const char* p = reinterpret_cast<const char*>(v);
     __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, thrusters));
     __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, propellants));
-    __builtin_prefetch(p + offsetof(VesselRec, hotLines));
-    __builtin_prefetch(p + offsetof(VesselRec, hotLines) + sizeof v->hotLines - 1);
     __builtin_prefetch(p + offsetof(VesselRec, litEnd));
+    prefetchHotList(v);
 }
 
 // The world of the current simulator, null while none is current; kept
