@@ -1,11 +1,28 @@
 // Vessel life: creation from a class, deferred and immediate deletion, the
 // clearing of the world, and the visuals handed out after a frame.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <new>
 
 #include "core/world.h"
 
 namespace sim {
+
+RecordBlock::RecordBlock() {
+    void* p = ::operator new(kBytes, std::align_val_t{kBytes});
+    // Only a hint: a kernel that refuses it leaves ordinary pages.
+    (void)madvise(p, kBytes, MADV_HUGEPAGE);
+    records_ = static_cast<VesselRec*>(p);
+    std::uninitialized_default_construct_n(records_, kRecords);
+}
+
+RecordBlock::~RecordBlock() {
+    std::destroy_n(records_, kRecords);
+    ::operator delete(static_cast<void*>(records_), std::align_val_t{kBytes});
+}
 
 namespace {
 
@@ -86,11 +103,11 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     } else {
         if (slots.size() >= kMaxSlots) return fail("too many vessels");
         slot = static_cast<uint32_t>(slots.size());
-        if (slot % kRecordsPerBlock == 0) recordBlocks.push_back(std::make_unique<VesselRec[]>(kRecordsPerBlock));
+        if (slot % RecordBlock::kRecords == 0) recordBlocks.push_back(std::make_unique<RecordBlock>());
         slots.push_back(nullptr);
         generations.push_back(1);
     }
-    VesselRec* v = &recordBlocks[slot / kRecordsPerBlock][slot % kRecordsPerBlock];
+    VesselRec* v = &(*recordBlocks[slot / RecordBlock::kRecords])[slot % RecordBlock::kRecords];
     v->slot = slot;
     v->generation = generations[slot];
     v->exit = exit;

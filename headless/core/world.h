@@ -241,18 +241,39 @@ struct ScenarioWriter {
 
 constexpr COLORREF kHostHudColour = RGB(0, 200, 255);
 
+// Vessel records in one region of kBytes aligned to its size, which the
+// kernel is asked to back with a single huge page. A frame walks every
+// record twice; on ordinary 4 KiB pages 10,000 records span 4,000 pages, far
+// more than the processor's address cache holds, and each walk then waits on
+// the page tables for nearly every record. Where the kernel declines, the
+// block is ordinary memory and nothing else changes.
+class RecordBlock {
+public:
+    static constexpr size_t kBytes = size_t{2} << 20;
+    static constexpr size_t kRecords = kBytes / sizeof(VesselRec);
+
+    RecordBlock();
+    ~RecordBlock();
+    RecordBlock(const RecordBlock&) = delete;
+    RecordBlock& operator=(const RecordBlock&) = delete;
+
+    VesselRec& operator[](size_t i) { return records_[i]; }
+
+private:
+    VesselRec* records_;
+};
+
 // The world behind the current simulator. Simulator::Impl is this record.
 struct World {
     Options options;
     ViolationHandler handler;
 
-    // Vessels. The records live in blocks of kRecordsPerBlock, slot after
-    // slot, so that vessels created one after the other (a scenario's) lie
-    // side by side and a frame's walk over them reads memory in order. slots
-    // points at the live ones (null when free): a handle's record is one
-    // indexed load and a generation compare. list is the vessel order.
-    static constexpr size_t kRecordsPerBlock = 256;
-    std::vector<std::unique_ptr<VesselRec[]>> recordBlocks;
+    // Vessels. The records live in blocks (RecordBlock), slot after slot, so
+    // that vessels created one after the other (a scenario's) lie side by
+    // side and a frame's walk over them reads memory in order. slots points
+    // at the live ones (null when free): a handle's record is one indexed
+    // load and a generation compare. list is the vessel order.
+    std::vector<std::unique_ptr<RecordBlock>> recordBlocks;
     std::vector<VesselRec*> slots;
     std::vector<uint32_t> generations;  // per slot, bumped when a vessel goes
     std::vector<uint32_t> freeSlots;
