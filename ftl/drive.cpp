@@ -3,11 +3,23 @@
 #include "ftl/drive.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 #include "common/mechanism.h"
 
 namespace ftl {
+
+// offsetof on a class with a reference member is supported by both compilers
+// the module builds with; the warning only says the standard does not require it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct DriveLayout {
+    static_assert(offsetof(Drive, ftl_fx) == 0 && offsetof(Drive, th_warp_glow) < kDriveFrameBytes &&
+                      offsetof(Drive, effect_mesh_) + sizeof(UINT) <= kDriveFrameBytes,
+                  "the per-frame fields of Drive sit at its front");
+};
+#pragma GCC diagnostic pop
 
 Drive::Drive(VESSEL& ship, BEACONLIGHTSPEC (&jump_flash)[kJumpFlashCount]) : ship_(ship), jump_flash_(jump_flash) {}
 

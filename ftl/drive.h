@@ -5,6 +5,7 @@
 // interface and the records the ship hands it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 
@@ -141,6 +142,10 @@ constexpr int kAftStreakFlash = 2;
 constexpr double kJumpStepShift = 5'000'000.0;
 constexpr double kJumpStepCtrl = 1'000'000.0;
 
+// How many bytes at the front of a Drive hold what a frame of an idle or
+// on-line drive reads.
+constexpr size_t kDriveFrameBytes = 104;
+
 class Drive {
 public:
     // The drive of ship, switching the ship's jump-flash records, which stay
@@ -191,7 +196,10 @@ public:
     void ScoopFuel();
     void StepJumpSequence();  // one frame of a running jump sequence
 
-    // State, in the order of the ship's state record.
+    // State. What a frame of an off-line or on-line drive reads comes first,
+    // beside the handles its controller sets and the ship it sets them
+    // through, in the drive's first kDriveFrameBytes; what only a moving
+    // spool, a warp, a jump or the scoop reads follows.
     int ftl_fx = 1;
     int ftl_factor = 1;
     int warp_mode = 1;
@@ -203,6 +211,16 @@ public:
     int low_fuel = 0;
     int ftl_status = 0;
     int jump_status = 0;
+    THRUSTER_HANDLE th_warp_flash{}, th_warp_glow{}, th_warp_aux{};
+
+private:
+    VESSEL& ship_;
+    BEACONLIGHTSPEC* jump_flash_;
+    PROPELLANT_HANDLE tank_{};
+    UINT effect_mesh_ = NO_INDEX;
+    friend struct DriveLayout;
+
+public:
     double ftl_proc = 0.0;
     double jump_proc = 0.0;
     double flash_fade = 0.0;
@@ -218,17 +236,11 @@ public:
     double scoop_limit = 0.0;
     double jump_dist = 0.0;
     double spool_pct = 0.0;
-    THRUSTER_HANDLE th_warp_flash{}, th_warp_glow{}, th_warp_aux{};
 
 private:
-    VESSEL& ship_;
-    BEACONLIGHTSPEC* jump_flash_;
     void SetEffectMeshVisibility(WORD mode) {
         if (effect_mesh_ != NO_INDEX) ship_.SetMeshVisibilityMode(effect_mesh_, mode);
     }
-
-    PROPELLANT_HANDLE tank_{};
-    UINT effect_mesh_ = NO_INDEX;
 };
 
 // The drive's buffered keys: 3, Shift+3, 4, Ctrl+F8, Ctrl+F11, Ctrl+F12.

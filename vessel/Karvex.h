@@ -105,12 +105,12 @@ public:
     // --- State record -----------------------------------------------------
     //
     // Grouped by how often a frame reads them: the cargo manager's per-frame
-    // fields share the object's first line with the vessel base; then, side by
-    // side, everything else the per-step update reads of an idle ship (the
-    // drive, the mode fields, the bay and mechanism fields, the add-crew
-    // dialog's stage and the crew manager's per-frame fields), so that a frame
-    // of a large fleet waits on a few neighbouring lines per ship instead of a
-    // dozen scattered over 40 KB.
+    // fields share the object's first line with the vessel base; then
+    // everything else the per-step update reads of an idle ship: the drive's
+    // front, and side by side the mode fields, the bay and mechanism fields,
+    // the add-crew dialog's stage and the crew manager's per-frame fields. A
+    // frame of a large fleet waits on a few neighbouring lines per ship
+    // instead of a dozen scattered over 40 KB.
 
     CargoManager cargo_mgr;  // 40 cargo slots; its per-frame fields come first
 

@@ -14,11 +14,14 @@ constexpr char kManifestName[] = "KDR Manifest";  // how the add-on notices name
 }  // namespace
 
 // What the items below read of an idle ship: the vessel base and the cargo
-// manager's per-frame fields in the object's first lines, and the fields from
-// the drive to the crew manager's front (Karvex.h).
-void Karvex::PrefetchFrameFields() const {
+// manager's per-frame fields in the object's first lines, the drive's front,
+// and the fields from the mode fields to the crew manager's front (Karvex.h).
+// Always inlined: a compiler that keeps it apart sees a function without
+// effects (a prefetch changes no value) and drops the call altogether.
+[[gnu::always_inline]] inline void Karvex::PrefetchFrameFields() const {
     PrefetchLines(this, reinterpret_cast<const char*>(&cargo_mgr) + cargo::kCargoFrameBytes);
-    PrefetchLines(&drive, reinterpret_cast<const char*>(&crew_mgr) + crew::kCrewFrameBytes);
+    PrefetchLines(&drive, reinterpret_cast<const char*>(&drive) + ftl::kDriveFrameBytes);
+    PrefetchLines(&view_index, reinterpret_cast<const char*>(&crew_mgr) + crew::kCrewFrameBytes);
 }
 
 void Karvex::clbkPostStep(double, double, double) {
