@@ -611,14 +611,14 @@ void VESSEL::GetStatusEx(void* status) const {
     VesselRec* me = self(hObj_, "VESSEL::GetStatusEx");
     if (me == nullptr) return;
     World& w = hostImpl("VESSEL::GetStatusEx");
-    noteStateTouch(*me);
+    noteStateTouch(*me, w.frame);
     if (w.isStatus2(status, "VESSEL::GetStatusEx")) w.fillStatus(*me, *static_cast<VESSELSTATUS2*>(status));
 }
 void VESSEL::DefSetStateEx(const void* status) {
     VesselRec* me = self(hObj_, "VESSEL::DefSetStateEx");
     if (me == nullptr) return;
     World& w = hostImpl("VESSEL::DefSetStateEx");
-    noteStateTouch(*me);
+    noteStateTouch(*me, w.frame);
     if (w.isStatus2(status, "VESSEL::DefSetStateEx")) w.applyStatus(*me, *static_cast<const VESSELSTATUS2*>(status));
 }
 void VESSEL::GetGlobalPos(VECTOR3& pos) const {

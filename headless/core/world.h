@@ -151,6 +151,9 @@ struct alignas(64) VesselRec {
     // moved by its drive every frame) reuses the result.
     mutable AttitudeMemo anglesMemo;
     AttitudeMemo rotationMemo;
+    // The frame whose post-step last noted the state lines (noteStateTouch),
+    // so that a status read and the set that follows it note them once.
+    uint64_t stateNotedFrame = 0;
     uint64_t visitStamp = 0;  // frame of the last walk over its dock assembly
     OVC_EXIT exit = nullptr;
     size_t walkIndex = 0;     // its place in World::assembly during that walk
@@ -519,15 +522,23 @@ inline void noteTouch(VesselRec& v, const void* element) {
     if ((n >= 1 && v.hotLines[n - 1] == line) || (n >= 2 && v.hotLines[n - 2] == line)) return;
     if (n < VesselRec::kHotLines) v.hotLines[v.hotCount++] = line;
 }
-// Every line from first up to (not including) end.
+// Every line from first up to (not including) end. Only the first can repeat
+// one of the last two noted: the others follow it.
 inline void noteTouchRange(VesselRec& v, const void* first, const void* end) {
-    for (uintptr_t a = reinterpret_cast<uintptr_t>(first) & ~uintptr_t{63}; a < reinterpret_cast<uintptr_t>(end); a += 64)
-        noteTouch(v, reinterpret_cast<const void*>(a));
+    noteTouch(v, first);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(end) - 1) >> 6;
+    for (uintptr_t line = (reinterpret_cast<uintptr_t>(first) >> 6) + 1; line <= last && v.hotCount < VesselRec::kHotLines;
+         ++line)
+        v.hotLines[v.hotCount++] = line;
 }
 // What reading or setting a vessel's whole state touches past the record's
 // head: the attitude, mass and list fields of the view, both attitude memos
-// and the dock links a moved vessel's mates follow.
-inline void noteStateTouch(VesselRec& v) {
+// and the dock links a moved vessel's mates follow. Once per frame: the list
+// is emptied only when the post-step starts, so a second call in the same
+// frame would find every line noted already.
+inline void noteStateTouch(VesselRec& v, uint64_t frame) {
+    if (v.stateNotedFrame == frame && v.hotCount != 0) return;
+    v.stateNotedFrame = frame;
     noteTouchRange(v, &v.view.emptyMass, &v.view.thrusters + 1);
     noteTouchRange(v, &v.anglesMemo, &v.rotationMemo + 1);
     noteTouch(v, &v.dockLinks);
