@@ -57,7 +57,12 @@ void World::runFrame() {
         if (i + kPrefetchObject < w.list.size()) prefetchObject(w.list[i + kPrefetchObject]);
         if (i + kPrefetchElements < w.list.size()) prefetchElements(w.list[i + kPrefetchElements]);
         if (v->waiting || v->callbacks == nullptr) continue;
-        v->hotCount = 0;
+        // The vessels draw up their lists of touched lines in turn, a sixteenth
+        // of them in each frame.
+        if ((w.frame + v->slot) % VesselRec::kHotRefreshFrames == 0)
+            v->hotCount = 0;
+        else
+            v->hotCount |= VesselRec::kHotKept;
         v->callbacks->clbkPostStep(w.simTime, dt, w.mjd);
     }
     w.flushDeletions();

@@ -120,7 +120,7 @@ struct alignas(64) VesselRec {
     bool thrustMayBeLit = false;
     bool forceAdded = false;  // AddForce was called this step: force and torque hold something
     bool waiting = false;     // created during the current frame: its post-step runs from the next one
-    uint8_t hotCount = 0;     // lines in hotLines
+    uint8_t hotCount = 0;     // lines in hotLines, with kHotKept while the list is kept
     uint16_t dockedPorts = 0;  // ports holding a mate; none: the vessel moves alone
     uint16_t childCount = 0;   // vessels hanging on its points; with no mate and no parent either, it moves alone
     VESSEL2* callbacks = nullptr;  // the interface as VESSEL2, null for a plain VESSEL
@@ -129,11 +129,17 @@ struct alignas(64) VesselRec {
     // Links parallel to view.attachments.
     std::vector<AttachLink> attachLinks;
     // Cache lines past the record's head that the host calls of the vessel's
-    // last post-step touched (line numbers, address / 64), for the
-    // post-step walk to ask for a few vessels ahead: a ship makes the same
-    // calls every frame. A warping ship's calls touch about fourteen.
+    // post-step touched (line numbers, address / 64), for the post-step walk
+    // to ask for a few vessels ahead. A ship makes the same calls every
+    // frame, so the list is drawn up in one frame of every
+    // kHotRefreshFrames (hotCount 0, then counting) and kept in the others
+    // (kHotKept set, which the notes take as a full list and skip). A
+    // warping ship's calls touch about fourteen lines.
     static constexpr size_t kHotLines = 16;
+    static constexpr uint8_t kHotKept = 0x80;
+    static constexpr uint64_t kHotRefreshFrames = 16;
     uintptr_t hotLines[kHotLines] = {};
+    uint32_t hotLineCount() const { return hotCount & ~uint32_t{kHotKept}; }
     // Where the vessel stands farther from its body than that body's own
     // reach (see Body::reach2): the body that pulled hardest at the last full
     // check, as 1 + its index (0: none), and how far from that check's
@@ -515,12 +521,13 @@ inline bool setGroupLevels(VesselRec& v, THGROUP_TYPE type, double level) {
 
 // Notes the line of an element a host call of v touches (see hotLines).
 inline void noteTouch(VesselRec& v, const void* element) {
+    const uint32_t n = v.hotCount;
+    if (n >= VesselRec::kHotLines) return;  // full, or kept from an earlier frame
     // Against the last two only: calls that alternate between two lists (a
     // bay's attachment, then its animation) note each line once.
     const uintptr_t line = reinterpret_cast<uintptr_t>(element) >> 6;
-    const uint32_t n = v.hotCount;
     if ((n >= 1 && v.hotLines[n - 1] == line) || (n >= 2 && v.hotLines[n - 2] == line)) return;
-    if (n < VesselRec::kHotLines) v.hotLines[v.hotCount++] = line;
+    v.hotLines[v.hotCount++] = line;
 }
 // Every line from first up to (not including) end. Only the first can repeat
 // one of the last two noted: the others follow it.
@@ -537,7 +544,7 @@ inline void noteTouchRange(VesselRec& v, const void* first, const void* end) {
 // is emptied only when the post-step starts, so a second call in the same
 // frame would find every line noted already.
 inline void noteStateTouch(VesselRec& v, uint64_t frame) {
-    if (v.stateNotedFrame == frame && v.hotCount != 0) return;
+    if (v.hotCount >= VesselRec::kHotLines || (v.stateNotedFrame == frame && v.hotCount != 0)) return;
     v.stateNotedFrame = frame;
     noteTouchRange(v, &v.view.emptyMass, &v.view.thrusters + 1);
     noteTouchRange(v, &v.anglesMemo, &v.rotationMemo + 1);
@@ -563,7 +570,7 @@ inline void prefetchObject(const VesselRec* v) {
         __builtin_prefetch(o);
         __builtin_prefetch(o + 64);
     }
-    if (v->hotCount == 0) return;
+    if (v->hotLineCount() == 0) return;
     const char* p = reinterpret_cast<const char*>(v);
     __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, propellants));
     __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, animations));
@@ -571,7 +578,7 @@ inline void prefetchObject(const VesselRec* v) {
     prefetchHotList(v);
 }
 inline void prefetchElements(const VesselRec* v) {
-    for (uint32_t k = 0; k < v->hotCount; ++k) __builtin_prefetch(reinterpret_cast<const void*>(v->hotLines[k] << 6));
+    for (uint32_t k = 0, n = v->hotLineCount(); k < n; ++k) __builtin_prefetch(reinterpret_cast<const void*>(v->hotLines[k] << 6));
 }
 // The motion step's walk over a lit vessel's thrusters reads the list
 // headers, litEnd and the levels and tanks its host calls set in the last
