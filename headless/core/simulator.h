@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,11 +134,13 @@ struct VesselView {
     std::string className;
     MATRIX3 rot;
     VECTOR3 pmi;
-    // The lists that a vessel's per-frame host calls index, side by side.
-    std::vector<PropellantView> propellants;
-    std::vector<ThrusterView> thrusters;
-    std::vector<MeshView> meshes;
-    std::vector<AnimationView> animations;
+    // The lists that a vessel's per-frame host calls index, side by side. A
+    // simulator keeps them in memory of its own, on huge pages where the
+    // kernel allows them; a copy of the view keeps its lists on the heap.
+    std::pmr::vector<PropellantView> propellants;
+    std::pmr::vector<ThrusterView> thrusters;
+    std::pmr::vector<MeshView> meshes;
+    std::pmr::vector<AnimationView> animations;
     std::string name;
     double surfLng, surfLat, surfHdg;  // radians, when landed
     VECTOR3 cs, rotDrag;

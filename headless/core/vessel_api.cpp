@@ -355,7 +355,7 @@ UINT VESSEL::InsertMesh(MESHHANDLE mesh, UINT idx, const VECTOR3* ofs) {
     if (me == nullptr || mesh == nullptr) return NO_INDEX;
     const MeshTemplate* t = meshTemplate(hostImpl("VESSEL::InsertMesh"), mesh, "VESSEL::InsertMesh");
     if (t == nullptr || idx >= kMaxIndex) return NO_INDEX;
-    std::vector<MeshView>& list = me->view.meshes;
+    auto& list = me->view.meshes;
     const MeshView empty{"", MESHVIS_NEVER, VECTOR3{0, 0, 0}, 0};
     if (idx >= list.size()) {
         list.resize(idx, empty);
@@ -370,7 +370,7 @@ UINT VESSEL::InsertMesh(MESHHANDLE mesh, UINT idx, const VECTOR3* ofs) {
 bool VESSEL::DelMesh(UINT idx, bool) {
     VesselRec* me = self(hObj_, "VESSEL::DelMesh");
     if (me == nullptr) return false;
-    std::vector<MeshView>& list = me->view.meshes;
+    auto& list = me->view.meshes;
     if (idx >= list.size() || isEmptyEntry(list[idx])) return false;
     list[idx] = MeshView{"", MESHVIS_NEVER, VECTOR3{0, 0, 0}, 0};
     while (!list.empty() && isEmptyEntry(list.back())) list.pop_back();

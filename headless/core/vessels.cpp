@@ -11,17 +11,92 @@
 
 namespace sim {
 
-RecordBlock::RecordBlock() {
-    void* p = ::operator new(kBytes, std::align_val_t{kBytes});
-    // Only a hint: a kernel that refuses it leaves ordinary pages.
-    (void)madvise(p, kBytes, MADV_HUGEPAGE);
-    records_ = static_cast<VesselRec*>(p);
+namespace {
+
+// A region of bytes aligned to RecordBlock::kBytes, which the kernel is asked
+// to back with huge pages; only a hint: a kernel that refuses it leaves
+// ordinary pages.
+void* hugeRegion(size_t bytes) {
+    void* p = ::operator new(bytes, std::align_val_t{RecordBlock::kBytes});
+    (void)madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
+}
+
+// An empty list rebuilt to take its memory from r.
+template <typename T>
+void rebind(std::pmr::vector<T>& list, std::pmr::memory_resource* r) {
+    std::destroy_at(&list);
+    std::construct_at(&list, r);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The size class of a block for bytes (1..ListMemory::kDirect): 0 for up to
+// kMinBlock bytes, each next class twice as large.
+int sizeClass(size_t bytes) {
+    int c = 0;
+    for (size_t block = ListMemory::kMinBlock; block < bytes; block <<= 1) ++c;
+    return c;
+}
+
+}  // namespace
+
+RecordBlock::RecordBlock(std::pmr::memory_resource* lists) {
+    records_ = static_cast<VesselRec*>(hugeRegion(kBytes));
     std::uninitialized_default_construct_n(records_, kRecords);
+    for (size_t i = 0; i < kRecords; ++i) {
+        VesselRec& v = records_[i];
+        rebind(v.view.propellants, lists);
+        rebind(v.view.thrusters, lists);
+        rebind(v.view.meshes, lists);
+        rebind(v.view.animations, lists);
+        rebind(v.attachLinks, lists);
+    }
 }
 
 RecordBlock::~RecordBlock() {
     std::destroy_n(records_, kRecords);
     ::operator delete(static_cast<void*>(records_), std::align_val_t{kBytes});
+}
+
+void* ListMemory::do_allocate(size_t bytes, size_t alignment) {
+    if (kAddressSanitizer || bytes > kDirect || alignment > kMinBlock)
+        return ::operator new(bytes, std::align_val_t{alignment});
+    const int c = sizeClass(bytes == 0 ? 1 : bytes);
+    if (void* p = free_[c]) {
+        free_[c] = *static_cast<void**>(p);
+        return p;
+    }
+    const size_t block = kMinBlock << c;
+    if (next_ == nullptr || block > static_cast<size_t>(end_ - next_)) {
+        chunks_.reserve(chunks_.size() + 1);  // so that a failing push cannot lose the chunk
+        next_ = static_cast<char*>(hugeRegion(RecordBlock::kBytes));
+        chunks_.push_back(next_);
+        end_ = next_ + RecordBlock::kBytes;
+    }
+    void* p = next_;
+    next_ += block;
+    return p;
+}
+
+void ListMemory::do_deallocate(void* p, size_t bytes, size_t alignment) {
+    if (kAddressSanitizer || bytes > kDirect || alignment > kMinBlock) {
+        ::operator delete(p, std::align_val_t{alignment});
+        return;
+    }
+    const int c = sizeClass(bytes == 0 ? 1 : bytes);
+    *static_cast<void**>(p) = free_[c];
+    free_[c] = p;
+}
+
+ListMemory::~ListMemory() {
+    for (void* c : chunks_) ::operator delete(c, std::align_val_t{RecordBlock::kBytes});
 }
 
 namespace {
@@ -103,7 +178,7 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     } else {
         if (slots.size() >= kMaxSlots) return fail("too many vessels");
         slot = static_cast<uint32_t>(slots.size());
-        if (slot % RecordBlock::kRecords == 0) recordBlocks.push_back(std::make_unique<RecordBlock>());
+        if (slot % RecordBlock::kRecords == 0) recordBlocks.push_back(std::make_unique<RecordBlock>(&listMemory));
         slots.push_back(nullptr);
         generations.push_back(1);
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -127,7 +128,7 @@ struct alignas(64) VesselRec {
     OBJHANDLE parent = nullptr;    // the vessel this one hangs on
     VesselView view;
     // Links parallel to view.attachments.
-    std::vector<AttachLink> attachLinks;
+    std::pmr::vector<AttachLink> attachLinks;
     // Cache lines past the record's head that the host calls of the vessel's
     // post-step touched (line numbers, address / 64), for the post-step walk
     // to ask for a few vessels ahead. A ship makes the same calls every
@@ -192,10 +193,16 @@ struct alignas(64) VesselRec {
     bool hasLoadedArot = false;
 };
 
+// offsetof on these records (their lists carry an allocator, which makes
+// them non-standard-layout) is supported by both compilers the host builds
+// with; the warning only says the standard does not require it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(offsetof(VesselRec, view) + offsetof(VesselView, mass) + sizeof(double) <= 128,
               "the motion step's fields fit the record's first two cache lines");
 static_assert(offsetof(VesselRec, view) + offsetof(VesselView, className) + sizeof(std::string) <= 192,
               "what a search reads fits the record's third cache line");
+#pragma GCC diagnostic pop
 
 struct Body {
     std::string name;
@@ -261,7 +268,8 @@ public:
     static constexpr size_t kBytes = size_t{2} << 20;
     static constexpr size_t kRecords = kBytes / sizeof(VesselRec);
 
-    RecordBlock();
+    // Records whose per-frame lists take their memory from lists.
+    explicit RecordBlock(std::pmr::memory_resource* lists);
     ~RecordBlock();
     RecordBlock(const RecordBlock&) = delete;
     RecordBlock& operator=(const RecordBlock&) = delete;
@@ -272,10 +280,44 @@ private:
     VesselRec* records_;
 };
 
+// The memory behind the per-frame lists of a world's records: blocks of a
+// power of two from kMinBlock to kDirect bytes, cut in order from chunks of
+// RecordBlock::kBytes aligned to their size and asked to be huge pages, so
+// that the element lists a frame reads of 10,000 ships share a few dozen
+// address-cache entries instead of needing several each. A freed block waits
+// on its size's free list for the next list of that size; the chunks go with
+// the world. Larger requests, and every request in a build with the address
+// sanitizer (which then checks the lists as any other memory), are ordinary
+// memory given back when freed. It outlives the records, so it comes first
+// in World.
+class ListMemory : public std::pmr::memory_resource {
+public:
+    static constexpr size_t kMinBlock = 64;
+    static constexpr size_t kDirect = size_t{256} << 10;
+    ListMemory() = default;
+    ListMemory(const ListMemory&) = delete;
+    ListMemory& operator=(const ListMemory&) = delete;
+    ~ListMemory() override;
+
+private:
+    static constexpr int kClasses = 13;  // kMinBlock << 12 == kDirect
+    static_assert((kMinBlock << (kClasses - 1)) == kDirect);
+
+    void* do_allocate(size_t bytes, size_t alignment) override;
+    void do_deallocate(void* p, size_t bytes, size_t alignment) override;
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    std::vector<void*> chunks_;
+    char* next_ = nullptr;  // free space in the newest chunk
+    char* end_ = nullptr;
+    void* free_[kClasses] = {};  // each block holds the next of its list
+};
+
 // The world behind the current simulator. Simulator::Impl is this record.
 struct World {
     Options options;
     ViolationHandler handler;
+    ListMemory listMemory;
 
     // Vessels. The records live in blocks (RecordBlock), slot after slot, so
     // that vessels created one after the other (a scenario's) lie side by
@@ -561,7 +603,7 @@ constexpr size_t kPrefetchObject = 4;
 constexpr size_t kPrefetchElements = 2;
 // The lines of hotLines itself, for prefetchElements two vessels later.
 inline void prefetchHotList(const VesselRec* v) {
-    const char* p = reinterpret_cast<const char*>(v) + offsetof(VesselRec, hotLines);
+    const char* p = reinterpret_cast<const char*>(&v->hotLines);
     __builtin_prefetch(p);
     __builtin_prefetch(p + sizeof v->hotLines - 1);
 }
@@ -571,10 +613,9 @@ inline void prefetchObject(const VesselRec* v) {
         __builtin_prefetch(o + 64);
     }
     if (v->hotLineCount() == 0) return;
-    const char* p = reinterpret_cast<const char*>(v);
-    __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, propellants));
-    __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, animations));
-    __builtin_prefetch(p + offsetof(VesselRec, attachLinks));
+    __builtin_prefetch(&v->view.propellants);
+    __builtin_prefetch(&v->view.animations);
+    __builtin_prefetch(&v->attachLinks);
     prefetchHotList(v);
 }
 inline void prefetchElements(const VesselRec* v) {
@@ -585,10 +626,9 @@ inline void prefetchElements(const VesselRec* v) {
 // post-step: kPrefetchObject ahead the record lines, kPrefetchElements ahead
 // (prefetchElements) the element lines.
 inline void prefetchThrustHeads(const VesselRec* v) {
-    const char* p = reinterpret_cast<const char*>(v);
-    __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, thrusters));
-    __builtin_prefetch(p + offsetof(VesselRec, view) + offsetof(VesselView, propellants));
-    __builtin_prefetch(p + offsetof(VesselRec, litEnd));
+    __builtin_prefetch(&v->view.thrusters);
+    __builtin_prefetch(&v->view.propellants);
+    __builtin_prefetch(&v->litEnd);
     prefetchHotList(v);
 }
 
