@@ -95,8 +95,6 @@ public:
     char* PostCargoMessage() { return cargo_msg.Post(); }
     char* PostCrewMessage() { return crew_msg.Post(); }
 
-    // Asks for the lines of the fields the post-step reads of an idle ship.
-    void PrefetchFrameFields() const;
     // Ships of this class in the order they were made, which is the order a
     // simulator steps them in: while one steps, the next one's fields load.
     Karvex* prev_made = nullptr;

@@ -11,21 +11,22 @@ namespace {
 constexpr double kDoorRate = 0.3;   // stroke per second: 3.33 s for door and panels
 constexpr double kPanelRate = 0.3;  // stroke per second
 constexpr char kManifestName[] = "KDR Manifest";  // how the add-on notices name this ship
-}  // namespace
 
 // What the items below read of an idle ship: the vessel base and the cargo
 // manager's per-frame fields in the object's first lines, the drive's front,
 // and the fields from the mode fields to the crew manager's front (Karvex.h).
 // Always inlined: a compiler that keeps it apart sees a function without
 // effects (a prefetch changes no value) and drops the call altogether.
-[[gnu::always_inline]] inline void Karvex::PrefetchFrameFields() const {
-    PrefetchLines(this, reinterpret_cast<const char*>(&cargo_mgr) + cargo::kCargoFrameBytes);
-    PrefetchLines(&drive, reinterpret_cast<const char*>(&drive) + ftl::kDriveFrameBytes);
-    PrefetchLines(&view_index, reinterpret_cast<const char*>(&crew_mgr) + crew::kCrewFrameBytes);
+[[gnu::always_inline]] inline void PrefetchFrameFields(const Karvex& k) {
+    PrefetchLines(&k, reinterpret_cast<const char*>(&k.cargo_mgr) + cargo::kCargoFrameBytes);
+    PrefetchLines(&k.drive, reinterpret_cast<const char*>(&k.drive) + ftl::kDriveFrameBytes);
+    PrefetchLines(&k.view_index, reinterpret_cast<const char*>(&k.crew_mgr) + crew::kCrewFrameBytes);
 }
 
+}  // namespace
+
 void Karvex::clbkPostStep(double, double, double) {
-    if (next_made) next_made->PrefetchFrameFields();
+    if (next_made) PrefetchFrameFields(*next_made);
     char line[kCrewMsgSize];
 
     // 1. Crew arrivals, announced on the crew line.

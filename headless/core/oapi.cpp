@@ -162,9 +162,9 @@ OBJHANDLE oapiGetVesselByIndex(int index) {
     constexpr size_t kRecordAhead = 8, kObjectAhead = 4;
     const size_t i = static_cast<size_t>(index);
     if (i + kRecordAhead < w.list.size()) {
-        const char* p = reinterpret_cast<const char*>(w.list[i + kRecordAhead]);
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + 128);
+        const VesselRec* ahead = w.list[i + kRecordAhead];
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->view.handle);
     }
     if (i + kObjectAhead < w.list.size()) __builtin_prefetch(w.list[i + kObjectAhead]->view.iface);
     // Made from the record's head, which the search goes on to read anyway.

@@ -13,11 +13,11 @@ namespace sim {
 
 namespace {
 
-// A region of bytes aligned to RecordBlock::kBytes, which the kernel is asked
-// to back with huge pages; only a hint: a kernel that refuses it leaves
+// A region of bytes aligned to kHugePageBytes, which the kernel is asked to
+// back with huge pages; only a hint: a kernel that refuses it leaves
 // ordinary pages.
 void* hugeRegion(size_t bytes) {
-    void* p = ::operator new(bytes, std::align_val_t{RecordBlock::kBytes});
+    void* p = ::operator new(bytes, std::align_val_t{kHugePageBytes});
     (void)madvise(p, bytes, MADV_HUGEPAGE);
     return p;
 }
@@ -28,14 +28,6 @@ void rebind(std::pmr::vector<T>& list, std::pmr::memory_resource* r) {
     std::destroy_at(&list);
     std::construct_at(&list, r);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // The size class of a block for bytes (1..ListMemory::kDirect): 0 for up to
 // kMinBlock bytes, each next class twice as large.
@@ -66,7 +58,7 @@ RecordBlock::~RecordBlock() {
 }
 
 void* ListMemory::do_allocate(size_t bytes, size_t alignment) {
-    if (kAddressSanitizer || bytes > kDirect || alignment > kMinBlock)
+    if (kAllFromHeap || bytes > kDirect || alignment > kMinBlock)
         return ::operator new(bytes, std::align_val_t{alignment});
     const int c = sizeClass(bytes == 0 ? 1 : bytes);
     if (void* p = free_[c]) {
@@ -76,9 +68,9 @@ void* ListMemory::do_allocate(size_t bytes, size_t alignment) {
     const size_t block = kMinBlock << c;
     if (next_ == nullptr || block > static_cast<size_t>(end_ - next_)) {
         chunks_.reserve(chunks_.size() + 1);  // so that a failing push cannot lose the chunk
-        next_ = static_cast<char*>(hugeRegion(RecordBlock::kBytes));
+        next_ = static_cast<char*>(hugeRegion(kHugePageBytes));
         chunks_.push_back(next_);
-        end_ = next_ + RecordBlock::kBytes;
+        end_ = next_ + kHugePageBytes;
     }
     void* p = next_;
     next_ += block;
@@ -86,7 +78,7 @@ void* ListMemory::do_allocate(size_t bytes, size_t alignment) {
 }
 
 void ListMemory::do_deallocate(void* p, size_t bytes, size_t alignment) {
-    if (kAddressSanitizer || bytes > kDirect || alignment > kMinBlock) {
+    if (kAllFromHeap || bytes > kDirect || alignment > kMinBlock) {
         ::operator delete(p, std::align_val_t{alignment});
         return;
     }
@@ -96,7 +88,7 @@ void ListMemory::do_deallocate(void* p, size_t bytes, size_t alignment) {
 }
 
 ListMemory::~ListMemory() {
-    for (void* c : chunks_) ::operator delete(c, std::align_val_t{RecordBlock::kBytes});
+    for (void* c : chunks_) ::operator delete(c, std::align_val_t{kHugePageBytes});
 }
 
 namespace {

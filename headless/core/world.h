@@ -263,9 +263,13 @@ constexpr COLORREF kHostHudColour = RGB(0, 200, 255);
 // more than the processor's address cache holds, and each walk then waits on
 // the page tables for nearly every record. Where the kernel declines, the
 // block is ordinary memory and nothing else changes.
+// The size of the huge pages the host asks for, and of the regions it asks
+// them for.
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
 class RecordBlock {
 public:
-    static constexpr size_t kBytes = size_t{2} << 20;
+    static constexpr size_t kBytes = kHugePageBytes;
     static constexpr size_t kRecords = kBytes / sizeof(VesselRec);
 
     // Records whose per-frame lists take their memory from lists.
@@ -282,7 +286,7 @@ private:
 
 // The memory behind the per-frame lists of a world's records: blocks of a
 // power of two from kMinBlock to kDirect bytes, cut in order from chunks of
-// RecordBlock::kBytes aligned to their size and asked to be huge pages, so
+// kHugePageBytes aligned to their size and asked to be huge pages, so
 // that the element lists a frame reads of 10,000 ships share a few dozen
 // address-cache entries instead of needing several each. A freed block waits
 // on its size's free list for the next list of that size; the chunks go with
@@ -294,6 +298,13 @@ class ListMemory : public std::pmr::memory_resource {
 public:
     static constexpr size_t kMinBlock = 64;
     static constexpr size_t kDirect = size_t{256} << 10;
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kAllFromHeap = true;
+#elif defined(__has_feature)
+    static constexpr bool kAllFromHeap = __has_feature(address_sanitizer);
+#else
+    static constexpr bool kAllFromHeap = false;
+#endif
     ListMemory() = default;
     ListMemory(const ListMemory&) = delete;
     ListMemory& operator=(const ListMemory&) = delete;
@@ -586,7 +597,7 @@ inline void noteTouchRange(VesselRec& v, const void* first, const void* end) {
 // is emptied only when the post-step starts, so a second call in the same
 // frame would find every line noted already.
 inline void noteStateTouch(VesselRec& v, uint64_t frame) {
-    if (v.hotCount >= VesselRec::kHotLines || (v.stateNotedFrame == frame && v.hotCount != 0)) return;
+    if (v.hotCount >= VesselRec::kHotLines || v.stateNotedFrame == frame) return;
     v.stateNotedFrame = frame;
     noteTouchRange(v, &v.view.emptyMass, &v.view.thrusters + 1);
     noteTouchRange(v, &v.anglesMemo, &v.rotationMemo + 1);

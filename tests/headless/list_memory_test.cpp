@@ -50,13 +50,7 @@ TEST(ListMemory, BlocksHoldTheirBytesAlignedAndApart) {
 // hands every request to the heap so that it can check them; there the
 // blocks need not repeat.
 TEST(ListMemory, FreedBlocksServeTheNextListOfTheirSize) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's build takes list memory from the heap";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the address sanitizer's build takes list memory from the heap";
-#endif
-#endif
+    if (sim::ListMemory::kAllFromHeap) GTEST_SKIP() << "the address sanitizer's build takes list memory from the heap";
     sim::ListMemory memory;
     std::vector<const void*> first;
     for (int cycle = 0; cycle < 3; ++cycle) {
