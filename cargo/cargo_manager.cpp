@@ -45,7 +45,7 @@ struct CargoManagerLayout {
 CargoManager::CargoManager() { LayOutReleasePoints(VECTOR3{0, 0, 0}); }
 
 int CargoManager::Init(OBJHANDLE vessel) {
-    for (CargoSlot& s : slots_) s = CargoSlot{};
+    for (CargoSlot& s : hold_->slots) s = CargoSlot{};
     allSlotsOpen_ = -1;
     std::FILE* marker = hostOpenFile(addon::kUcgoMarkerFile, "rb");
     kitPresent_ = marker != nullptr && !switchedOff_;
@@ -88,7 +88,7 @@ void CargoManager::DeclareCargoSlot(int slot, const VECTOR3& position, const VEC
         return;
     }
     if (!kitPresent_) return;
-    CargoSlot& s = slots_[slot];
+    CargoSlot& s = hold_->slots[slot];
     s.position = position;
     s.rotation = rotationDeg;
     s.declared = 1;
@@ -120,7 +120,7 @@ void CargoManager::LayOutReleasePoints(const VECTOR3& base) {
     for (int s = 0; s < cargo::kSlotCount; ++s) {
         const int column = s % kReleaseColumns + 1;
         const int row = s / kReleaseColumns;
-        slots_[s].releasePosition = VECTOR3{base.x + kReleaseSpacing * column - kReleaseCentre, base.y,
+        hold_->slots[s].releasePosition = VECTOR3{base.x + kReleaseSpacing * column - kReleaseCentre, base.y,
                                             base.z - kReleaseSpacing * row};
     }
 }
@@ -129,10 +129,10 @@ void CargoManager::SetSlotDoorState(int state, int slot) {
     if (!kitPresent_ || (state != 0 && state != 1) || slot < cargo::kAutoSlot || slot >= cargo::kSlotCount) return;
     if (slot == cargo::kAutoSlot) {
         if (allSlotsOpen_ == state) return;
-        for (CargoSlot& s : slots_) s.open = state;
+        for (CargoSlot& s : hold_->slots) s.open = state;
         allSlotsOpen_ = state;
     } else {
-        slots_[slot].open = state;
+        hold_->slots[slot].open = state;
         allSlotsOpen_ = -1;
     }
 }
@@ -144,14 +144,14 @@ double CargoManager::GetTotalCargoMass() const { return totalCargoMass_; }
 double CargoManager::CountedMassExcept(int slot) const {
     double sum = 0;
     for (int s = 0; s < cargo::kSlotCount; ++s)
-        if (s != slot && Counts(slots_[s])) sum += slots_[s].mass;
+        if (s != slot && Counts(hold_->slots[s])) sum += hold_->slots[s].mass;
     return sum;
 }
 
 void CargoManager::RecountCargo() {
     cargoCount_ = 0;
     totalCargoMass_ = 0;
-    for (const CargoSlot& s : slots_) {
+    for (const CargoSlot& s : hold_->slots) {
         if (!Counts(s)) continue;
         ++cargoCount_;
         totalCargoMass_ += s.mass;
@@ -168,7 +168,7 @@ void CargoManager::RefreshBaseEmptyMass() {
 
 int CargoManager::AutoSlot(bool forRelease) const {
     for (int s = 0; s < cargo::kSlotCount; ++s) {
-        const CargoSlot& c = slots_[s];
+        const CargoSlot& c = hold_->slots[s];
         if (c.declared && c.open && (forRelease ? c.occupied != 0 : c.occupied == 0)) return s;
     }
     return -1;
@@ -183,8 +183,8 @@ void CargoManager::ScanConfigFiles() {
         // A longer name cut to fit would name another file.
         const size_t n = strnlen(data.cFileName, sizeof data.cFileName);
         if (n > cargo::kFileNameMax) continue;
-        std::memcpy(configFiles_[configCount_], data.cFileName, n);
-        configFiles_[configCount_][n] = '\0';
+        std::memcpy(hold_->configFiles[configCount_], data.cFileName, n);
+        hold_->configFiles[configCount_][n] = '\0';
         ++configCount_;
     } while (configCount_ < cargo::kConfigListMax && FindNextFileA(h, &data));
     FindClose(h);
@@ -195,7 +195,7 @@ const char* CargoManager::SelectNextCargoConfig() {
     std::snprintf(selectedDescription_, sizeof selectedDescription_, "none");
     if (!kitPresent_ || configCount_ == 0) return selectedDescription_;
     selectedConfig_ = selectedConfig_ + 1 >= configCount_ ? 0 : selectedConfig_ + 1;
-    const char* file = configFiles_[selectedConfig_];
+    const char* file = hold_->configFiles[selectedConfig_];
     std::FILE* f = cargo::OpenCargoFile(file);
     if (f == nullptr) return selectedDescription_;
     cargo::CargoSummary summary;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "common/notice_text.h"
 #include "host/api.h"
@@ -108,7 +109,7 @@ public:
     void ApplySlotRotation(int slot, VISHANDLE visual);
 
     // Read-only views for the ship's displays and for tests.
-    const CargoSlot& Slot(int slot) const { return slots_[slot]; }
+    const CargoSlot& Slot(int slot) const { return hold_->slots[slot]; }
     bool KitPresent() const { return kitPresent_ != 0; }
     InitState State() const { return initState_; }
     double GrappleRange() const { return grappleRange_; }
@@ -116,7 +117,7 @@ public:
     double MaxCargoMass() const { return maxCargoMass_; }
     double BaseEmptyMass() const { return baseEmptyMass_; }
     int ConfigCount() const { return configCount_; }
-    const char* ConfigFile(int i) const { return configFiles_[i]; }
+    const char* ConfigFile(int i) const { return hold_->configFiles[i]; }
     int SelectedConfig() const { return selectedConfig_; }
     const char* SelectedDescription() const { return selectedDescription_; }
     double NoticeDeadline() const { return noticeDeadline_; }
@@ -157,8 +158,15 @@ private:
     int configCount_ = 0;
     int selectedConfig_ = -1;
     char selectedDescription_[cargo::kSelectedDescriptionMax + 1] = "none";
-    CargoSlot slots_[cargo::kSlotCount];
-    char configFiles_[cargo::kConfigListMax][cargo::kFileNameMax + 1] = {};
+
+    // The slots and the configuration list (about 20 KB) live in a block of
+    // their own, so that what a frame reads of the ship around the manager
+    // stays on one page.
+    struct Hold {
+        CargoSlot slots[cargo::kSlotCount];
+        char configFiles[cargo::kConfigListMax][cargo::kFileNameMax + 1] = {};
+    };
+    std::unique_ptr<Hold> hold_ = std::make_unique<Hold>();
 
     friend struct CargoManagerLayout;
 };

@@ -107,8 +107,10 @@ public:
     // everything else the per-step update reads of an idle ship: the drive's
     // front, and side by side the mode fields, the bay and mechanism fields,
     // the add-crew dialog's stage and the crew manager's per-frame fields. A
-    // frame of a large fleet waits on a few neighbouring lines per ship
-    // instead of a dozen scattered over 40 KB.
+    // frame of a large fleet waits on a few neighbouring lines per ship, all
+    // on the object's first page, instead of a dozen scattered over 40 KB.
+    // The bulk of the two managers (cargo slots, crew roster) lies after
+    // them; the cargo slots are in a block of the manager's own.
 
     CargoManager cargo_mgr;  // 40 cargo slots; its per-frame fields come first
 
