@@ -189,6 +189,7 @@ void writeVessel(JsonWriter& w, const VesselView& v, const std::vector<Simulator
         w.number("mass", p.mass);
         w.number("efficiency", p.efficiency);
     });
+    size_t thruster = 0;
     w.objects("thrusters", v.thrusters, [&](const ThrusterView& t) {
         w.vector("pos", t.pos);
         w.vector("dir", t.dir);
@@ -196,7 +197,7 @@ void writeVessel(JsonWriter& w, const VesselView& v, const std::vector<Simulator
         w.number("isp", t.isp);
         w.number("isp_ref", t.ispRef);
         w.number("p_ref", t.pRef);
-        w.number("level", t.level);
+        w.number("level", v.thrusterLevels[thruster++]);
         w.objects("exhausts", t.exhausts, [&](const ExhaustView& e) {
             w.number("lscale", e.lscale);
             w.number("wscale", e.wscale);
@@ -250,8 +251,9 @@ void writeVessel(JsonWriter& w, const VesselView& v, const std::vector<Simulator
     });
     w.objects("mesh_transforms", v.meshTransforms,
               [&](const MeshTransformRecord& r) { writeMeshTransform(w, r.transform); });
+    size_t animation = 0;
     w.objects("animations", v.animations, [&](const AnimationView& a) {
-        w.number("state", a.state);
+        w.number("state", v.animationStates[animation++]);
         w.integer("components", static_cast<long long>(a.components.size()));
     });
     int parentSide = 0, childSide = 0;

@@ -650,7 +650,7 @@ void VESSEL2::clbkSaveState(FILEHANDLE scn) {
         },
         v->view.propellants.size(), false);
     writeLevels(
-        "THLEVEL", [&](size_t i, char* out, size_t size) { return writeExact(out, size, v->view.thrusters[i].level); },
+        "THLEVEL", [&](size_t i, char* out, size_t size) { return writeExact(out, size, v->view.thrusterLevels[i]); },
         v->view.thrusters.size(), true);
 }
 

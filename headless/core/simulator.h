@@ -54,7 +54,6 @@ struct ThrusterView {
     VECTOR3 pos, dir;
     double maxThrust, isp, ispRef, pRef;
     PROPELLANT_HANDLE tank;
-    double level;
     std::vector<ExhaustView> exhausts;
 };
 
@@ -90,7 +89,6 @@ struct AnimComponentView {
 
 struct AnimationView {
     double initialState;
-    double state;
     std::vector<AnimComponentView> components;
 };
 
@@ -118,8 +116,8 @@ struct VesselView {
     // What the motion step reads of every vessel in every frame comes first,
     // in two cache lines with the head of the host's record; then, in the
     // third, what searches over every vessel read besides (handle, size,
-    // interface, class), and what the motion step reads only of a vessel
-    // that turns or thrusts.
+    // interface, class); after the lists below, what the motion step reads
+    // only of a vessel that turns or thrusts.
     bool landed;
     bool hasVisual;
     bool deletionPending;
@@ -132,14 +130,21 @@ struct VesselView {
     double emptyMass;
     VESSEL* iface;
     std::string className;
-    MATRIX3 rot;
-    VECTOR3 pmi;
     // The lists that a vessel's per-frame host calls index, side by side. A
     // simulator keeps them in memory of its own, on huge pages where the
     // kernel allows them; a copy of the view keeps its lists on the heap.
+    // The levels (0..1) of the thrusters and the states of the animations,
+    // which a post-step sets every frame, are lists of their own, so that a
+    // ship's levels and states lie side by side; the calls that set them
+    // check an index against these lists only. The four headers a steady
+    // frame reads fill the record's fourth and fifth lines.
     std::pmr::vector<PropellantView> propellants;
-    std::pmr::vector<ThrusterView> thrusters;
+    std::pmr::vector<double> thrusterLevels;  // parallel to thrusters
     std::pmr::vector<MeshView> meshes;
+    std::pmr::vector<double> animationStates;  // parallel to animations
+    MATRIX3 rot;
+    VECTOR3 pmi;
+    std::pmr::vector<ThrusterView> thrusters;
     std::pmr::vector<AnimationView> animations;
     std::string name;
     double surfLng, surfLat, surfHdg;  // radians, when landed

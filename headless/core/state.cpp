@@ -248,8 +248,8 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
         for (DWORD i = 0; i < s.nthruster; ++i) {
             const DWORD idx = s.thruster[i].idx;
             if (idx >= v.view.thrusters.size() || !std::isfinite(s.thruster[i].level)) continue;
-            v.view.thrusters[idx].level = std::clamp(s.thruster[i].level, 0.0, 1.0);
-            if (v.view.thrusters[idx].level > 0) noteLit(v, idx);
+            v.view.thrusterLevels[idx] = std::clamp(s.thruster[i].level, 0.0, 1.0);
+            if (v.view.thrusterLevels[idx] > 0) noteLit(v, idx);
         }
     }
     if ((s.flag & VS_DOCKINFOLIST) && s.dockinfo) {
@@ -291,18 +291,20 @@ namespace {
 // either.
 void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
     if (!v.thrustMayBeLit) return;
-    size_t litEnd = 0;
-    const size_t end = std::min(v.litEnd, v.view.thrusters.size());
-    for (size_t k = 0; k < end; ++k) {
-        ThrusterView& t = v.view.thrusters[k];
-        if (t.level <= 0) continue;
+    size_t litBegin = 0, litEnd = 0;
+    const size_t end = std::min(size_t{v.litEnd}, v.view.thrusters.size());
+    for (size_t k = v.litBegin; k < end; ++k) {
+        const double level = v.view.thrusterLevels[k];
+        if (level <= 0) continue;
+        const ThrusterView& t = v.view.thrusters[k];
+        if (litEnd == 0) litBegin = k;
         litEnd = k + 1;
         if (t.maxThrust <= 0) continue;
         PropellantView* tank = nullptr;
         const HandleParts tp = decodeHandle(t.tank);
         if (t.tank && tp.index < v.view.propellants.size()) tank = &v.view.propellants[tp.index];
         if (t.tank && (tank == nullptr || tank->mass <= 0)) continue;
-        double f = t.level * t.maxThrust;
+        double f = level * t.maxThrust;
         if (tank && t.isp > 0) {
             const double use = f / t.isp * dt / std::max(tank->efficiency, 1e-9);
             if (use > tank->mass) {
@@ -317,7 +319,8 @@ void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
         torque += crossp(t.pos, F);
     }
     v.thrustMayBeLit = litEnd != 0;
-    v.litEnd = litEnd;
+    v.litBegin = static_cast<uint32_t>(litBegin);
+    v.litEnd = static_cast<uint32_t>(litEnd);
     v.view.mass = vesselMass(v.view);
 }
 

@@ -219,16 +219,17 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, d
         element(*me, ph, Kind::Propellant, me->view.propellants.size(), "VESSEL::CreateThruster") < 0)
         return nullptr;
     THRUSTER_HANDLE h = elementHandle<THRUSTER_HANDLE>(*me, Kind::Thruster, me->view.thrusters.size());
-    ThrusterView t{h, pos, dir, maxth0, isp0, isp_ref, p_ref, ph, 0.0, {}};
+    ThrusterView t{h, pos, dir, maxth0, isp0, isp_ref, p_ref, ph, {}};
     me->view.thrusters.push_back(std::move(t));
+    me->view.thrusterLevels.push_back(0.0);
     return h;
 }
 void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
     VesselRec* me = self(hObj_, "VESSEL::SetThrusterLevel");
     if (me == nullptr) return;
-    const int i = element(*me, th, Kind::Thruster, me->view.thrusters.size(), "VESSEL::SetThrusterLevel");
+    const int i = element(*me, th, Kind::Thruster, me->view.thrusterLevels.size(), "VESSEL::SetThrusterLevel");
     if (i < 0 || std::isnan(level)) return;
-    double& l = me->view.thrusters[static_cast<size_t>(i)].level;
+    double& l = me->view.thrusterLevels[static_cast<size_t>(i)];
     noteTouch(*me, &l);
     l = std::clamp(level, 0.0, 1.0);
     if (level > 0) noteLit(*me, static_cast<size_t>(i));
@@ -236,9 +237,9 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
 double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
     VesselRec* me = self(hObj_, "VESSEL::GetThrusterLevel");
     if (me == nullptr) return 0;
-    const int i = element(*me, th, Kind::Thruster, me->view.thrusters.size(), "VESSEL::GetThrusterLevel");
+    const int i = element(*me, th, Kind::Thruster, me->view.thrusterLevels.size(), "VESSEL::GetThrusterLevel");
     if (i < 0) return 0;
-    const double& l = me->view.thrusters[static_cast<size_t>(i)].level;
+    const double& l = me->view.thrusterLevels[static_cast<size_t>(i)];
     noteTouch(*me, &l);
     return l;
 }
@@ -275,7 +276,7 @@ double VESSEL::GetThrusterGroupLevel(THGROUP_TYPE type) const {
     for (const GroupView& g : me->view.groups) {
         if (g.type != type || g.thrusters.empty()) continue;
         double sum = 0;
-        for (int t : g.thrusters) sum += me->view.thrusters[static_cast<size_t>(t)].level;
+        for (int t : g.thrusters) sum += me->view.thrusterLevels[static_cast<size_t>(t)];
         return sum / static_cast<double>(g.thrusters.size());
     }
     return 0;
@@ -405,7 +406,8 @@ void VESSEL::MeshgroupTransform(VISHANDLE vis, const MESHGROUP_TRANSFORM& mt) {
 UINT VESSEL::CreateAnimation(double initial_state) {
     VesselRec* me = self(hObj_, "VESSEL::CreateAnimation");
     if (me == nullptr) return NO_INDEX;
-    me->view.animations.push_back(AnimationView{initial_state, initial_state, {}});
+    me->view.animations.push_back(AnimationView{initial_state, {}});
+    me->view.animationStates.push_back(initial_state);
     return static_cast<UINT>(me->view.animations.size() - 1);
 }
 ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0, double state1,
@@ -429,19 +431,19 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
 bool VESSEL::SetAnimation(UINT anim, double state) {
     VesselRec* me = self(hObj_, "VESSEL::SetAnimation");
     if (me == nullptr) return false;
-    if (!indexOk(anim, me->view.animations.size(), "VESSEL::SetAnimation"))
+    if (!indexOk(anim, me->view.animationStates.size(), "VESSEL::SetAnimation"))
         return false;
     if (!std::isfinite(state)) return false;
-    noteTouch(*me, &me->view.animations[anim].state);
-    me->view.animations[anim].state = state;
+    noteTouch(*me, &me->view.animationStates[anim]);
+    me->view.animationStates[anim] = state;
     return true;
 }
 double VESSEL::GetAnimation(UINT anim) const {
     VesselRec* me = self(hObj_, "VESSEL::GetAnimation");
     if (me == nullptr) return 0;
-    if (!indexOk(anim, me->view.animations.size(), "VESSEL::GetAnimation")) return 0;
-    noteTouch(*me, &me->view.animations[anim].state);
-    return me->view.animations[anim].state;
+    if (!indexOk(anim, me->view.animationStates.size(), "VESSEL::GetAnimation")) return 0;
+    noteTouch(*me, &me->view.animationStates[anim]);
+    return me->view.animationStates[anim];
 }
 
 // ---- Attachments ---------------------------------------------------------------------

@@ -48,6 +48,8 @@ RecordBlock::RecordBlock(std::pmr::memory_resource* lists) {
         rebind(v.view.thrusters, lists);
         rebind(v.view.meshes, lists);
         rebind(v.view.animations, lists);
+        rebind(v.view.thrusterLevels, lists);
+        rebind(v.view.animationStates, lists);
         rebind(v.attachLinks, lists);
     }
 }

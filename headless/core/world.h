@@ -3,6 +3,7 @@
 // Private to headless/core; everything outside sees only simulator.h.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -150,9 +151,11 @@ struct alignas(64) VesselRec {
     uint16_t domBody = 0;
     VECTOR3 domAnchor{0, 0, 0};
     double domReach2 = -1;
-    // Thrusters from this index on are known to stand at level 0, so the
-    // motion step's walk over a lit vessel's thrusters stops here.
-    size_t litEnd = 0;
+    // Thrusters outside litBegin..litEnd are known to stand at level 0, so
+    // the motion step's walk over a lit vessel's thrusters covers only that
+    // range (a ship with one engine lit among a dozen reads one).
+    uint32_t litBegin = 0;
+    uint32_t litEnd = 0;
     // The last attitude turned into angles and the last angles turned into
     // an attitude: a status read or set with the same bits again (a ship
     // moved by its drive every frame) reuses the result.
@@ -553,8 +556,15 @@ inline void prefetchRecord(const VesselRec* v) {
 
 // Thruster index of v was set to a level above 0.
 inline void noteLit(VesselRec& v, size_t index) {
-    v.thrustMayBeLit = true;
-    if (index >= v.litEnd) v.litEnd = index + 1;
+    const auto i = static_cast<uint32_t>(index);
+    if (!v.thrustMayBeLit) {  // every other thruster stands at 0
+        v.thrustMayBeLit = true;
+        v.litBegin = i;
+        v.litEnd = i + 1;
+        return;
+    }
+    v.litBegin = std::min(v.litBegin, i);
+    v.litEnd = std::max(v.litEnd, i + 1);
 }
 
 // Sets every thruster of v's groups of the type to level (0 to 1); false when
@@ -565,7 +575,7 @@ inline bool setGroupLevels(VesselRec& v, THGROUP_TYPE type, double level) {
         if (g.type != type) continue;
         found = true;
         for (int t : g.thrusters) {
-            v.view.thrusters[static_cast<size_t>(t)].level = level;
+            v.view.thrusterLevels[static_cast<size_t>(t)] = level;
             if (level > 0) noteLit(v, static_cast<size_t>(t));
         }
     }
@@ -638,6 +648,7 @@ inline void prefetchElements(const VesselRec* v) {
 // (prefetchElements) the element lines.
 inline void prefetchThrustHeads(const VesselRec* v) {
     __builtin_prefetch(&v->view.thrusters);
+    __builtin_prefetch(&v->view.thrusterLevels);
     __builtin_prefetch(&v->view.propellants);
     __builtin_prefetch(&v->litEnd);
     prefetchHotList(v);

@@ -111,7 +111,7 @@ TEST_F(CoreDefinition, ThrusterLevelsAndGroups) {
     EXPECT_DOUBLE_EQ(v_->GetThrusterGroupLevel(THGROUP_MAIN), 0) << "no such group";
     EXPECT_TRUE(sim_->setGroupLevel("V", THGROUP_HOVER, 0.5));
     EXPECT_FALSE(sim_->setGroupLevel("V", THGROUP_RETRO, 0.5));
-    EXPECT_DOUBLE_EQ(view().thrusters[1].level, 0.5);
+    EXPECT_DOUBLE_EQ(view().thrusterLevels[1], 0.5);
 }
 
 TEST_F(CoreDefinition, ExhaustsAreNumberedOnTheVesselAndKeepTheirTexture) {
@@ -258,7 +258,7 @@ TEST_F(CoreDefinition, AnimationsRecordComponentsAndState) {
     EXPECT_EQ(v_->AddAnimationComponent(7, 0, 1, &turn), nullptr) << "no such animation";
     EXPECT_DOUBLE_EQ(v_->GetAnimation(a), 0.5);
     EXPECT_TRUE(v_->SetAnimation(b, 0.75));
-    EXPECT_DOUBLE_EQ(view().animations[1].state, 0.75);
+    EXPECT_DOUBLE_EQ(view().animationStates[1], 0.75);
     EXPECT_EQ(view().animations[1].components[0].parent, parent);
     EXPECT_EQ(view().animations[1].components[0].transform, &turn);
     EXPECT_TRUE(violations_.empty());

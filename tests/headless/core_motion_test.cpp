@@ -410,9 +410,10 @@ TEST_F(CoreMotion, ThrustAcceleratesAndBurnsPropellant) {
 }
 
 // The motion step passes over a vessel whose engines all stand at 0, and
-// over the engines past the last one that may be lit; each way of setting a
-// level must still make the next step burn, for the first engine and for
-// one after it, and the vessel's mass must follow its tank.
+// over the engines outside the range that may be lit; each way of setting a
+// level must still make the next step burn, for the first engine, for one
+// after it and for one before an engine that already burns, and the
+// vessel's mass must follow its tank.
 TEST_F(CoreMotion, EveryWayOfSettingALevelBurnsInTheNextStep) {
     struct Case {
         const char* what;
@@ -439,10 +440,14 @@ TEST_F(CoreMotion, EveryWayOfSettingALevelBurnsInTheNextStep) {
         const char* name;
         bool hover;
         double thrust;  // N, at Isp 2000 m/s
-    } engines[] = {{"first engine", false, 1000.0}, {"second engine", true, 20000.0}};
+        bool secondBurning;  // the second engine burns from the start
+    } engines[] = {{"first engine", false, 1000.0, false},
+                   {"second engine", true, 20000.0, false},
+                   {"first engine while the second burns", false, 1000.0, true}};
     int n = 0;
     for (const Engine& e : engines) {
         const double used = e.thrust / 2000.0 * sim_->step();  // kg per step at full level
+        const double other = e.secondBurning ? 20000.0 / 2000.0 * sim_->step() : 0.0;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(e.name) + ", " + c.what);
             const std::string name = "T" + std::to_string(n++);
@@ -450,15 +455,16 @@ TEST_F(CoreMotion, EveryWayOfSettingALevelBurnsInTheNextStep) {
             ASSERT_NE(t, nullptr);
             THRUSTER_HANDLE engine = e.hover ? t->hover : t->engine;
             t->CreateThrusterGroup(&engine, 1, THGROUP_MAIN);
-            sim_->runFrame();  // every level at 0
+            if (e.secondBurning) t->SetThrusterLevel(t->hover, 1.0);
+            sim_->runFrame();  // every other level at 0
             c.light(*sim_, *t, engine);
             sim_->runFrame();
-            EXPECT_NEAR(t->GetPropellantMass(t->tank), 100.0 - used, 1e-9);
-            EXPECT_NEAR(sim_->vessel(name)->mass, 1000.0 - used, 1e-9);
+            EXPECT_NEAR(t->GetPropellantMass(t->tank), 100.0 - used - 2 * other, 1e-9);
+            EXPECT_NEAR(sim_->vessel(name)->mass, 1000.0 - used - 2 * other, 1e-9);
 
             t->SetThrusterLevel(engine, 0.0);
             sim_->runFrame();
-            EXPECT_NEAR(t->GetPropellantMass(t->tank), 100.0 - used, 1e-9) << "after the engine stopped";
+            EXPECT_NEAR(t->GetPropellantMass(t->tank), 100.0 - used - 3 * other, 1e-9) << "after the engine stopped";
         }
     }
     EXPECT_TRUE(violations_.empty());

@@ -194,7 +194,7 @@ TEST_F(ScenarioLimits, ManyLevelEntriesMergeInLinearTime) {
     ASSERT_TRUE(load(world(orbiting("A", levels))).ok);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 1.0);
-    EXPECT_EQ(sim_->vessel("A")->thrusters[1].level, 0.75);
+    EXPECT_EQ(sim_->vessel("A")->thrusterLevels[1], 0.75);
 }
 
 TEST_F(ScenarioLimits, NumbersPastWhatTheHostCarriesAreRefusedAtTheirLine) {

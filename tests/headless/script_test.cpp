@@ -454,7 +454,7 @@ TEST_F(ScriptRun, WorldCommandsReachTheSimulator) {
                     .ok);
     EXPECT_FALSE(sim_->hudOn());
     EXPECT_EQ(sim_->focusName(), "S");
-    EXPECT_DOUBLE_EQ(sim_->vessel("S")->thrusters[0].level, 0.75);
+    EXPECT_DOUBLE_EQ(sim_->vessel("S")->thrusterLevels[0], 0.75);
     EXPECT_DOUBLE_EQ(sim_->step(), 0.2);
     EXPECT_TRUE(sim_->cameraInternal());
     // Placed 50 m ahead of S in S's frame, moving with S (one frame of

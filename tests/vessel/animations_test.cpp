@@ -42,7 +42,7 @@ protected:
         sim_->registerClass("KxBayCraft", &BayCraftInit, &BayCraftExit);
         loadShip(kCraftBlock);
     }
-    double animState(UINT anim) const { return view_->animations.at(anim).state; }
+    double animState(UINT anim) const { return view_->animationStates.at(anim); }
 };
 
 struct Rotation {

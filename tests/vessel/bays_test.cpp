@@ -87,7 +87,7 @@ protected:
         p->SetAttachmentParams(probePoint(name), local, _V(0, 0, 1), _V(0, 1, 0));
     }
     OBJHANDLE atBay(int bay) const { return k_->GetAttachmentStatus(k_->att_aps[bay - 1]); }
-    double bayAnimation(int bay) const { return sim_->vessel("K1")->animations.at(k_->anim_bay[bay - 1]).state; }
+    double bayAnimation(int bay) const { return sim_->vessel("K1")->animationStates.at(k_->anim_bay[bay - 1]); }
     int litApproachRows() const {  // bit r-1 set when any light of row r is lit
         int bits = 0;
         for (int r = 0; r < kBayCount; ++r)

@@ -122,8 +122,8 @@ TEST_F(DefinitionTest, ThrusterGroupsInCreationOrder) {
 // on every group leaves the three drive-effect thrusters cold.
 TEST_F(DefinitionTest, DriveThrustersAnswerToNoControl) {
     for (const sim::GroupView& g : view_->groups) ASSERT_TRUE(sim_->setGroupLevel("K1", g.type, 1.0));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(view_->thrusters[i].level, 0.0) << "thruster " << i;
-    EXPECT_EQ(view_->thrusters[3].level, 1.0) << "main";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(view_->thrusterLevels[i], 0.0) << "thruster " << i;
+    EXPECT_EQ(view_->thrusterLevels[3], 1.0) << "main";
 }
 
 struct Flame {

@@ -19,7 +19,7 @@ protected:
         FlightTest::SetUp();
         loadShip();
     }
-    double animation(UINT anim) const { return sim_->vessel("K1")->animations.at(anim).state; }
+    double animation(UINT anim) const { return sim_->vessel("K1")->animationStates.at(anim); }
 };
 
 // Door opening from closed and panels closing from open, both at 0.3 per
@@ -104,7 +104,7 @@ TEST_F(PostStep, ChangesMadeByOthersAreFollowedInTheNextFrame) {
         {"tank filled again", [](Karvex& k) { k.SetPropellantMass(k.ph_main, 150000.0); },
          [](const Karvex& k) { return k.drive.low_fuel == 0; }},
         {"free bay 2 shown occupied", [](Karvex& k) { k.SetAnimation(k.anim_bay[1], 0.0); },
-         [view](const Karvex& k) { return view->animations.at(k.anim_bay[1]).state == 1.0; }},
+         [view](const Karvex& k) { return view->animationStates.at(k.anim_bay[1]) == 1.0; }},
     };
     frames(2);
     for (const Case& c : cases) {

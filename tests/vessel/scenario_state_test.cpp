@@ -192,8 +192,8 @@ TEST_F(KarvexScenarioState, LoadSetsDoorAndPanelAnimations) {
         const sim::VesselView* v = sim_->vessel("K1");
         ASSERT_LT(k->anim_door, v->animations.size());
         ASSERT_LT(k->anim_panels, v->animations.size());
-        EXPECT_DOUBLE_EQ(v->animations[k->anim_door].state, tc.door);
-        EXPECT_DOUBLE_EQ(v->animations[k->anim_panels].state, tc.panels);
+        EXPECT_DOUBLE_EQ(v->animationStates[k->anim_door], tc.door);
+        EXPECT_DOUBLE_EQ(v->animationStates[k->anim_panels], tc.panels);
     }
 }
 
