@@ -31,12 +31,15 @@ VesselRec* self(OBJHANDLE h, const char* where) { return hostImpl(where).vesselO
 }
 
 // Index of an element handle of this vessel, or -1 after reporting a violation.
-// Called for nearly every per-frame host call: a good handle is one decode and
-// three compares, inline; a bad one goes to the reports.
+// Called for nearly every per-frame host call: a good handle costs two
+// compares, inline (its upper bits, its index); a bad one goes to the reports.
 inline int element(const VesselRec& v, const void* h, Kind kind, size_t count, const char* where) {
-    const HandleParts p = decodeHandle(h);
-    if (p.kind == kind && p.slot == v.slot && p.generation == v.generation && p.index < count) [[likely]]
-        return static_cast<int>(p.index);
+    // A handle of v's of this kind differs from its first element's only in
+    // the index field, which holds index + 1 (0 wraps to past any count).
+    const uint64_t bits = reinterpret_cast<uintptr_t>(h);
+    const uint64_t index = (bits & kIndexMask) - 1;
+    if ((bits & ~kIndexMask) == (encodeHandle(kind, v.generation, v.slot, 0) & ~kIndexMask) && index < count) [[likely]]
+        return static_cast<int>(index);
     return badElement(v, h, kind, where);
 }
 

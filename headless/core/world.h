@@ -536,11 +536,14 @@ struct World {
 };
 
 // Inline: every host call on a vessel starts here.
+// A vessel's handle is the one its record codes: its slot picks the record,
+// and the whole value must match that record's handle.
 inline VesselRec* World::findVessel(OBJHANDLE h) const {
-    const HandleParts p = decodeHandle(h);
-    if (p.kind != Kind::Vessel || p.slot >= slots.size()) return nullptr;
-    VesselRec* v = slots[p.slot];
-    if (v == nullptr || v->generation != p.generation) return nullptr;
+    const uint64_t bits = reinterpret_cast<uintptr_t>(h);
+    const uint64_t slot = (bits >> kSlotShift) & kSlotMask;
+    if (slot >= slots.size()) return nullptr;
+    VesselRec* v = slots[slot];
+    if (v == nullptr || bits != encodeHandle(Kind::Vessel, v->generation, v->slot, 0)) return nullptr;
     return v;
 }
 
@@ -635,7 +638,7 @@ inline void prefetchObject(const VesselRec* v) {
     }
     if (v->hotLineCount() == 0) return;
     __builtin_prefetch(&v->view.propellants);
-    __builtin_prefetch(&v->view.animations);
+    __builtin_prefetch(&v->view.animationStates);
     __builtin_prefetch(&v->attachLinks);
     prefetchHotList(v);
 }
