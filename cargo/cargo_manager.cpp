@@ -42,7 +42,9 @@ struct CargoManagerLayout {
                   "the per-frame fields of CargoManager sit at its front");
 };
 
-CargoManager::CargoManager() { LayOutReleasePoints(VECTOR3{0, 0, 0}); }
+CargoManager::CargoManager() {
+    if (hold_) LayOutReleasePoints(VECTOR3{0, 0, 0});
+}
 
 int CargoManager::Init(OBJHANDLE vessel) {
     for (CargoSlot& s : hold_->slots) s = CargoSlot{};

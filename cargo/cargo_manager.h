@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 
 #include "common/notice_text.h"
 #include "host/api.h"
@@ -78,6 +79,9 @@ public:
     enum class InitState { kNotInitialised, kInitialised, kSlotDeclared };
 
     CargoManager();  // every field at its default, release points laid out from (0, 0, 0)
+    // False only when the memory for the slots could not be had; such a
+    // manager must not be used.
+    bool HasHold() const { return hold_ != nullptr; }
 
     // 1 when the manager is ready. Resets every slot and setting first.
     int Init(OBJHANDLE vessel);
@@ -161,12 +165,13 @@ private:
 
     // The slots and the configuration list (about 20 KB) live in a block of
     // their own, so that what a frame reads of the ship around the manager
-    // stays on one page.
+    // stays on one page. The module runs without exceptions: a block that
+    // could not be had is null, and HasHold tells the ship to give up.
     struct Hold {
         CargoSlot slots[cargo::kSlotCount];
         char configFiles[cargo::kConfigListMax][cargo::kFileNameMax + 1] = {};
     };
-    std::unique_ptr<Hold> hold_ = std::make_unique<Hold>();
+    std::unique_ptr<Hold> hold_{new (std::nothrow) Hold};
 
     friend struct CargoManagerLayout;
 };

@@ -115,7 +115,8 @@ public:
     CargoManager cargo_mgr;  // 40 cargo slots; its per-frame fields come first
 
     // The FTL drive: its state, figures and thruster handles (ftl/drive.h).
-    ftl::Drive drive;
+    // Its per-frame front starts a cache line, so that it takes two, not three.
+    alignas(64) ftl::Drive drive;
 
     // Mode and selection state.
     int view_index;
@@ -135,7 +136,9 @@ public:
     UINT anim_bay[kBayCount];
 
     crew::CrewAddDialog crew_add;  // its stage, read every frame, comes first
-    crew::CrewManager crew_mgr;    // crew roster, airlock and the crew add-on's vessels
+    // Crew roster, airlock and the crew add-on's vessels; its per-frame front
+    // starts a cache line.
+    alignas(64) crew::CrewManager crew_mgr;
 
     // Notification lines and selections.
     NotificationLine<kCargoMsgSize> cargo_msg;

@@ -68,9 +68,15 @@ Karvex::~Karvex() {
 void Karvex::clbkVisualCreated(VISHANDLE vis, int) { cargo_mgr.OnVisualCreated(vis); }
 
 DLLCLBK VESSEL* ovcInit(OBJHANDLE hvessel, int flightmodel) {
-    // The module is built without exceptions: a failed allocation is a null
-    // object, which the simulator takes as "cannot be made".
-    return new (std::nothrow) Karvex(hvessel, flightmodel);
+    // The module is built without exceptions: a failed allocation (of the
+    // ship or of its cargo slots) is a null object, which the simulator takes
+    // as "cannot be made".
+    Karvex* ship = new (std::nothrow) Karvex(hvessel, flightmodel);
+    if (ship != nullptr && !ship->cargo_mgr.HasHold()) {
+        delete ship;
+        return nullptr;
+    }
+    return ship;
 }
 
 DLLCLBK void ovcExit(VESSEL* vessel) {

@@ -6,4 +6,7 @@
 
 namespace testsupport {
 uint64_t allocationCount();
+// The next non-throwing operator new in the process returns null, as it
+// does when memory runs out.
+void failNextNothrowAllocation();
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "support/alloc_counter.h"
 #include "support/vessel_views.h"
 
 namespace {
@@ -11,6 +12,21 @@ namespace {
 using testsupport::KarvexTest;
 
 using ConstructionTest = KarvexTest;
+
+// A ship whose cargo slots cannot be had is not made, and nothing else is
+// harmed: the ships already there fly on.
+TEST_F(ConstructionTest, AShipWhoseCargoSlotsCannotBeHadIsNotMade) {
+    load(testsupport::karvexScenario());
+    VESSELSTATUS2 vs{};
+    vs.version = 2;
+    karvex()->GetStatusEx(&vs);
+    vs.rpos.x += 1000.0;
+    testsupport::failNextNothrowAllocation();
+    EXPECT_EQ(oapiCreateVesselEx("K2", "Karvex", &vs), nullptr);
+    EXPECT_EQ(sim_->vessel("K2"), nullptr);
+    frames(2);
+    EXPECT_NE(karvex(), nullptr);
+}
 
 TEST_F(ConstructionTest, DefaultsOfANewShip) {
     load(testsupport::karvexScenario());
