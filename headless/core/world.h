@@ -445,9 +445,11 @@ struct World {
         return makeHandle<OBJHANDLE>(Kind::Body, 1, static_cast<uint32_t>(index), 0);
     }
     int bodyIndex(OBJHANDLE h) const {  // -1 when not a body
-        const HandleParts p = decodeHandle(h);
-        if (p.kind != Kind::Body || p.generation != 1 || p.index != 0 || p.slot >= bodies.size()) return -1;
-        return static_cast<int>(p.slot);
+        // A body's handle is the one bodyHandle makes of its slot, exactly.
+        const uint64_t bits = reinterpret_cast<uintptr_t>(h);
+        const uint64_t slot = (bits >> kSlotShift) & kSlotMask;
+        if (slot >= bodies.size() || h != bodyHandle(slot)) return -1;
+        return static_cast<int>(slot);
     }
     static OBJHANDLE handleOf(const VesselRec& v) {
         return makeHandle<OBJHANDLE>(Kind::Vessel, v.generation, v.slot, 0);
