@@ -48,6 +48,13 @@ ObjectInfo objectInfo(OBJHANDLE h, const char* where) {
 
 const PropellantView* propellant(PROPELLANT_HANDLE ph, const char* where) {
     World& w = hostImpl(where);
+    if (VesselRec* v = w.slotOf(ph)) {
+        if (const int i = elementIndex(*v, ph, Kind::Propellant, v->view.propellants.size()); i >= 0) [[likely]] {
+            noteTouch(*v, &v->view.propellants[static_cast<size_t>(i)].mass);
+            return &v->view.propellants[static_cast<size_t>(i)];
+        }
+    }
+    // Not a live propellant of a vessel: say which way.
     const HandleParts p = decodeHandle(ph);
     if (ph == nullptr || p.kind != Kind::Propellant) {
         w.violation(std::string(where) + ": not a propellant handle");
@@ -58,12 +65,8 @@ const PropellantView* propellant(PROPELLANT_HANDLE ph, const char* where) {
         w.violation(std::string(where) + ": stale propellant handle (the vessel was deleted)");
         return nullptr;
     }
-    if (p.index >= v->view.propellants.size()) {
-        w.violation(std::string(where) + ": propellant index out of range");
-        return nullptr;
-    }
-    noteTouch(*v, &v->view.propellants[p.index].mass);
-    return &v->view.propellants[p.index];
+    w.violation(std::string(where) + ": propellant index out of range");
+    return nullptr;
 }
 
 void copyName(const std::string& s, char* name, int n) {

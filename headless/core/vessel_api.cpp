@@ -34,12 +34,8 @@ VesselRec* self(OBJHANDLE h, const char* where) { return hostImpl(where).vesselO
 // Called for nearly every per-frame host call: a good handle costs two
 // compares, inline (its upper bits, its index); a bad one goes to the reports.
 inline int element(const VesselRec& v, const void* h, Kind kind, size_t count, const char* where) {
-    // A handle of v's of this kind differs from its first element's only in
-    // the index field, which holds index + 1 (0 wraps to past any count).
-    const uint64_t bits = reinterpret_cast<uintptr_t>(h);
-    const uint64_t index = (bits & kIndexMask) - 1;
-    if ((bits & ~kIndexMask) == (encodeHandle(kind, v.generation, v.slot, 0) & ~kIndexMask) && index < count) [[likely]]
-        return static_cast<int>(index);
+    if (const int i = elementIndex(v, h, kind, count); i >= 0) [[likely]]
+        return i;
     return badElement(v, h, kind, where);
 }
 

@@ -433,6 +433,7 @@ struct World {
     }
     VesselRec* badVessel(OBJHANDLE h, const char* where) const;  // reports what is wrong, null
     VesselRec* findVessel(OBJHANDLE h) const;                   // null when not a live vessel
+    VesselRec* slotOf(const void* h) const;                     // the record in the slot h names, or null
     VesselRec* findByName(const std::string& name) const;
     // A vessel by its exact name, else a body by its name in any letter case;
     // null when neither exists.
@@ -538,14 +539,30 @@ struct World {
 };
 
 // Inline: every host call on a vessel starts here.
+// The record in the slot a handle names, or null; whether the handle is
+// that vessel's is for the caller to check (findVessel, elementIndex).
+inline VesselRec* World::slotOf(const void* h) const {
+    const uint64_t slot = (reinterpret_cast<uintptr_t>(h) >> kSlotShift) & kSlotMask;
+    return slot < slots.size() ? slots[slot] : nullptr;
+}
+
+// Index of a handle of v's element of this kind, or -1. Such a handle differs
+// from v's first element's only in the index field, which holds index + 1
+// (0 wraps to past any count).
+inline int elementIndex(const VesselRec& v, const void* h, Kind kind, size_t count) {
+    const uint64_t bits = reinterpret_cast<uintptr_t>(h);
+    const uint64_t index = (bits & kIndexMask) - 1;
+    if ((bits & ~kIndexMask) == (encodeHandle(kind, v.generation, v.slot, 0) & ~kIndexMask) && index < count)
+        return static_cast<int>(index);
+    return -1;
+}
+
 // A vessel's handle is the one its record codes: its slot picks the record,
 // and the whole value must match that record's handle.
 inline VesselRec* World::findVessel(OBJHANDLE h) const {
-    const uint64_t bits = reinterpret_cast<uintptr_t>(h);
-    const uint64_t slot = (bits >> kSlotShift) & kSlotMask;
-    if (slot >= slots.size()) return nullptr;
-    VesselRec* v = slots[slot];
-    if (v == nullptr || bits != encodeHandle(Kind::Vessel, v->generation, v->slot, 0)) return nullptr;
+    VesselRec* v = slotOf(h);
+    if (v == nullptr || reinterpret_cast<uintptr_t>(h) != encodeHandle(Kind::Vessel, v->generation, v->slot, 0))
+        return nullptr;
     return v;
 }
 

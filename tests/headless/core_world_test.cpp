@@ -160,6 +160,11 @@ TEST_F(CoreWorld, StaleHandleIsCaughtEvenWhenSlotIsReused) {
     OBJHANDLE again = create("A2");  // takes the freed slot
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, a);
+    VESSEL* other = oapiGetVesselInterface(again);
+    PROPELLANT_HANDLE live = other->CreatePropellantResource(10);
+    THRUSTER_HANDLE engine = other->CreateThruster(_V(0, 0, 0), _V(0, 0, 1), 1, live, 1000);
+    // The live tank's handle with a later index (the low bits), which no call made.
+    const auto pastLast = reinterpret_cast<PROPELLANT_HANDLE>(reinterpret_cast<uintptr_t>(live) + 5);
     EXPECT_TRUE(violations_.empty());
 
     struct Case {
@@ -173,6 +178,9 @@ TEST_F(CoreWorld, StaleHandleIsCaughtEvenWhenSlotIsReused) {
         {"focus", [&] { oapiSetFocusObject(a); }, "stale vessel handle"},
         {"delete", [&] { EXPECT_FALSE(oapiDeleteVessel(a)); }, "stale vessel handle"},
         {"propellant", [&] { oapiGetPropellantMass(tank); }, "stale propellant handle"},
+        {"thruster for a propellant", [&] { oapiGetPropellantMass(reinterpret_cast<PROPELLANT_HANDLE>(engine)); },
+         "not a propellant handle"},
+        {"propellant past the last", [&] { oapiGetPropellantMass(pastLast); }, "propellant index out of range"},
         {"foreign pointer", [&] { oapiGetSize(reinterpret_cast<OBJHANDLE>(&violations_)); }, "not a vessel handle"},
     };
     for (const Case& c : cases) {
