@@ -525,8 +525,16 @@ void World::moveAlone(VesselRec& v, double dt) {
         placeLanded(v);
         return;
     }
-    b = dominantBody(v, *b);
-    const double r = length(v.view.rpos);
+    // Inside its body's reach (nearly every orbiting vessel) the reference
+    // stands and the distance needs no second pass over the position.
+    const double r2 = dotp(v.view.rpos, v.view.rpos);
+    double r;
+    if (r2 < b->reach2) {
+        r = std::sqrt(r2);
+    } else {
+        b = dominantBody(v, *b);
+        r = length(v.view.rpos);
+    }
     VECTOR3 acc = r > 0 ? v.view.rpos * (-b->gm / (r * r * r)) : VECTOR3{0, 0, 0};
     if (massive) acc += VECTOR3{0, 0, 0};
     const VECTOR3 vel = v.view.rvel + acc * dt;
