@@ -301,8 +301,8 @@ void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
         litEnd = k + 1;
         if (t.maxThrust <= 0) continue;
         PropellantView* tank = nullptr;
-        const HandleParts tp = decodeHandle(t.tank);
-        if (t.tank && tp.index < v.view.propellants.size()) tank = &v.view.propellants[tp.index];
+        if (const int ti = elementIndex(v, t.tank, Kind::Propellant, v.view.propellants.size()); ti >= 0)
+            tank = &v.view.propellants[static_cast<size_t>(ti)];
         if (t.tank && (tank == nullptr || tank->mass <= 0)) continue;
         double f = level * t.maxThrust;
         if (tank && t.isp > 0) {

@@ -538,7 +538,6 @@ struct World {
     double rand();
 };
 
-// Inline: every host call on a vessel starts here.
 // The record in the slot a handle names, or null; whether the handle is
 // that vessel's is for the caller to check (findVessel, elementIndex).
 inline VesselRec* World::slotOf(const void* h) const {
@@ -557,13 +556,12 @@ inline int elementIndex(const VesselRec& v, const void* h, Kind kind, size_t cou
     return -1;
 }
 
-// A vessel's handle is the one its record codes: its slot picks the record,
-// and the whole value must match that record's handle.
+// Inline: every host call on a vessel starts here. A vessel's handle is the
+// one its record codes: its slot picks the record, and the whole value must
+// match that record's handle.
 inline VesselRec* World::findVessel(OBJHANDLE h) const {
     VesselRec* v = slotOf(h);
-    if (v == nullptr || reinterpret_cast<uintptr_t>(h) != encodeHandle(Kind::Vessel, v->generation, v->slot, 0))
-        return nullptr;
-    return v;
+    return v != nullptr && h == handleOf(*v) ? v : nullptr;
 }
 
 // Asks for the first lines of a record some vessels ahead of a walk over the
