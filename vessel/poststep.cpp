@@ -14,13 +14,15 @@ constexpr char kManifestName[] = "KDR Manifest";  // how the add-on notices name
 
 // What the items below read of an idle ship: the vessel base and the cargo
 // manager's per-frame fields in the object's first lines, the drive's front,
-// and the fields from the mode fields to the crew manager's front (Karvex.h).
+// the fields from the mode fields to the add-crew dialog's stage, and the
+// crew manager's front (Karvex.h).
 // Always inlined: a compiler that keeps it apart sees a function without
 // effects (a prefetch changes no value) and drops the call altogether.
 [[gnu::always_inline]] inline void PrefetchFrameFields(const Karvex& k) {
     PrefetchLines(&k, reinterpret_cast<const char*>(&k.cargo_mgr) + cargo::kCargoFrameBytes);
     PrefetchLines(&k.drive, reinterpret_cast<const char*>(&k.drive) + ftl::kDriveFrameBytes);
-    PrefetchLines(&k.view_index, reinterpret_cast<const char*>(&k.crew_mgr) + crew::kCrewFrameBytes);
+    PrefetchLines(&k.view_index, &k.crew_add.stage + 1);
+    PrefetchLines(&k.crew_mgr, reinterpret_cast<const char*>(&k.crew_mgr) + crew::kCrewFrameBytes);
 }
 
 }  // namespace
