@@ -18,6 +18,9 @@ struct DriveLayout {
     static_assert(offsetof(Drive, ftl_fx) == 0 && offsetof(Drive, th_warp_glow) < kDriveFrameBytes &&
                       offsetof(Drive, effect_mesh_) + sizeof(UINT) <= kDriveFrameBytes,
                   "the per-frame fields of Drive sit at its front");
+    static_assert(offsetof(Drive, step_size) >= kDriveFrameBytes &&
+                      offsetof(Drive, flash_fade) + sizeof(double) <= kDriveWarpBytes,
+                  "what a warp frame reads besides follows the front");
 };
 #pragma GCC diagnostic pop
 

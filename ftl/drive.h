@@ -143,8 +143,9 @@ constexpr double kJumpStepShift = 5'000'000.0;
 constexpr double kJumpStepCtrl = 1'000'000.0;
 
 // How many bytes at the front of a Drive hold what a frame of an idle or
-// on-line drive reads.
+// on-line drive reads, and up to where a frame of an engaged drive reads.
 constexpr size_t kDriveFrameBytes = 104;
+constexpr size_t kDriveWarpBytes = 216;
 
 class Drive {
 public:
@@ -198,8 +199,9 @@ public:
 
     // State. What a frame of an off-line or on-line drive reads comes first,
     // beside the handles its controller sets and the ship it sets them
-    // through, in the drive's first kDriveFrameBytes; what only a moving
-    // spool, a warp, a jump or the scoop reads follows.
+    // through, in the drive's first kDriveFrameBytes; then, up to
+    // kDriveWarpBytes, what a warp frame reads besides; what only a moving
+    // spool, a jump or the scoop reads follows.
     int ftl_fx = 1;
     int ftl_factor = 1;
     int warp_mode = 1;
@@ -221,16 +223,16 @@ private:
     friend struct DriveLayout;
 
 public:
-    double ftl_proc = 0.0;
-    double jump_proc = 0.0;
-    double flash_fade = 0.0;
-    double saved_aperture = 0.0;
+    double step_size = 0.0;
     // Displacement work vectors: position and velocity relative to body 0, the
     // displacement in the ship's own frame (along its z axis), and the
     // displaced position relative to body 0.
     VECTOR3 disp_rpos{}, disp_rvel{}, disp_local{}, disp_newpos{};
+    double flash_fade = 0.0;
+    double ftl_proc = 0.0;
+    double jump_proc = 0.0;
+    double saved_aperture = 0.0;
     VECTOR3 flash_pos[2]{};  // fore and aft jump-flash lights, vessel frame
-    double step_size = 0.0;
     double gbody_alt = 0.0;
     double gbody_radius = 0.0;
     double scoop_limit = 0.0;

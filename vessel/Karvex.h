@@ -96,7 +96,8 @@ public:
     char* PostCrewMessage() { return crew_msg.Post(); }
 
     // Ships of this class in the order they were made, which is the order a
-    // simulator steps them in: while one steps, the next one's fields load.
+    // simulator steps them in: while one steps, the fields of the ones behind
+    // it load.
     Karvex* prev_made = nullptr;
     Karvex* next_made = nullptr;
 

@@ -25,10 +25,22 @@ constexpr char kManifestName[] = "KDR Manifest";  // how the add-on notices name
     PrefetchLines(&k.crew_mgr, reinterpret_cast<const char*>(&k.crew_mgr) + crew::kCrewFrameBytes);
 }
 
+// A ship asks for the fields of the ship two behind it, and, when the drive
+// of the one right behind it (whose front it asked for a step earlier) is
+// engaged, for what that drive's warp frame reads besides.
+[[gnu::always_inline]] inline void PrefetchAhead(const Karvex& k) {
+    const Karvex* next = k.next_made;
+    if (next == nullptr) return;
+    if (next->drive.ftl_engaged > 0)
+        PrefetchLines(reinterpret_cast<const char*>(&next->drive) + ftl::kDriveFrameBytes,
+                      reinterpret_cast<const char*>(&next->drive) + ftl::kDriveWarpBytes);
+    if (next->next_made) PrefetchFrameFields(*next->next_made);
+}
+
 }  // namespace
 
 void Karvex::clbkPostStep(double, double, double) {
-    if (next_made) PrefetchFrameFields(*next_made);
+    PrefetchAhead(*this);
     char line[kCrewMsgSize];
 
     // 1. Crew arrivals, announced on the crew line.

@@ -50,10 +50,12 @@ struct ExhaustView {
 };
 
 struct ThrusterView {
-    THRUSTER_HANDLE handle;
-    VECTOR3 pos, dir;
-    double maxThrust, isp, ispRef, pRef;
+    // What the motion step reads of a lit thruster comes first, in 72 bytes.
+    double maxThrust, isp;
     PROPELLANT_HANDLE tank;
+    VECTOR3 pos, dir;
+    THRUSTER_HANDLE handle;
+    double ispRef, pRef;
     std::vector<ExhaustView> exhausts;
 };
 

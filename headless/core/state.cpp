@@ -78,25 +78,30 @@ namespace {
 
 // The conversions are pure functions of their input's bits, so a result is
 // reused only for an input equal to the last one bit for bit (not by ==,
-// which would take -0 for +0 and never match a NaN).
+// which would take -0 for +0 and never match a NaN). A ship set to the
+// angles it was read at finds both conversions in the one memo.
 VECTOR3 anglesOf(const VesselRec& v) {
-    AttitudeMemo& m = v.anglesMemo;
-    if (!m.valid || std::memcmp(&m.rot, &v.view.rot, sizeof m.rot) != 0) {
-        m.rot = v.view.rot;
-        m.arot = eulerFromRotation(v.view.rot);
-        m.valid = true;
-    }
-    return m.arot;
+    AttitudeMemo& m = v.attitudeMemo;
+    const bool sameRot = std::memcmp(&m.rot, &v.view.rot, sizeof m.rot) == 0;
+    if (m.anglesOfRot && sameRot) return m.arot;
+    const VECTOR3 arot = eulerFromRotation(v.view.rot);
+    m.rotOfAngles = m.rotOfAngles && sameRot && std::memcmp(&m.arot, &arot, sizeof arot) == 0;
+    m.rot = v.view.rot;
+    m.arot = arot;
+    m.anglesOfRot = true;
+    return arot;
 }
 
 MATRIX3 rotationOf(VesselRec& v, const VECTOR3& arot) {
-    AttitudeMemo& m = v.rotationMemo;
-    if (!m.valid || std::memcmp(&m.arot, &arot, sizeof m.arot) != 0) {
-        m.arot = arot;
-        m.rot = rotationFromEuler(arot);
-        m.valid = true;
-    }
-    return m.rot;
+    AttitudeMemo& m = v.attitudeMemo;
+    const bool sameAngles = std::memcmp(&m.arot, &arot, sizeof arot) == 0;
+    if (m.rotOfAngles && sameAngles) return m.rot;
+    const MATRIX3 rot = rotationFromEuler(arot);
+    m.anglesOfRot = m.anglesOfRot && sameAngles && std::memcmp(&m.rot, &rot, sizeof rot) == 0;
+    m.rot = rot;
+    m.arot = arot;
+    m.rotOfAngles = true;
+    return rot;
 }
 
 }  // namespace
@@ -554,8 +559,10 @@ void World::moveVessels(double dt) {
         if (n + kPrefetchAhead < count) prefetchRecord(list[n + kPrefetchAhead]);
         if (n + kPrefetchObject < count && list[n + kPrefetchObject]->thrustMayBeLit)
             prefetchThrustHeads(list[n + kPrefetchObject]);
-        if (n + kPrefetchElements < count && list[n + kPrefetchElements]->thrustMayBeLit)
+        if (n + kPrefetchElements < count && list[n + kPrefetchElements]->thrustMayBeLit) {
             prefetchElements(list[n + kPrefetchElements]);
+            prefetchLitThrusters(list[n + kPrefetchElements]);
+        }
         if (first->dockedPorts == 0 && first->parent == nullptr && !first->forceAdded && !first->thrustMayBeLit)
             [[likely]] {
             moveAlone(*first, dt);

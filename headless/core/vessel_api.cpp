@@ -218,7 +218,7 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, d
         element(*me, ph, Kind::Propellant, me->view.propellants.size(), "VESSEL::CreateThruster") < 0)
         return nullptr;
     THRUSTER_HANDLE h = elementHandle<THRUSTER_HANDLE>(*me, Kind::Thruster, me->view.thrusters.size());
-    ThrusterView t{h, pos, dir, maxth0, isp0, isp_ref, p_ref, ph, {}};
+    ThrusterView t{maxth0, isp0, ph, pos, dir, h, isp_ref, p_ref, {}};
     me->view.thrusters.push_back(std::move(t));
     me->view.thrusterLevels.push_back(0.0);
     return h;

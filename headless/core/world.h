@@ -102,11 +102,14 @@ struct PendingDock {
     std::string mate;
 };
 
-// One conversion between an attitude matrix and its angles.
+// An attitude matrix and its angles, with which of the two conversions the
+// pair is known to come from: both, once a matrix turned into angles turns
+// back into the same matrix to the bit.
 struct AttitudeMemo {
     MATRIX3 rot{};
     VECTOR3 arot{0, 0, 0};
-    bool valid = false;
+    bool anglesOfRot = false;  // arot is eulerFromRotation(rot)
+    bool rotOfAngles = false;  // rot is rotationFromEuler(arot)
 };
 
 struct alignas(64) VesselRec {
@@ -131,17 +134,35 @@ struct alignas(64) VesselRec {
     // Links parallel to view.attachments.
     std::pmr::vector<AttachLink> attachLinks;
     // Cache lines past the record's head that the host calls of the vessel's
-    // post-step touched (line numbers, address / 64), for the post-step walk
-    // to ask for a few vessels ahead. A ship makes the same calls every
-    // frame, so the list is drawn up in one frame of every
-    // kHotRefreshFrames (hotCount 0, then counting) and kept in the others
-    // (kHotKept set, which the notes take as a full list and skip). A
-    // warping ship's calls touch about fourteen lines.
+    // post-step touched, for the post-step walk to ask for a few vessels
+    // ahead: each as its distance in lines from the record's first line, so
+    // that the first half of the list shares a line with the attachment
+    // links' header and the rest takes half the next (an idle ship's calls
+    // touch no more than half). A line farther than an entry can say is not
+    // noted. A ship makes the same calls every frame, so the list is drawn
+    // up in one frame of every kHotRefreshFrames (hotCount 0, then counting)
+    // and kept in the others (kHotKept set, which the notes take as a full
+    // list and skip). A warping ship's calls touch about a dozen lines.
     static constexpr size_t kHotLines = 16;
     static constexpr uint8_t kHotKept = 0x80;
     static constexpr uint64_t kHotRefreshFrames = 16;
-    uintptr_t hotLines[kHotLines] = {};
+    int32_t hotLines[kHotLines] = {};
     uint32_t hotLineCount() const { return hotCount & ~uint32_t{kHotKept}; }
+    // Thrusters outside litBegin..litEnd are known to stand at level 0, so
+    // the motion step's walk over a lit vessel's thrusters covers only that
+    // range (a ship with one engine lit among a dozen reads one).
+    uint32_t litBegin = 0;
+    uint32_t litEnd = 0;
+    // The frame whose post-step last noted the state lines (noteStateTouch),
+    // so that a status read and the set that follows it note them once.
+    uint64_t stateNotedFrame = 0;
+    // The last attitude turned into angles or angles turned into an
+    // attitude: a status read or set with the same bits again (a ship moved
+    // by its drive every frame) reuses the result. Then the dock links,
+    // which a moved vessel's mates follow: what a status set reads past the
+    // view, in two lines.
+    alignas(64) mutable AttitudeMemo attitudeMemo;
+    std::vector<DockLink> dockLinks;  // parallel to view.docks
     // Where the vessel stands farther from its body than that body's own
     // reach (see Body::reach2): the body that pulled hardest at the last full
     // check, as 1 + its index (0: none), and how far from that check's
@@ -151,19 +172,6 @@ struct alignas(64) VesselRec {
     uint16_t domBody = 0;
     VECTOR3 domAnchor{0, 0, 0};
     double domReach2 = -1;
-    // Thrusters outside litBegin..litEnd are known to stand at level 0, so
-    // the motion step's walk over a lit vessel's thrusters covers only that
-    // range (a ship with one engine lit among a dozen reads one).
-    uint32_t litBegin = 0;
-    uint32_t litEnd = 0;
-    // The last attitude turned into angles and the last angles turned into
-    // an attitude: a status read or set with the same bits again (a ship
-    // moved by its drive every frame) reuses the result.
-    mutable AttitudeMemo anglesMemo;
-    AttitudeMemo rotationMemo;
-    // The frame whose post-step last noted the state lines (noteStateTouch),
-    // so that a status read and the set that follows it note them once.
-    uint64_t stateNotedFrame = 0;
     uint64_t visitStamp = 0;  // frame of the last walk over its dock assembly
     OVC_EXIT exit = nullptr;
     size_t walkIndex = 0;     // its place in World::assembly during that walk
@@ -173,7 +181,6 @@ struct alignas(64) VesselRec {
     VISHANDLE visual = nullptr;
     VECTOR3 force{0, 0, 0};   // vessel frame, this step only
     VECTOR3 torque{0, 0, 0};  // vessel frame, this step only
-    std::vector<DockLink> dockLinks;  // parallel to view.docks
     int parentPoint = -1;        // our parent-side point index
     int parentChildPoint = -1;   // the parent's child-side point index
 
@@ -205,6 +212,12 @@ static_assert(offsetof(VesselRec, view) + offsetof(VesselView, mass) + sizeof(do
               "the motion step's fields fit the record's first two cache lines");
 static_assert(offsetof(VesselRec, view) + offsetof(VesselView, className) + sizeof(std::string) <= 192,
               "what a search reads fits the record's third cache line");
+static_assert(offsetof(VesselRec, attachLinks) % 64 == 0 &&
+                  offsetof(VesselRec, hotLines) + sizeof(VesselRec::hotLines) / 2 <= offsetof(VesselRec, attachLinks) + 64 &&
+                  offsetof(VesselRec, stateNotedFrame) + sizeof(uint64_t) <= offsetof(VesselRec, attachLinks) + 2 * 64,
+              "the attachment links' header, hotLines and the lit range fill two lines, the first half of hotLines the first");
+static_assert(offsetof(VesselRec, dockLinks) + sizeof(VesselRec::dockLinks) <= offsetof(VesselRec, attitudeMemo) + 2 * 64,
+              "the attitude memo and the dock links fill two lines");
 #pragma GCC diagnostic pop
 
 struct Body {
@@ -602,27 +615,40 @@ inline bool setGroupLevels(VesselRec& v, THGROUP_TYPE type, double level) {
     return found;
 }
 
+// The line of p as hotLines holds it: its distance in lines from the first
+// line of v; false when that does not fit.
+inline bool hotLineOf(const VesselRec& v, const void* p, int32_t& line) {
+    const auto d = static_cast<int64_t>((reinterpret_cast<uintptr_t>(p) >> 6) - (reinterpret_cast<uintptr_t>(&v) >> 6));
+    if (d < INT32_MIN || d > INT32_MAX) return false;
+    line = static_cast<int32_t>(d);
+    return true;
+}
+inline const void* hotLineAddress(const VesselRec& v, int32_t line) {
+    return reinterpret_cast<const void*>(
+        ((reinterpret_cast<uintptr_t>(&v) >> 6) + static_cast<uintptr_t>(static_cast<int64_t>(line))) << 6);
+}
+
 // Notes the line of an element a host call of v touches (see hotLines).
 inline void noteTouch(VesselRec& v, const void* element) {
     const uint32_t n = v.hotCount;
     if (n >= VesselRec::kHotLines) return;  // full, or kept from an earlier frame
+    int32_t line;
+    if (!hotLineOf(v, element, line)) return;
     // Against the last two only: calls that alternate between two lists (a
     // bay's attachment, then its animation) note each line once.
-    const uintptr_t line = reinterpret_cast<uintptr_t>(element) >> 6;
     if ((n >= 1 && v.hotLines[n - 1] == line) || (n >= 2 && v.hotLines[n - 2] == line)) return;
     v.hotLines[v.hotCount++] = line;
 }
-// Every line from first up to (not including) end. Only the first can repeat
-// one of the last two noted: the others follow it.
+// Every line from first up to (not including) end, which lie in v. Only the
+// first can repeat one of the last two noted: the others follow it.
 inline void noteTouchRange(VesselRec& v, const void* first, const void* end) {
     noteTouch(v, first);
-    const uintptr_t last = (reinterpret_cast<uintptr_t>(end) - 1) >> 6;
-    for (uintptr_t line = (reinterpret_cast<uintptr_t>(first) >> 6) + 1; line <= last && v.hotCount < VesselRec::kHotLines;
-         ++line)
-        v.hotLines[v.hotCount++] = line;
+    int32_t line, last;
+    if (!hotLineOf(v, first, line) || !hotLineOf(v, static_cast<const char*>(end) - 1, last)) return;
+    while (++line <= last && v.hotCount < VesselRec::kHotLines) v.hotLines[v.hotCount++] = line;
 }
 // What reading or setting a vessel's whole state touches past the record's
-// head: the attitude, mass and list fields of the view, both attitude memos
+// head: the attitude, mass and list fields of the view, the attitude memo
 // and the dock links a moved vessel's mates follow. Once per frame: the list
 // is emptied only when the post-step starts, so a second call in the same
 // frame would find every line noted already.
@@ -630,8 +656,7 @@ inline void noteStateTouch(VesselRec& v, uint64_t frame) {
     if (v.hotCount >= VesselRec::kHotLines || v.stateNotedFrame == frame) return;
     v.stateNotedFrame = frame;
     noteTouchRange(v, &v.view.emptyMass, &v.view.thrusters + 1);
-    noteTouchRange(v, &v.anglesMemo, &v.rotationMemo + 1);
-    noteTouch(v, &v.dockLinks);
+    noteTouchRange(v, &v.attitudeMemo, &v.dockLinks + 1);
 }
 
 // The post-step walk asks for the head of a record kPrefetchAhead vessels
@@ -642,11 +667,10 @@ inline void noteStateTouch(VesselRec& v, uint64_t frame) {
 // no host calls costs the walk its head and its object only.
 constexpr size_t kPrefetchObject = 4;
 constexpr size_t kPrefetchElements = 2;
-// The lines of hotLines itself, for prefetchElements two vessels later.
+// The lines of hotLines in use, for prefetchElements two vessels later.
 inline void prefetchHotList(const VesselRec* v) {
-    const char* p = reinterpret_cast<const char*>(&v->hotLines);
-    __builtin_prefetch(p);
-    __builtin_prefetch(p + sizeof v->hotLines - 1);
+    __builtin_prefetch(&v->hotLines[0]);
+    if (v->hotLineCount() > VesselRec::kHotLines / 2) __builtin_prefetch(&v->hotLines[VesselRec::kHotLines - 1]);
 }
 inline void prefetchObject(const VesselRec* v) {
     if (const char* o = reinterpret_cast<const char*>(v->callbacks)) {
@@ -660,7 +684,7 @@ inline void prefetchObject(const VesselRec* v) {
     prefetchHotList(v);
 }
 inline void prefetchElements(const VesselRec* v) {
-    for (uint32_t k = 0, n = v->hotLineCount(); k < n; ++k) __builtin_prefetch(reinterpret_cast<const void*>(v->hotLines[k] << 6));
+    for (uint32_t k = 0, n = v->hotLineCount(); k < n; ++k) __builtin_prefetch(hotLineAddress(*v, v->hotLines[k]));
 }
 // The motion step's walk over a lit vessel's thrusters reads the list
 // headers, litEnd and the levels and tanks its host calls set in the last
@@ -672,6 +696,18 @@ inline void prefetchThrustHeads(const VesselRec* v) {
     __builtin_prefetch(&v->view.propellants);
     __builtin_prefetch(&v->litEnd);
     prefetchHotList(v);
+}
+// No host call reads the thrusters a frame lights, so hotLines does not name
+// their records: kPrefetchElements ahead, with the heads in, the walk asks
+// for the records from litBegin to litEnd, up to kLitLines lines of them.
+constexpr size_t kLitLines = 8;
+inline void prefetchLitThrusters(const VesselRec* v) {
+    const ThrusterView* t = v->view.thrusters.data();
+    const size_t end = std::min(size_t{v->litEnd}, v->view.thrusters.size());
+    if (v->litBegin >= end) return;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(t + v->litBegin) >> 6;
+    const uintptr_t last = std::min((reinterpret_cast<uintptr_t>(t + end) - 1) >> 6, first + kLitLines - 1);
+    for (uintptr_t line = first; line <= last; ++line) __builtin_prefetch(reinterpret_cast<const void*>(line << 6));
 }
 
 // The world of the current simulator, null while none is current; kept

@@ -190,6 +190,39 @@ TEST_F(CoreMotion, StatusAnglesAndAttitudeMatchAFreshConversion) {
     t->SetRotationMatrix(quarterNeg);
     t->GetStatusEx(&b);
     EXPECT_FALSE(same(a.arot, b.arot)) << "the signed zeros reach the angles, so the cases above can tell";
+
+    // The angles read back set again, as a drive does every frame: each read
+    // gives the angles of the attitude now and each set the attitude of the
+    // angles given, also where a round trip moves the last bits.
+    bool moved = false;
+    for (const VECTOR3& start : {turned, _V(2.2, 0.9, -1.7), _V(-0.4, 1.5, 0.1)}) {
+        setAngles(t, start);
+        for (int trip = 0; trip < 3; ++trip, ++n) {
+            SCOPED_TRACE("round trip " + std::to_string(n));
+            VESSELSTATUS2 vs{};
+            vs.version = 2;
+            t->GetStatusEx(&vs);
+            MATRIX3 rot;
+            t->GetRotationMatrix(rot);
+            Thruster* fresh = orbiting(("F" + std::to_string(n)).c_str(), 7e6 + 10.0 * (n + 1));
+            ASSERT_NE(fresh, nullptr);
+            fresh->SetRotationMatrix(rot);
+            VESSELSTATUS2 want{};
+            want.version = 2;
+            fresh->GetStatusEx(&want);
+            EXPECT_TRUE(same(vs.arot, want.arot));
+            t->DefSetStateEx(&vs);
+            MATRIX3 after;
+            t->GetRotationMatrix(after);
+            Thruster* fromAngles = orbiting(("G" + std::to_string(n)).c_str(), 8e6 + 10.0 * (n + 1), vs.arot);
+            ASSERT_NE(fromAngles, nullptr);
+            MATRIX3 wantRot;
+            fromAngles->GetRotationMatrix(wantRot);
+            EXPECT_TRUE(same(after, wantRot));
+            moved = moved || !same(after, rot);
+        }
+    }
+    EXPECT_TRUE(moved) << "some round trip moves the attitude, so the cases above can tell";
     EXPECT_TRUE(violations_.empty());
 }
 
