@@ -97,6 +97,8 @@ namespace {
 
 constexpr size_t kMaxSlots = kSlotMask;  // slot numbers fit the handle
 constexpr uint32_t kMaxGeneration = kGenerationMask;
+static_assert(kMaxSlots - 1 <= kSlotMask && kMaxGeneration <= kGenerationMask,
+              "a record's slot and generation fit their handle fields unmasked (recordHandleBits)");
 
 }  // namespace
 

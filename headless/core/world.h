@@ -220,6 +220,14 @@ static_assert(offsetof(VesselRec, dockLinks) + sizeof(VesselRec::dockLinks) <= o
               "the attitude memo and the dock links fill two lines");
 #pragma GCC diagnostic pop
 
+// The kind, generation and slot fields of the handles of a record's vessel
+// and elements (the index field is 0): encodeHandle without its masks, as a
+// record's generation and slot stay within their fields (createVessel).
+inline uint64_t recordHandleBits(Kind kind, const VesselRec& v) {
+    return (uint64_t(kind) << kKindShift) | (uint64_t(v.generation) << kGenerationShift) |
+           (uint64_t(v.slot) << kSlotShift);
+}
+
 struct Body {
     std::string name;
     double radius;
@@ -466,7 +474,7 @@ struct World {
         return static_cast<int>(slot);
     }
     static OBJHANDLE handleOf(const VesselRec& v) {
-        return makeHandle<OBJHANDLE>(Kind::Vessel, v.generation, v.slot, 0);
+        return reinterpret_cast<OBJHANDLE>(static_cast<uintptr_t>(recordHandleBits(Kind::Vessel, v) | 1));
     }
 
     OBJHANDLE createVessel(const std::string& name, const std::string& className, const VESSELSTATUS2* status,
@@ -564,8 +572,7 @@ inline VesselRec* World::slotOf(const void* h) const {
 inline int elementIndex(const VesselRec& v, const void* h, Kind kind, size_t count) {
     const uint64_t bits = reinterpret_cast<uintptr_t>(h);
     const uint64_t index = (bits & kIndexMask) - 1;
-    if ((bits & ~kIndexMask) == (encodeHandle(kind, v.generation, v.slot, 0) & ~kIndexMask) && index < count)
-        return static_cast<int>(index);
+    if ((bits & ~kIndexMask) == recordHandleBits(kind, v) && index < count) return static_cast<int>(index);
     return -1;
 }
 
