@@ -335,7 +335,7 @@ void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
 // a pilot expects (a ship a few thousand kilometres from Earth orbits Earth,
 // even after something set its state relative to the Sun). Bodies do not
 // move, so the change of reference only rebases the relative position.
-const Body* World::takeDominantReference(VesselRec& v, const Body& current) {
+const Body* World::takeDominantReference(VesselRec& v, const Body& current, bool note) {
     const VECTOR3 global = current.pos + v.view.rpos;
     const Body* best = &current;
     double bestPull = -1.0;
@@ -349,7 +349,11 @@ const Body* World::takeDominantReference(VesselRec& v, const Body& current) {
         }
     }
     if (best != &current && !rebase(v, *best, global - best->pos)) return &current;
-    noteDominance(v, *best, global);
+    if (note) {
+        noteDominance(v, *best, global);
+    } else {
+        v.domBody = 0;
+    }
     return best;
 }
 
@@ -396,6 +400,10 @@ void World::noteDominance(VesselRec& v, const Body& best, const VECTOR3& global)
     v.domReach2 = reach * reach;
 }
 
+// A vessel that left its reach walks the bodies without noting a new one:
+// one that keeps leaving it (a ship at warp, moving farther in a frame than
+// the reach allows) pays for the reach only every other frame, and one that
+// stops moving so far has it again in the next.
 const Body* World::dominantBody(VesselRec& v, const Body& current) {
     if (dotp(v.view.rpos, v.view.rpos) < current.reach2) return &current;
     if (v.domBody == 0) return takeDominantReference(v, current);
@@ -403,13 +411,13 @@ const Body* World::dominantBody(VesselRec& v, const Body& current) {
     if (&dom == &current) {
         const VECTOR3 d = v.view.rpos - v.domAnchor;
         if (dotp(d, d) < v.domReach2) return &current;
-        return takeDominantReference(v, current);
+        return takeDominantReference(v, current, false);
     }
     // Set relative to another body since (as a drive does): the same
     // rebasing as the walk's, once the position is known to be in reach.
     const VECTOR3 rebased = (current.pos + v.view.rpos) - dom.pos;
     const VECTOR3 d = rebased - v.domAnchor;
-    if (!(dotp(d, d) < v.domReach2)) return takeDominantReference(v, current);
+    if (!(dotp(d, d) < v.domReach2)) return takeDominantReference(v, current, false);
     return rebase(v, dom, rebased) ? &dom : &current;
 }
 

@@ -136,14 +136,15 @@ struct alignas(64) VesselRec {
     // Cache lines past the record's head that the host calls of the vessel's
     // post-step touched, for the post-step walk to ask for a few vessels
     // ahead: each as its distance in lines from the record's first line, so
-    // that the first half of the list shares a line with the attachment
-    // links' header and the rest takes half the next (an idle ship's calls
-    // touch no more than half). A line farther than an entry can say is not
-    // noted. A ship makes the same calls every frame, so the list is drawn
-    // up in one frame of every kHotRefreshFrames (hotCount 0, then counting)
-    // and kept in the others (kHotKept set, which the notes take as a full
-    // list and skip). A warping ship's calls touch about a dozen lines.
-    static constexpr size_t kHotLines = 16;
+    // that the first eight share a line with the attachment links' header
+    // (an idle ship's calls touch no more) and the rest the next line. A
+    // line farther than an entry can say is not noted. A ship makes the same
+    // calls every frame, so the list is drawn up in one frame of every
+    // kHotRefreshFrames (hotCount 0, then counting) and kept in the others
+    // (kHotKept set, which the notes take as a full list and skip). A
+    // warping ship's calls touch ten lines.
+    static constexpr size_t kHotLines = 12;
+    static constexpr size_t kHotLinesBesideLinks = 8;  // the entries in the attachment links' line
     static constexpr uint8_t kHotKept = 0x80;
     static constexpr uint64_t kHotRefreshFrames = 16;
     int32_t hotLines[kHotLines] = {};
@@ -153,25 +154,26 @@ struct alignas(64) VesselRec {
     // range (a ship with one engine lit among a dozen reads one).
     uint32_t litBegin = 0;
     uint32_t litEnd = 0;
-    // The frame whose post-step last noted the state lines (noteStateTouch),
-    // so that a status read and the set that follows it note them once.
-    uint64_t stateNotedFrame = 0;
-    // The last attitude turned into angles or angles turned into an
-    // attitude: a status read or set with the same bits again (a ship moved
-    // by its drive every frame) reuses the result. Then the dock links,
-    // which a moved vessel's mates follow: what a status set reads past the
-    // view, in two lines.
-    alignas(64) mutable AttitudeMemo attitudeMemo;
-    std::vector<DockLink> dockLinks;  // parallel to view.docks
     // Where the vessel stands farther from its body than that body's own
     // reach (see Body::reach2): the body that pulled hardest at the last full
     // check, as 1 + its index (0: none), and how far from that check's
     // position the vessel may be while that body still pulls hardest: within
     // domReach2 (squared) of domAnchor, relative to that body, the walk over
-    // the bodies would give it again.
-    uint16_t domBody = 0;
-    VECTOR3 domAnchor{0, 0, 0};
+    // the bodies would give it again. With the lit range, in the line that
+    // the motion step reads of a ship its drive moves.
     double domReach2 = -1;
+    VECTOR3 domAnchor{0, 0, 0};
+    uint16_t domBody = 0;
+    // The frame (its low 32 bits) whose post-step last noted the state lines
+    // (noteStateTouch), so that a status read and the set that follows it
+    // note them once. A frame 2^32 later taken for it leaves them unnoted
+    // for one refresh: the notes only ask for lines early.
+    uint32_t stateNotedFrame = 0;
+    // The last attitude turned into angles or angles turned into an
+    // attitude: a status read or set with the same bits again (a ship moved
+    // by its drive every frame) reuses the result. Two lines of its own.
+    alignas(64) mutable AttitudeMemo attitudeMemo;
+    std::vector<DockLink> dockLinks;  // parallel to view.docks
     uint64_t visitStamp = 0;  // frame of the last walk over its dock assembly
     OVC_EXIT exit = nullptr;
     size_t walkIndex = 0;     // its place in World::assembly during that walk
@@ -213,11 +215,13 @@ static_assert(offsetof(VesselRec, view) + offsetof(VesselView, mass) + sizeof(do
 static_assert(offsetof(VesselRec, view) + offsetof(VesselView, className) + sizeof(std::string) <= 192,
               "what a search reads fits the record's third cache line");
 static_assert(offsetof(VesselRec, attachLinks) % 64 == 0 &&
-                  offsetof(VesselRec, hotLines) + sizeof(VesselRec::hotLines) / 2 <= offsetof(VesselRec, attachLinks) + 64 &&
-                  offsetof(VesselRec, stateNotedFrame) + sizeof(uint64_t) <= offsetof(VesselRec, attachLinks) + 2 * 64,
-              "the attachment links' header, hotLines and the lit range fill two lines, the first half of hotLines the first");
-static_assert(offsetof(VesselRec, dockLinks) + sizeof(VesselRec::dockLinks) <= offsetof(VesselRec, attitudeMemo) + 2 * 64,
-              "the attitude memo and the dock links fill two lines");
+                  offsetof(VesselRec, hotLines) + VesselRec::kHotLinesBesideLinks * sizeof(int32_t) <=
+                      offsetof(VesselRec, attachLinks) + 64 &&
+                  offsetof(VesselRec, litBegin) >= offsetof(VesselRec, attachLinks) + 64 &&
+                  offsetof(VesselRec, stateNotedFrame) + sizeof(uint32_t) <= offsetof(VesselRec, attachLinks) + 2 * 64,
+              "the attachment links' header and the first hot lines fill one line; the other hot lines, the lit range, "
+              "the reach and the noted frame the next");
+static_assert(sizeof(AttitudeMemo) <= 2 * 64, "the attitude memo fills two lines");
 #pragma GCC diagnostic pop
 
 // The kind, generation and slot fields of the handles of a record's vessel
@@ -511,7 +515,9 @@ struct World {
 
     // Physics and state.
     VECTOR3 globalPos(const VesselRec& v) const;
-    const Body* takeDominantReference(VesselRec& v, const Body& current);
+    // The body that pulls hardest, and when note is set, how far the vessel
+    // may move before another could (noteDominance).
+    const Body* takeDominantReference(VesselRec& v, const Body& current, bool note = true);
     void noteDominance(VesselRec& v, const Body& best, const VECTOR3& global) const;
     bool rebase(VesselRec& v, const Body& to, const VECTOR3& rebased);  // false: out of bounds, reference kept
     // takeDominantReference's answer, without the walk while v is within its
@@ -655,15 +661,17 @@ inline void noteTouchRange(VesselRec& v, const void* first, const void* end) {
     while (++line <= last && v.hotCount < VesselRec::kHotLines) v.hotLines[v.hotCount++] = line;
 }
 // What reading or setting a vessel's whole state touches past the record's
-// head: the attitude, mass and list fields of the view, the attitude memo
-// and the dock links a moved vessel's mates follow. Once per frame: the list
+// head: the view's mass, attitude and list fields (less the headers that
+// prefetchObject asks for) and the attitude memo. Once per frame: the list
 // is emptied only when the post-step starts, so a second call in the same
 // frame would find every line noted already.
 inline void noteStateTouch(VesselRec& v, uint64_t frame) {
-    if (v.hotCount >= VesselRec::kHotLines || v.stateNotedFrame == frame) return;
-    v.stateNotedFrame = frame;
-    noteTouchRange(v, &v.view.emptyMass, &v.view.thrusters + 1);
-    noteTouchRange(v, &v.attitudeMemo, &v.dockLinks + 1);
+    const auto low = static_cast<uint32_t>(frame);
+    if (v.hotCount >= VesselRec::kHotLines || v.stateNotedFrame == low) return;
+    v.stateNotedFrame = low;
+    noteTouch(v, &v.view.emptyMass);
+    noteTouchRange(v, &v.view.rot, &v.view.thrusters + 1);
+    noteTouchRange(v, &v.attitudeMemo, &v.attitudeMemo + 1);
 }
 
 // The post-step walk asks for the head of a record kPrefetchAhead vessels
@@ -677,7 +685,8 @@ constexpr size_t kPrefetchElements = 2;
 // The lines of hotLines in use, for prefetchElements two vessels later.
 inline void prefetchHotList(const VesselRec* v) {
     __builtin_prefetch(&v->hotLines[0]);
-    if (v->hotLineCount() > VesselRec::kHotLines / 2) __builtin_prefetch(&v->hotLines[VesselRec::kHotLines - 1]);
+    if (v->hotLineCount() > VesselRec::kHotLinesBesideLinks)
+        __builtin_prefetch(&v->hotLines[VesselRec::kHotLinesBesideLinks]);
 }
 inline void prefetchObject(const VesselRec* v) {
     if (const char* o = reinterpret_cast<const char*>(v->callbacks)) {
