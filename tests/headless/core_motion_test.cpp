@@ -167,29 +167,33 @@ TEST_F(CoreMotion, StatusAnglesAndAttitudeMatchAFreshConversion) {
     // only in signed zeros, which the angles keep.
     const MATRIX3 quarter = _M(0, 0, 1, 0, 1, 0, -1, 0, 0);
     const MATRIX3 quarterNeg = _M(-0.0, -0.0, 1, -0.0, 1, -0.0, -1, -0.0, -0.0);
+    const auto statusOf = [](VESSEL* v) {
+        VESSELSTATUS2 vs{};
+        vs.version = 2;
+        v->GetStatusEx(&vs);
+        return vs;
+    };
+    // The angles that a vessel made for this case reads at attitude m.
+    const auto freshAngles = [&](const MATRIX3& m) {
+        Thruster* fresh = orbiting(("F" + std::to_string(n)).c_str(), 7e6 + 10.0 * (n + 1));
+        if (fresh == nullptr) {
+            ADD_FAILURE() << "no vessel for the fresh conversion";
+            return VECTOR3{0, 0, 0};
+        }
+        fresh->SetRotationMatrix(m);
+        return statusOf(fresh).arot;
+    };
     const MATRIX3 mats[] = {quarter, quarter, quarterNeg, quarterNeg, identity3(), quarter};
     for (const MATRIX3& m : mats) {
         SCOPED_TRACE("matrix " + std::to_string(n));
         t->SetRotationMatrix(m);
-        VESSELSTATUS2 vs{};
-        vs.version = 2;
-        t->GetStatusEx(&vs);
-        Thruster* fresh = orbiting(("F" + std::to_string(n)).c_str(), 7e6 + 10.0 * (n + 1));
-        ASSERT_NE(fresh, nullptr);
-        fresh->SetRotationMatrix(m);
-        VESSELSTATUS2 want{};
-        want.version = 2;
-        fresh->GetStatusEx(&want);
-        EXPECT_TRUE(same(vs.arot, want.arot));
+        EXPECT_TRUE(same(statusOf(t).arot, freshAngles(m)));
         ++n;
     }
-    VESSELSTATUS2 a{}, b{};
-    a.version = b.version = 2;
     t->SetRotationMatrix(quarter);
-    t->GetStatusEx(&a);
+    const VECTOR3 a = statusOf(t).arot;
     t->SetRotationMatrix(quarterNeg);
-    t->GetStatusEx(&b);
-    EXPECT_FALSE(same(a.arot, b.arot)) << "the signed zeros reach the angles, so the cases above can tell";
+    EXPECT_FALSE(same(a, statusOf(t).arot)) << "the signed zeros reach the angles, so the cases above can tell";
 
     // The angles read back set again, as a drive does every frame: each read
     // gives the angles of the attitude now and each set the attitude of the
@@ -199,18 +203,10 @@ TEST_F(CoreMotion, StatusAnglesAndAttitudeMatchAFreshConversion) {
         setAngles(t, start);
         for (int trip = 0; trip < 3; ++trip, ++n) {
             SCOPED_TRACE("round trip " + std::to_string(n));
-            VESSELSTATUS2 vs{};
-            vs.version = 2;
-            t->GetStatusEx(&vs);
+            VESSELSTATUS2 vs = statusOf(t);
             MATRIX3 rot;
             t->GetRotationMatrix(rot);
-            Thruster* fresh = orbiting(("F" + std::to_string(n)).c_str(), 7e6 + 10.0 * (n + 1));
-            ASSERT_NE(fresh, nullptr);
-            fresh->SetRotationMatrix(rot);
-            VESSELSTATUS2 want{};
-            want.version = 2;
-            fresh->GetStatusEx(&want);
-            EXPECT_TRUE(same(vs.arot, want.arot));
+            EXPECT_TRUE(same(vs.arot, freshAngles(rot)));
             t->DefSetStateEx(&vs);
             MATRIX3 after;
             t->GetRotationMatrix(after);
