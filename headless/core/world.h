@@ -142,7 +142,7 @@ struct alignas(64) VesselRec {
     // calls every frame, so the list is drawn up in one frame of every
     // kHotRefreshFrames (hotCount 0, then counting) and kept in the others
     // (kHotKept set, which the notes take as a full list and skip). A
-    // warping ship's calls touch ten lines.
+    // warping ship's calls touch eleven lines, an idle one's five.
     static constexpr size_t kHotLines = 12;
     static constexpr size_t kHotLinesBesideLinks = 8;  // the entries in the attachment links' line
     static constexpr uint8_t kHotKept = 0x80;
