@@ -477,7 +477,7 @@ struct World {
         if (slot >= bodies.size() || h != bodyHandle(slot)) return -1;
         return static_cast<int>(slot);
     }
-    static OBJHANDLE handleOf(const VesselRec& v) {
+    static OBJHANDLE handleOf(const VesselRec& v) {  // index field 1: index 0, as every vessel handle
         return reinterpret_cast<OBJHANDLE>(static_cast<uintptr_t>(recordHandleBits(Kind::Vessel, v) | 1));
     }
 
