@@ -123,7 +123,7 @@ void CargoManager::LayOutReleasePoints(const VECTOR3& base) {
         const int column = s % kReleaseColumns + 1;
         const int row = s / kReleaseColumns;
         hold_->slots[s].releasePosition = VECTOR3{base.x + kReleaseSpacing * column - kReleaseCentre, base.y,
-                                            base.z - kReleaseSpacing * row};
+                                                  base.z - kReleaseSpacing * row};
     }
 }
 

@@ -641,23 +641,26 @@ inline const void* hotLineAddress(const VesselRec& v, int32_t line) {
         ((reinterpret_cast<uintptr_t>(&v) >> 6) + static_cast<uintptr_t>(static_cast<int64_t>(line))) << 6);
 }
 
-// Notes the line of an element a host call of v touches (see hotLines).
-inline void noteTouch(VesselRec& v, const void* element) {
+// Notes line, unless the list is full (or kept from an earlier frame) or the
+// line repeats one of the last two noted: calls that alternate between two
+// lists (a bay's attachment, then its animation) note each line once.
+inline void noteLine(VesselRec& v, int32_t line) {
     const uint32_t n = v.hotCount;
-    if (n >= VesselRec::kHotLines) return;  // full, or kept from an earlier frame
-    int32_t line;
-    if (!hotLineOf(v, element, line)) return;
-    // Against the last two only: calls that alternate between two lists (a
-    // bay's attachment, then its animation) note each line once.
+    if (n >= VesselRec::kHotLines) return;
     if ((n >= 1 && v.hotLines[n - 1] == line) || (n >= 2 && v.hotLines[n - 2] == line)) return;
     v.hotLines[v.hotCount++] = line;
+}
+// Notes the line of an element a host call of v touches (see hotLines).
+inline void noteTouch(VesselRec& v, const void* element) {
+    int32_t line;
+    if (v.hotCount < VesselRec::kHotLines && hotLineOf(v, element, line)) noteLine(v, line);
 }
 // Every line from first up to (not including) end, which lie in v. Only the
 // first can repeat one of the last two noted: the others follow it.
 inline void noteTouchRange(VesselRec& v, const void* first, const void* end) {
-    noteTouch(v, first);
     int32_t line, last;
     if (!hotLineOf(v, first, line) || !hotLineOf(v, static_cast<const char*>(end) - 1, last)) return;
+    noteLine(v, line);
     while (++line <= last && v.hotCount < VesselRec::kHotLines) v.hotLines[v.hotCount++] = line;
 }
 // What reading or setting a vessel's whole state touches past the record's
