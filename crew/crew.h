@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <new>
 
 #include "common/notice_text.h"
 #include "host/api.h"
@@ -105,6 +107,7 @@ public:
     int GetCapacity() const { return capacity_; }
     double GetTotalCrewWeight() const { return totalCrewWeight_; }
     bool IsReady() const { return readyFlags_ == kReadyAll; }
+    bool HasRoster() const { return roster_ != nullptr; }
 
     // The named member leaves the ship: over to the ship docked at port 0, or
     // out as a crew vessel. Results kEva* above.
@@ -150,7 +153,15 @@ private:
     VECTOR3 evaAngles_{0, 0, 0};
     char lastEvaName_[kNameMax + 1]{};
     char lastArrivalName_[kNameMax + 1]{};
-    CrewMember slots_[kMaxCrew]{};
+
+    // The roster (about 6 KB) lives in a block of its own, so that what a
+    // frame reads of the ship around the manager stays on a few lines. The
+    // module runs without exceptions: a block that could not be had is null,
+    // and HasRoster tells the ship to give up.
+    struct Roster {
+        CrewMember slots[kMaxCrew]{};
+    };
+    std::unique_ptr<Roster> roster_{new (std::nothrow) Roster};
 
     friend struct CrewManagerLayout;
 };

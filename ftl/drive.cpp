@@ -24,7 +24,7 @@ struct DriveLayout {
 };
 #pragma GCC diagnostic pop
 
-Drive::Drive(VESSEL& ship, BEACONLIGHTSPEC (&jump_flash)[kJumpFlashCount]) : ship_(ship), jump_flash_(jump_flash) {}
+Drive::Drive(VESSEL& ship, BEACONLIGHTSPEC* jump_flash) : ship_(ship), jump_flash_(jump_flash) {}
 
 void Drive::Fit(PROPELLANT_HANDLE tank, UINT effect_mesh) {
     tank_ = tank;

@@ -149,10 +149,12 @@ constexpr size_t kDriveWarpBytes = 216;
 
 class Drive {
 public:
-    // The drive of ship, switching the ship's jump-flash records, which stay
-    // where they are for the ship's life. Fields start at their construction
-    // values; the thrusters, tank and effect mesh are handed over by Fit.
-    Drive(VESSEL& ship, BEACONLIGHTSPEC (&jump_flash)[kJumpFlashCount]);
+    // The drive of ship, switching the ship's kJumpFlashCount jump-flash
+    // records, which stay where they are for the ship's life (null only for a
+    // ship that is given up before it flies). Fields start at their
+    // construction values; the thrusters, tank and effect mesh are handed
+    // over by Fit.
+    Drive(VESSEL& ship, BEACONLIGHTSPEC* jump_flash);
     Drive(const Drive&) = delete;
     Drive& operator=(const Drive&) = delete;
 

@@ -22,6 +22,9 @@
 //   (common/notification.h), handed to the subsystem or posted by its key row.
 #pragma once
 
+#include <memory>
+#include <new>
+
 #include "cargo/cargo_manager.h"
 #include "common/mechanism.h"
 #include "common/notification.h"
@@ -40,10 +43,36 @@ constexpr int kBayCount = 3;
 constexpr int kApproachLightsPerBay = 18;
 constexpr int kGunCount = 2;
 
+// The ship's light records (9.5 KB), which the simulator reads through the
+// pointers the ship hands it, and the HUD's state (3 KB), which only the
+// focus ship's HUD reads. Each lives in a block of its own, so that the ship
+// object holds what a frame reads and little else: the objects of a fleet
+// then lie a few to a page (see Karvex::operator new).
+struct ShipLights {
+    BEACONLIGHTSPEC nav_strobe[kNavStrobeCount]{};
+    BEACONLIGHTSPEC jump_flash[kJumpFlashCount]{};  // switched and placed by the drive
+    BEACONLIGHTSPEC bay_light[kBayLightCount]{};
+    BEACONLIGHTSPEC hull_light[kHullLightCount]{};
+    BEACONLIGHTSPEC approach_light[kBayCount][kApproachLightsPerBay]{};
+};
+
+struct HudState {
+    TEXTMETRICA hud_tm{};
+    double star_x[kStreakCount]{}, star_y[kStreakCount]{};
+    double star_vx[kStreakCount]{}, star_vy[kStreakCount]{};
+};
+
 class Karvex : public VESSEL2 {
 public:
     Karvex(OBJHANDLE hVessel, int flightmodel);
     ~Karvex() override;
+
+    // Ships come from a pool of their own, in the order they are made, so
+    // that a fleet's objects lie next to each other (module.cpp). The module
+    // runs without exceptions: a ship is made with new (std::nothrow).
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void* operator new(std::size_t size) = delete;
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     // Simulator callbacks.
     void clbkSetClassCaps(FILEHANDLE cfg) override;
@@ -115,6 +144,11 @@ public:
 
     CargoManager cargo_mgr;  // 40 cargo slots; its per-frame fields come first
 
+    // The light records and the HUD's particles, in blocks of their own (see
+    // ShipLights); null only while ovcInit gives up a ship it could not make.
+    std::unique_ptr<ShipLights> lights{new (std::nothrow) ShipLights};
+    std::unique_ptr<HudState> hud{new (std::nothrow) HudState};
+
     // The FTL drive: its state, figures and thruster handles (ftl/drive.h).
     // Its per-frame front starts a cache line, so that it takes two, not three.
     alignas(64) ftl::Drive drive;
@@ -147,20 +181,12 @@ public:
     int crew_sel;
     NotificationLine<kCrewMsgSize> crew_msg;
 
-    // Definition handles and light records.
+    // Definition handles.
     THGROUP_HANDLE thg_main, thg_retro, thg_hover;
-    BEACONLIGHTSPEC nav_strobe[kNavStrobeCount];
-    BEACONLIGHTSPEC jump_flash[kJumpFlashCount];  // switched and placed by the drive
-    BEACONLIGHTSPEC bay_light[kBayLightCount];
-    BEACONLIGHTSPEC hull_light[kHullLightCount];
-    BEACONLIGHTSPEC approach_light[kBayCount][kApproachLightsPerBay];
 
-    // HUD and view state.
-    TEXTMETRICA hud_tm;
+    // View state.
     int inside_view;
     int bay_sel;
-    double star_x[kStreakCount], star_y[kStreakCount];
-    double star_vx[kStreakCount], star_vy[kStreakCount];
 
     // Propellant and thrusters.
     PROPELLANT_HANDLE ph_main;

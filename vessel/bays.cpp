@@ -14,7 +14,7 @@ constexpr double kCaptureDistance = 2.0;  // m
 // may be lit, and darkening all rows touches only that one.
 void Karvex::SetApproachRows(int litRow) {
     for (int r = 0; r < kBayCount; ++r)
-        for (BEACONLIGHTSPEC& light : approach_light[r]) light.active = (r == litRow);
+        for (BEACONLIGHTSPEC& light : lights->approach_light[r]) light.active = (r == litRow);
     approach_lit_row = litRow;
 }
 
@@ -38,7 +38,7 @@ bool Karvex::ReleaseBay(int bay, double velocity) {
 
 void Karvex::DarkenApproachRows() {
     if (approach_lit_row < 0) return;
-    for (BEACONLIGHTSPEC& light : approach_light[approach_lit_row]) light.active = false;
+    for (BEACONLIGHTSPEC& light : lights->approach_light[approach_lit_row]) light.active = false;
     approach_lit_row = -1;
 }
 
@@ -49,7 +49,7 @@ void Karvex::UpdateBayOccupancy() {
     for (int b = 0; b < kBayCount; ++b) {
         if (GetAttachmentStatus(att_aps[b]) != nullptr) {
             SetAnimation(anim_bay[b], 0.0);
-            bay_light[kFirstBayIndicator + b].active = false;
+            lights->bay_light[kFirstBayIndicator + b].active = false;
         } else {
             SetAnimation(anim_bay[b], 1.0);
         }

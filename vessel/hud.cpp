@@ -75,21 +75,21 @@ double StreakVelocity() {
 // Each particle is lit white where it stands, moved one velocity step, sent
 // back near the centre once it leaves the screen, and blacked out at its new
 // place, so a moving particle leaves a short streak.
-void DrawStreakField(Karvex& k, HDC hdc, int W, int H) {
+void DrawStreakField(HudState& s, HDC hdc, int W, int H) {
     const int cx = W / 2;
     const int cy = H / 2;
     for (int i = 0; i < kStreakCount; ++i) {
-        SetPixel(hdc, static_cast<int>(k.star_x[i]), static_cast<int>(k.star_y[i]), kWhite);
-        k.star_x[i] += k.star_vx[i];
-        k.star_y[i] += k.star_vy[i];
+        SetPixel(hdc, static_cast<int>(s.star_x[i]), static_cast<int>(s.star_y[i]), kWhite);
+        s.star_x[i] += s.star_vx[i];
+        s.star_y[i] += s.star_vy[i];
         // Exactly on the edge still counts as on screen.
-        if (k.star_x[i] > W || k.star_x[i] < 0 || k.star_y[i] > H || k.star_y[i] < 0) {
-            k.star_x[i] = cx + 3 - 4 * oapiRand();
-            k.star_y[i] = cy + 3 - 4 * oapiRand();
-            k.star_vx[i] = StreakVelocity();
-            k.star_vy[i] = StreakVelocity();
+        if (s.star_x[i] > W || s.star_x[i] < 0 || s.star_y[i] > H || s.star_y[i] < 0) {
+            s.star_x[i] = cx + 3 - 4 * oapiRand();
+            s.star_y[i] = cy + 3 - 4 * oapiRand();
+            s.star_vx[i] = StreakVelocity();
+            s.star_vy[i] = StreakVelocity();
         }
-        SetPixel(hdc, static_cast<int>(k.star_x[i]), static_cast<int>(k.star_y[i]), kBlack);
+        SetPixel(hdc, static_cast<int>(s.star_x[i]), static_cast<int>(s.star_y[i]), kBlack);
     }
 }
 
@@ -169,10 +169,10 @@ void Karvex::clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, HDC hDC) {
     if (hps == nullptr) return;
 
     // Without the font's metrics there is nowhere to put the panel's lines.
-    if (drive.pad_mode == 0 && GetTextMetricsA(hDC, &hud_tm)) {
-        const int h = hud_tm.tmHeight;
-        const int w = hud_tm.tmAveCharWidth;
-        if (drive.ftl_engaged > 0 && inside_view == 1) DrawStreakField(*this, hDC, hps->W, hps->H);
+    if (drive.pad_mode == 0 && GetTextMetricsA(hDC, &hud->hud_tm)) {
+        const int h = hud->hud_tm.tmHeight;
+        const int w = hud->hud_tm.tmAveCharWidth;
+        if (drive.ftl_engaged > 0 && inside_view == 1) DrawStreakField(*hud, hDC, hps->W, hps->H);
         if (drive.warp_mode == 0) {
             DrawJumpPanel(*this, hDC, w, h);
         } else {

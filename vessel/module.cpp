@@ -1,6 +1,7 @@
 // Module entry points and the construction of a Karvex vessel object.
 #include <new>
 
+#include "common/block_pool.h"
 #include "vessel/Karvex.h"
 
 namespace {
@@ -21,6 +22,11 @@ double RandomStreakVelocity() {
 // behind it (Karvex::next_made).
 Karvex* g_last_made = nullptr;
 
+// 64 ships to a chunk: about 120 KB, a handful of pages per chunk.
+static_assert(alignof(Karvex) <= BlockPool::kMaxAlign);
+constexpr std::size_t kShipsPerChunk = 64;
+BlockPool g_ships{sizeof(Karvex), kShipsPerChunk};
+
 }  // namespace
 
 // Every field is named here in declaration order (the compiler checks the
@@ -29,7 +35,7 @@ Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
     : VESSEL2(hVessel, flightmodel),
       // Class set-up brings the managers into service, posts both lines and
       // fills the handles and the light records.
-      cargo_mgr{}, drive{*this, jump_flash},
+      cargo_mgr{}, drive{*this, lights ? lights->jump_flash : nullptr},
       view_index{}, capture_mode{}, strobes_off{},
       door_status{kMechClosed}, panel_status{kMechOpen},
       att_aps{}, att_gun{},
@@ -38,9 +44,7 @@ Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
       crew_add{}, crew_mgr{},
       cargo_msg{}, cargo_sel{-1}, crew_sel{}, crew_msg{},
       thg_main{}, thg_retro{}, thg_hover{},
-      nav_strobe{}, jump_flash{}, bay_light{}, hull_light{}, approach_light{},
-      hud_tm{}, inside_view{}, bay_sel{1},
-      star_x{}, star_y{}, star_vx{}, star_vy{},
+      inside_view{}, bay_sel{1},
       ph_main{}, th_main{}, th_retro{}, th_hover{}, th_rcs{}, th_lin{} {
     prev_made = g_last_made;
     if (g_last_made) g_last_made->next_made = this;
@@ -49,11 +53,27 @@ Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
 
     // Four draws per particle, in the order sign x, magnitude x, sign y,
     // magnitude y; scripted chance in the tests relies on this order.
+    if (hud == nullptr) return;
     for (int i = 0; i < kStreakCount; ++i) {
-        star_x[i] = 0.0;
-        star_y[i] = 0.0;
-        star_vx[i] = RandomStreakVelocity();
-        star_vy[i] = RandomStreakVelocity();
+        hud->star_x[i] = 0.0;
+        hud->star_y[i] = 0.0;
+        hud->star_vx[i] = RandomStreakVelocity();
+        hud->star_vy[i] = RandomStreakVelocity();
+    }
+}
+
+// An object of a class derived from Karvex (the tests make some) may not
+// fit a block: it comes from the heap, and its size tells delete where.
+void* Karvex::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (size == g_ships.BlockSize()) return g_ships.Allocate();
+    return ::operator new(size, std::align_val_t{alignof(Karvex)}, std::nothrow);
+}
+
+void Karvex::operator delete(void* p, std::size_t size) noexcept {
+    if (size == g_ships.BlockSize()) {
+        g_ships.Free(p);
+    } else {
+        ::operator delete(p, std::align_val_t{alignof(Karvex)});
     }
 }
 
@@ -69,10 +89,11 @@ void Karvex::clbkVisualCreated(VISHANDLE vis, int) { cargo_mgr.OnVisualCreated(v
 
 DLLCLBK VESSEL* ovcInit(OBJHANDLE hvessel, int flightmodel) {
     // The module is built without exceptions: a failed allocation (of the
-    // ship or of its cargo slots) is a null object, which the simulator takes
-    // as "cannot be made".
+    // ship or of one of its blocks) is a null object, which the simulator
+    // takes as "cannot be made".
     Karvex* ship = new (std::nothrow) Karvex(hvessel, flightmodel);
-    if (ship != nullptr && !ship->cargo_mgr.HasHold()) {
+    if (ship != nullptr &&
+        (!ship->cargo_mgr.HasHold() || !ship->crew_mgr.HasRoster() || !ship->lights || !ship->hud)) {
         delete ship;
         return nullptr;
     }

@@ -2,6 +2,7 @@
 // streak particles drawn from the simulation's chance.
 #include <cmath>
 #include <iterator>
+#include <new>
 #include <vector>
 
 #include "support/alloc_counter.h"
@@ -72,7 +73,7 @@ TEST_F(ConstructionTest, DefaultsOfANewShip) {
         {"disp_newpos", k->drive.disp_newpos},   {"flash_pos[0]", k->drive.flash_pos[0]}, {"flash_pos[1]", k->drive.flash_pos[1]},
     };
     for (const Vector& v : zeros) testsupport::ExpectVec(v.value, {0, 0, 0}, v.name);
-    for (const BEACONLIGHTSPEC& s : k->nav_strobe) EXPECT_TRUE(s.active) << "strobes start lit";
+    for (const BEACONLIGHTSPEC& s : k->lights->nav_strobe) EXPECT_TRUE(s.active) << "strobes start lit";
 }
 
 // What construction has done by the time the simulator calls class set-up:
@@ -97,7 +98,7 @@ public:
         Karvex::clbkSetClassCaps(cfg);
     }
 };
-VESSEL* WitnessInit(OBJHANDLE h, int fm) { return new SetUpWitness(h, fm); }
+VESSEL* WitnessInit(OBJHANDLE h, int fm) { return new (std::nothrow) SetUpWitness(h, fm); }
 void WitnessExit(VESSEL* v) { delete static_cast<SetUpWitness*>(v); }
 
 TEST_F(ConstructionTest, AnimationsAndParticlesComeBeforeClassSetUp) {
@@ -145,10 +146,10 @@ TEST_F(ConstructionTest, StreakParticlesFollowTheDrawsInOrder) {
 
     for (int i = 0; i < kStreakCount; ++i) {
         const Particle& p = pattern[i % kPattern];
-        EXPECT_EQ(k->star_x[i], 0.0) << "particle " << i;
-        EXPECT_EQ(k->star_y[i], 0.0) << "particle " << i;
-        EXPECT_DOUBLE_EQ(k->star_vx[i], p.vx) << "particle " << i;
-        EXPECT_DOUBLE_EQ(k->star_vy[i], p.vy) << "particle " << i;
+        EXPECT_EQ(k->hud->star_x[i], 0.0) << "particle " << i;
+        EXPECT_EQ(k->hud->star_y[i], 0.0) << "particle " << i;
+        EXPECT_DOUBLE_EQ(k->hud->star_vx[i], p.vx) << "particle " << i;
+        EXPECT_DOUBLE_EQ(k->hud->star_vy[i], p.vy) << "particle " << i;
     }
     // Exactly four draws per particle, none elsewhere in construction, and
     // one in class set-up.
@@ -161,7 +162,7 @@ TEST_F(ConstructionTest, StreakSpeedsStayWithinOneToFour) {
     Karvex* k = karvex();
     ASSERT_NE(k, nullptr);
     for (int i = 0; i < kStreakCount; ++i) {
-        for (double v : {k->star_vx[i], k->star_vy[i]}) {
+        for (double v : {k->hud->star_vx[i], k->hud->star_vy[i]}) {
             EXPECT_GE(std::abs(v), 1.0) << "particle " << i;
             EXPECT_LE(std::abs(v), 4.0) << "particle " << i;
         }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -72,8 +73,8 @@ protected:
     // without the notification lines.
     std::vector<PanelText> Panel() const {
         const Karvex* k = karvex();
-        const int h = k->hud_tm.tmHeight;
-        const int w = k->hud_tm.tmAveCharWidth;
+        const int h = k->hud->hud_tm.tmHeight;
+        const int w = k->hud->hud_tm.tmAveCharWidth;
         EXPECT_GT(h, 0);
         EXPECT_GT(w, 0);
         std::vector<PanelText> out;
@@ -410,8 +411,8 @@ protected:
         k->drive.ftl_engaged = 1;
         k->inside_view = 1;
         for (int i = 1; i < kStreakCount; ++i) {
-            k->star_x[i] = k->star_y[i] = 100.0;
-            k->star_vx[i] = k->star_vy[i] = 0.0;
+            k->hud->star_x[i] = k->hud->star_y[i] = 100.0;
+            k->hud->star_vx[i] = k->hud->star_vy[i] = 0.0;
         }
     }
 };
@@ -421,10 +422,10 @@ TEST_F(KarvexStreaks, EachParticleDrawsWhiteThenBlack) {
     k->drive.ftl_engaged = 1;
     k->inside_view = 1;
     for (int i = 0; i < kStreakCount; ++i) {
-        k->star_x[i] = 200.0 + i;
-        k->star_y[i] = 300.5;
-        k->star_vx[i] = 1.5;
-        k->star_vy[i] = -2.0;
+        k->hud->star_x[i] = 200.0 + i;
+        k->hud->star_y[i] = 300.5;
+        k->hud->star_vx[i] = 1.5;
+        k->hud->star_vy[i] = -2.0;
     }
     sim_->runFrame();
     const std::vector<sim::HudPixel>& px = Hud().pixels;
@@ -437,8 +438,8 @@ TEST_F(KarvexStreaks, EachParticleDrawsWhiteThenBlack) {
         EXPECT_EQ(px[2 * i + 1].x, 201 + i);  // 201.5 + i truncated
         EXPECT_EQ(px[2 * i + 1].y, 298);
         EXPECT_EQ(px[2 * i + 1].colour, kBlack);
-        EXPECT_EQ(k->star_x[i], 201.5 + i);
-        EXPECT_EQ(k->star_y[i], 298.5);
+        EXPECT_EQ(k->hud->star_x[i], 201.5 + i);
+        EXPECT_EQ(k->hud->star_y[i], 298.5);
     }
 }
 
@@ -446,11 +447,11 @@ TEST_F(KarvexStreaks, NoFieldWithTheInsideViewOff) {
     Arm();
     Karvex* k = karvex();
     k->inside_view = 0;
-    k->star_x[0] = 50.0;
-    k->star_vx[0] = 3.0;
+    k->hud->star_x[0] = 50.0;
+    k->hud->star_vx[0] = 3.0;
     sim_->runFrame();
     EXPECT_TRUE(Hud().pixels.empty());
-    EXPECT_EQ(k->star_x[0], 50.0) << "particles keep their places while the field is not shown";
+    EXPECT_EQ(k->hud->star_x[0], 50.0) << "particles keep their places while the field is not shown";
 }
 
 // Screen 1280 x 800, centre (640, 400). A particle restarts only once it is
@@ -479,16 +480,16 @@ TEST_F(KarvexStreaks, ParticleEdgesAndRestarts) {
         load(testsupport::karvexScenario());
         Arm();
         Karvex* k = karvex();
-        k->star_x[0] = tc.x;
-        k->star_y[0] = tc.y;
-        k->star_vx[0] = tc.vx;
-        k->star_vy[0] = tc.vy;
+        k->hud->star_x[0] = tc.x;
+        k->hud->star_y[0] = tc.y;
+        k->hud->star_vx[0] = tc.vx;
+        k->hud->star_vy[0] = tc.vy;
         if (!tc.draws.empty()) sim_->scriptRandom(tc.draws);
         sim_->runFrame();
-        EXPECT_DOUBLE_EQ(k->star_x[0], tc.ex);
-        EXPECT_DOUBLE_EQ(k->star_y[0], tc.ey);
-        EXPECT_DOUBLE_EQ(k->star_vx[0], tc.evx);
-        EXPECT_DOUBLE_EQ(k->star_vy[0], tc.evy);
+        EXPECT_DOUBLE_EQ(k->hud->star_x[0], tc.ex);
+        EXPECT_DOUBLE_EQ(k->hud->star_y[0], tc.ey);
+        EXPECT_DOUBLE_EQ(k->hud->star_vx[0], tc.evx);
+        EXPECT_DOUBLE_EQ(k->hud->star_vy[0], tc.evy);
         ASSERT_GE(Hud().pixels.size(), 2u);
         EXPECT_EQ(Hud().pixels[0].x, static_cast<int>(tc.x));
         EXPECT_EQ(Hud().pixels[0].y, static_cast<int>(tc.y));
@@ -514,7 +515,7 @@ public:
     int draws = 0;
 };
 
-VESSEL* ProbeInit(OBJHANDLE h, int flightmodel) { return new HudProbe(h, flightmodel); }
+VESSEL* ProbeInit(OBJHANDLE h, int flightmodel) { return new (std::nothrow) HudProbe(h, flightmodel); }
 void ProbeExit(VESSEL* v) { delete v; }
 
 // The continuous-warp panel with every optional line and the streak field,
