@@ -9,4 +9,9 @@ uint64_t allocationCount();
 // The next non-throwing operator new in the process returns null, as it
 // does when memory runs out.
 void failNextNothrowAllocation();
+// The same for the one after the next `successes`; a negative count
+// takes back a failure asked for.
+void failNothrowAllocationAfter(int successes);
+// Whether a failure asked for is still to come.
+bool nothrowFailurePending();
 }  // namespace testsupport

@@ -14,17 +14,31 @@ using testsupport::KarvexTest;
 
 using ConstructionTest = KarvexTest;
 
-// A ship whose cargo slots cannot be had is not made, and nothing else is
-// harmed: the ships already there fly on.
-TEST_F(ConstructionTest, AShipWhoseCargoSlotsCannotBeHadIsNotMade) {
+// Whichever allocation fails while a ship is made (one of its blocks, or
+// anything else made with new (std::nothrow) on the way), no ship is made and
+// nothing else is harmed: the ship already there flies on, and the sanitizer
+// build finds nothing leaked.
+TEST_F(ConstructionTest, AShipThatCannotBeHadWholeIsNotMade) {
     load(testsupport::karvexScenario());
     VESSELSTATUS2 vs{};
     vs.version = 2;
     karvex()->GetStatusEx(&vs);
     vs.rpos.x += 1000.0;
-    testsupport::failNextNothrowAllocation();
-    EXPECT_EQ(oapiCreateVesselEx("K2", "Karvex", &vs), nullptr);
-    EXPECT_EQ(sim_->vessel("K2"), nullptr);
+    int failed = 0;
+    for (int successes = 0; successes < 64; ++successes) {
+        testsupport::failNothrowAllocationAfter(successes);
+        const OBJHANDLE made = oapiCreateVesselEx("K2", "Karvex", &vs);
+        if (testsupport::nothrowFailurePending()) {
+            // Fewer allocations than successes: this time the ship was made.
+            testsupport::failNothrowAllocationAfter(-1);
+            EXPECT_NE(made, nullptr);
+            break;
+        }
+        EXPECT_EQ(made, nullptr) << "allocation " << successes << " failed";
+        EXPECT_EQ(sim_->vessel("K2"), nullptr) << "allocation " << successes << " failed";
+        ++failed;
+    }
+    EXPECT_GE(failed, 4) << "the cargo hold, the light records, the HUD's state and the crew roster";
     frames(2);
     EXPECT_NE(karvex(), nullptr);
 }
