@@ -18,7 +18,7 @@
 //   it, and its writer writes all its lines. Rows are written in table order
 //   and offered lines in table order.
 // - Per-frame work: a call at its numbered item of clbkPostStep (poststep.cpp).
-// - Messages: the notification lines cargo_msg and crew_msg
+// - Messages: the notification lines hud->cargo_msg and hud->crew_msg
 //   (common/notification.h), handed to the subsystem or posted by its key row.
 #pragma once
 
@@ -44,8 +44,9 @@ constexpr int kApproachLightsPerBay = 18;
 constexpr int kGunCount = 2;
 
 // The ship's light records (9.5 KB), which the simulator reads through the
-// pointers the ship hands it, and the HUD's state (3 KB), which only the
-// focus ship's HUD reads. Each lives in a block of its own, so that the ship
+// pointers the ship hands it, and the HUD's state (3.7 KB: the notification
+// lines, the font's metrics and the streak particles), which the focus
+// ship's HUD reads and a message now and then writes. Each lives in a block of its own, so that the ship
 // object holds what a frame reads and little else: the objects of a fleet
 // then lie a few to a page (see Karvex::operator new).
 struct ShipLights {
@@ -57,6 +58,8 @@ struct ShipLights {
 };
 
 struct HudState {
+    NotificationLine<kCargoMsgSize> cargo_msg{};
+    NotificationLine<kCrewMsgSize> crew_msg{};
     TEXTMETRICA hud_tm{};
     double star_x[kStreakCount]{}, star_y[kStreakCount]{};
     double star_vx[kStreakCount]{}, star_vy[kStreakCount]{};
@@ -121,8 +124,8 @@ public:
     void RunCrewKey(crew::CrewKeyAction action);
 
     // Notification lines: arm the 15 s timer and return the buffer to fill.
-    char* PostCargoMessage() { return cargo_msg.Post(); }
-    char* PostCrewMessage() { return crew_msg.Post(); }
+    char* PostCargoMessage() { return hud->cargo_msg.Post(); }
+    char* PostCrewMessage() { return hud->crew_msg.Post(); }
 
     // Ships of this class in the order they were made, which is the order a
     // simulator steps them in: while one steps, the fields of the ones behind
@@ -175,11 +178,9 @@ public:
     // starts a cache line.
     alignas(64) crew::CrewManager crew_mgr;
 
-    // Notification lines and selections.
-    NotificationLine<kCargoMsgSize> cargo_msg;
+    // Selections.
     int cargo_sel;
     int crew_sel;
-    NotificationLine<kCrewMsgSize> crew_msg;
 
     // Definition handles.
     THGROUP_HANDLE thg_main, thg_retro, thg_hover;

@@ -181,6 +181,6 @@ void Karvex::clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, HDC hDC) {
     }
 
     const int row = hps->H / kScreenRows;
-    DrawMessage(hDC, kCargoMessageRow * row, cargo_msg);
-    DrawMessage(hDC, kCrewMessageRow * row, crew_msg);
+    DrawMessage(hDC, kCargoMessageRow * row, hud->cargo_msg);
+    DrawMessage(hDC, kCrewMessageRow * row, hud->crew_msg);
 }

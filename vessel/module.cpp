@@ -42,7 +42,7 @@ Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
       panel_proc{1.0}, spin_proc{}, door_proc{},
       anim_spin{}, anim_door{}, anim_panels{}, anim_bay{},
       crew_add{}, crew_mgr{},
-      cargo_msg{}, cargo_sel{-1}, crew_sel{}, crew_msg{},
+      cargo_sel{-1}, crew_sel{},
       thg_main{}, thg_retro{}, thg_hover{},
       inside_view{}, bay_sel{1},
       ph_main{}, th_main{}, th_retro{}, th_hover{}, th_rcs{}, th_lin{} {

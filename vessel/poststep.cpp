@@ -46,7 +46,7 @@ void Karvex::clbkPostStep(double, double, double) {
     // 1. Crew arrivals, announced on the crew line.
     if (const int arrival = crew_mgr.ProcessArrivals();
         arrival > 0 && crew::FormatArrivalLine(crew_mgr, arrival, line, sizeof line))
-        crew_msg.Printf("%s", line);
+        hud->crew_msg.Printf("%s", line);
 
     // 2. Bay capture, or all approach rows dark.
     if (capture_mode == 1) {
@@ -87,7 +87,7 @@ void Karvex::clbkPostStep(double, double, double) {
     drive.JumpSequenceStep();
 
     // 12. Add-crew dialog's per-frame turn.
-    if (crew::AddCrewDialogStep(crew_add, crew_mgr, 0, line, sizeof line)) crew_msg.Printf("%s", line);
+    if (crew::AddCrewDialogStep(crew_add, crew_mgr, 0, line, sizeof line)) hud->crew_msg.Printf("%s", line);
 
     // 13. Add-on notices: the cargo manager's, then the crew manager's.
     cargo_mgr.UpdateNotices(kManifestName);

@@ -84,10 +84,10 @@ void Karvex::SetupCrewAndCargo() {
     cargo_mgr.SetGrappleRange(kGrappleRange);
     cargo_mgr.SetReleasePosition(kCargoReleaseBase);
 
-    cargo_msg.text[0] = '\0';
-    cargo_msg.timer = 0.0;
+    hud->cargo_msg.text[0] = '\0';
+    hud->cargo_msg.timer = 0.0;
     cargo_sel = -1;
-    cargo_msg.Printf("%s", kCargoGreeting);
+    hud->cargo_msg.Printf("%s", kCargoGreeting);
 
     // The airlock with its marker, the EVA point, 20 seats and the default
     // crew. The definition sets the empty mass afterwards, so the host's
@@ -95,8 +95,8 @@ void Karvex::SetupCrewAndCargo() {
     crew_add.stage = 0;
     crew::SetUpShipCrew(crew_mgr, GetHandle());
 
-    crew_msg.timer = 0.0;
+    hud->crew_msg.timer = 0.0;
     crew_sel = 0;
-    crew_msg.text[0] = '\0';
-    crew_msg.Printf("%s", kCrewGreeting);
+    hud->crew_msg.text[0] = '\0';
+    hud->crew_msg.Printf("%s", kCrewGreeting);
 }

@@ -53,8 +53,8 @@ TEST_F(ConstructionTest, DefaultsOfANewShip) {
         double value, expected;
     };
     const Field fields[] = {
-        {"cargo_msg_timer", k->cargo_msg.timer, 15}, {"cargo_sel", double(k->cargo_sel), -1},
-        {"crew_sel", double(k->crew_sel), 0},         {"crew_msg_timer", k->crew_msg.timer, 15},
+        {"cargo_msg_timer", k->hud->cargo_msg.timer, 15}, {"cargo_sel", double(k->cargo_sel), -1},
+        {"crew_sel", double(k->crew_sel), 0},         {"crew_msg_timer", k->hud->crew_msg.timer, 15},
         {"crew_add.stage", double(k->crew_add.stage), 0},
         {"ftl_fx", double(k->drive.ftl_fx), 1},             {"ftl_factor", double(k->drive.ftl_factor), 1},
         {"warp_mode", double(k->drive.warp_mode), 1},       {"ftl_engaged", double(k->drive.ftl_engaged), 0},
@@ -75,8 +75,8 @@ TEST_F(ConstructionTest, DefaultsOfANewShip) {
     };
     for (const Field& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
 
-    EXPECT_STREQ(k->cargo_msg.text, "Cargo key: C/SHF+C = grapple/release, 9/SHF+9 = add cargo from disk, 8=infos on cargos");
-    EXPECT_STREQ(k->crew_msg.text, "Welcome aboard ! E=EVA 1,2=select UMmu A=Open/Close airlock S=info M=add crew");
+    EXPECT_STREQ(k->hud->cargo_msg.text, "Cargo key: C/SHF+C = grapple/release, 9/SHF+9 = add cargo from disk, 8=infos on cargos");
+    EXPECT_STREQ(k->hud->crew_msg.text, "Welcome aboard ! E=EVA 1,2=select UMmu A=Open/Close airlock S=info M=add crew");
 
     struct Vector {
         const char* name;

@@ -334,8 +334,8 @@ TEST_F(KarvexHud, GreetingsShowForFifteenSeconds) {
         EXPECT_EQ(Message(12) != nullptr, shown) << "cargo line, frame " << frame;
         EXPECT_EQ(Message(15) != nullptr, shown) << "crew line, frame " << frame;
     }
-    EXPECT_EQ(karvex()->cargo_msg.timer, 0.0);
-    EXPECT_EQ(karvex()->crew_msg.timer, 0.0);
+    EXPECT_EQ(karvex()->hud->cargo_msg.timer, 0.0);
+    EXPECT_EQ(karvex()->hud->crew_msg.timer, 0.0);
 }
 
 // Regression: the host drew the HUD in every view, so with the camera outside
@@ -357,8 +357,8 @@ TEST_F(KarvexHud, NotificationTimersRunOnlyWhileTheHudIsDrawn) {
         sim_->setCameraInternal(p.internal);
         sim_->setHudOn(p.hudOn);
         frames(10);
-        EXPECT_DOUBLE_EQ(karvex()->cargo_msg.timer, p.timerAfter) << p.what;
-        EXPECT_DOUBLE_EQ(karvex()->crew_msg.timer, p.timerAfter) << p.what;
+        EXPECT_DOUBLE_EQ(karvex()->hud->cargo_msg.timer, p.timerAfter) << p.what;
+        EXPECT_DOUBLE_EQ(karvex()->hud->crew_msg.timer, p.timerAfter) << p.what;
     }
 }
 
@@ -367,7 +367,7 @@ TEST_F(KarvexHud, ZeroStepKeepsTheLinesUp) {
     frames(100);
     EXPECT_NE(Message(12), nullptr);
     EXPECT_NE(Message(15), nullptr);
-    EXPECT_EQ(karvex()->crew_msg.timer, 15.0);
+    EXPECT_EQ(karvex()->hud->crew_msg.timer, 15.0);
 }
 
 // A new post replaces the text at once and shows it for a full 15 s; the
