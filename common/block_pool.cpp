@@ -4,6 +4,7 @@
 #include <new>
 
 void* BlockPool::Allocate() noexcept {
+    if constexpr (kAllFromHeap) return ::operator new(blockSize_, std::align_val_t{kMaxAlign}, std::nothrow);
     Chunk** link = &chunks_;
     for (Chunk* c = chunks_; c != nullptr; link = &c->next, c = c->next) {
         if (FreeBlock* b = c->freeList) {
@@ -33,6 +34,10 @@ bool BlockPool::Holds(Chunk* c, const void* block) const {
 
 void BlockPool::Free(void* block) noexcept {
     if (block == nullptr) return;
+    if constexpr (kAllFromHeap) {
+        ::operator delete(block, std::align_val_t{kMaxAlign});
+        return;
+    }
     for (Chunk** link = &chunks_; *link != nullptr; link = &(*link)->next) {
         Chunk* c = *link;
         if (!Holds(c, block)) continue;

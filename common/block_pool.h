@@ -16,6 +16,16 @@ public:
     // type whose alignment is at most kMaxAlign and divides block_size.
     static constexpr std::size_t kMaxAlign = 64;
 
+    // Under the address sanitizer every block is an allocation of its own,
+    // so that a block used after it was given back is caught.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kAllFromHeap = true;
+#elif defined(__has_feature)
+    static constexpr bool kAllFromHeap = __has_feature(address_sanitizer);
+#else
+    static constexpr bool kAllFromHeap = false;
+#endif
+
     // Blocks of block_size bytes (at least a pointer's size), chunk_blocks
     // to a chunk.
     constexpr BlockPool(std::size_t block_size, std::size_t chunk_blocks)

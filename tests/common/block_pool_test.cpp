@@ -19,6 +19,9 @@ std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(
 // gives back the rest at the end: the pool then holds no chunk.
 class BlockPoolTest : public testing::Test {
 protected:
+    void SetUp() override {
+        if (BlockPool::kAllFromHeap) GTEST_SKIP() << "the sanitizer build takes every block from the heap";
+    }
     void* take() {
         void* b = pool_.Allocate();
         if (b != nullptr) held_.push_back(b);
