@@ -9,12 +9,18 @@ constexpr double kCaptureDistance = 2.0;  // m
 
 }  // namespace
 
-// Lights row litRow (0..2) and darkens the other two; -1 darkens all three.
-// Only this function lights a row, so approach_lit_row names the one row that
-// may be lit, and darkening all rows touches only that one.
+// Lights row litRow (0..2) and darkens the other two; any other row darkens
+// all three. Only this function switches the rows, and they start dark, so
+// approach_lit_row names the one row that is lit: a change touches only the
+// row going dark and the row coming on, and asking for the row already lit
+// (as capture mode does every frame) touches none.
 void Karvex::SetApproachRows(int litRow) {
-    for (int r = 0; r < kBayCount; ++r)
-        for (BEACONLIGHTSPEC& light : lights->approach_light[r]) light.active = (r == litRow);
+    if (litRow < 0 || litRow >= kBayCount) litRow = -1;
+    if (litRow == approach_lit_row) return;
+    if (approach_lit_row >= 0)
+        for (BEACONLIGHTSPEC& light : lights->approach_light[approach_lit_row]) light.active = false;
+    if (litRow >= 0)
+        for (BEACONLIGHTSPEC& light : lights->approach_light[litRow]) light.active = true;
     approach_lit_row = litRow;
 }
 
@@ -36,11 +42,7 @@ bool Karvex::ReleaseBay(int bay, double velocity) {
     return true;
 }
 
-void Karvex::DarkenApproachRows() {
-    if (approach_lit_row < 0) return;
-    for (BEACONLIGHTSPEC& light : lights->approach_light[approach_lit_row]) light.active = false;
-    approach_lit_row = -1;
-}
+void Karvex::DarkenApproachRows() { SetApproachRows(-1); }
 
 // A bay's leaves stand closed (0) while it holds a craft and open (1) while it
 // is free. An occupied bay's indicator goes dark; it is lit again only by
