@@ -22,8 +22,11 @@ double RandomStreakVelocity() {
 // behind it (Karvex::next_made).
 Karvex* g_last_made = nullptr;
 
-// 64 ships to a chunk: about 120 KB, a handful of pages per chunk.
+// 64 ships to a chunk, about 85 KB. A fleet's frame reads a few lines of each
+// ship; with three ships to a 4 KB page it waits on a third as many page
+// walks as with one.
 static_assert(alignof(Karvex) <= BlockPool::kMaxAlign);
+static_assert(sizeof(Karvex) <= 4096 / 3, "three ship objects share a page");
 constexpr std::size_t kShipsPerChunk = 64;
 BlockPool g_ships{sizeof(Karvex), kShipsPerChunk};
 
