@@ -154,8 +154,8 @@ private:
     char lastEvaName_[kNameMax + 1]{};
     char lastArrivalName_[kNameMax + 1]{};
 
-    // The roster (about 6 KB) lives in a block of its own, so that what a
-    // frame reads of the ship around the manager stays on a few lines. The
+    // The roster (about 6 KB) lives in a block of its own, so that the ship
+    // around the manager stays small and a fleet's ships share pages. The
     // module runs without exceptions: a block that could not be had is null,
     // and HasRoster tells the ship to give up.
     struct Roster {

@@ -45,10 +45,9 @@ constexpr int kGunCount = 2;
 
 // The ship's light records (9.5 KB), which the simulator reads through the
 // pointers the ship hands it, and the HUD's state (3.7 KB: the notification
-// lines, the font's metrics and the streak particles), which the focus
-// ship's HUD reads and a message now and then writes. Each lives in a block of its own, so that the ship
-// object holds what a frame reads and little else: the objects of a fleet
-// then lie a few to a page (see Karvex::operator new).
+// lines, the font's metrics and the streak particles), which the focus ship's
+// HUD reads and a message now and then writes. Each lives in a block of its
+// own, so that the ship object holds what a frame reads and little else.
 struct ShipLights {
     BEACONLIGHTSPEC nav_strobe[kNavStrobeCount]{};
     BEACONLIGHTSPEC jump_flash[kJumpFlashCount]{};  // switched and placed by the drive
@@ -140,14 +139,15 @@ public:
     // everything else the per-step update reads of an idle ship: the drive's
     // front, and side by side the mode fields, the bay and mechanism fields,
     // the add-crew dialog's stage and the crew manager's per-frame fields. A
-    // frame of a large fleet waits on a few neighbouring lines per ship, all
-    // on the object's first page, instead of a dozen scattered over 40 KB.
-    // The bulk of the two managers (cargo slots, crew roster) lies after
-    // them; the cargo slots are in a block of the manager's own.
+    // frame of a large fleet waits on a few neighbouring lines per ship
+    // instead of a dozen scattered over 40 KB. The bulk of the ship (cargo
+    // slots, crew roster, light records, HUD) lives in blocks of its own, so
+    // that the objects, which come from a pool in the order they are made,
+    // lie three to a page.
 
     CargoManager cargo_mgr;  // 40 cargo slots; its per-frame fields come first
 
-    // The light records and the HUD's particles, in blocks of their own (see
+    // The light records and the HUD's state, in blocks of their own (see
     // ShipLights); null only while ovcInit gives up a ship it could not make.
     std::unique_ptr<ShipLights> lights{new (std::nothrow) ShipLights};
     std::unique_ptr<HudState> hud{new (std::nothrow) HudState};
