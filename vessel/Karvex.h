@@ -75,6 +75,9 @@ public:
     static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
     static void* operator new(std::size_t size) = delete;
     static void operator delete(void* p, std::size_t size) noexcept;
+    // Whether every block of its own (cargo hold, crew roster, light records,
+    // HUD) could be had; a ship without one is given up.
+    bool HasBlocks() const { return cargo_mgr.HasHold() && crew_mgr.HasRoster() && lights && hud; }
 
     // Simulator callbacks.
     void clbkSetClassCaps(FILEHANDLE cfg) override;

@@ -54,9 +54,9 @@ Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
     g_last_made = this;
     CreateAnimations();
 
+    if (hud == nullptr) return;  // a ship ovcInit gives up
     // Four draws per particle, in the order sign x, magnitude x, sign y,
     // magnitude y; scripted chance in the tests relies on this order.
-    if (hud == nullptr) return;
     for (int i = 0; i < kStreakCount; ++i) {
         hud->star_x[i] = 0.0;
         hud->star_y[i] = 0.0;
@@ -95,8 +95,7 @@ DLLCLBK VESSEL* ovcInit(OBJHANDLE hvessel, int flightmodel) {
     // ship or of one of its blocks) is a null object, which the simulator
     // takes as "cannot be made".
     Karvex* ship = new (std::nothrow) Karvex(hvessel, flightmodel);
-    if (ship != nullptr &&
-        (!ship->cargo_mgr.HasHold() || !ship->crew_mgr.HasRoster() || !ship->lights || !ship->hud)) {
+    if (ship != nullptr && !ship->HasBlocks()) {
         delete ship;
         return nullptr;
     }

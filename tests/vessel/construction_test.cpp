@@ -29,7 +29,7 @@ TEST_F(ConstructionTest, AShipThatCannotBeHadWholeIsNotMade) {
         testsupport::failNothrowAllocationAfter(successes);
         const OBJHANDLE made = oapiCreateVesselEx("K2", "Karvex", &vs);
         if (testsupport::nothrowFailurePending()) {
-            // Fewer allocations than successes: this time the ship was made.
+            // The failure asked for was never reached: this time the ship was made.
             testsupport::failNothrowAllocationAfter(-1);
             EXPECT_NE(made, nullptr);
             break;
