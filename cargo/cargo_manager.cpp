@@ -184,7 +184,7 @@ void CargoManager::ScanConfigFiles() {
     do {
         // A longer name cut to fit would name another file.
         const size_t n = strnlen(data.cFileName, sizeof data.cFileName);
-        if (n > cargo::kFileNameMax) continue;
+        if (n > cargo::kFileNameMax || cargo::CheckCargoName(data.cFileName) != cargo::kDone) continue;
         std::memcpy(hold_->configFiles[configCount_], data.cFileName, n);
         hold_->configFiles[configCount_][n] = '\0';
         ++configCount_;

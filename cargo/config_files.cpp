@@ -60,6 +60,11 @@ void CopyWord(const char* value, char* out, size_t size) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+bool IsControl(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+}
+
 }  // namespace
 
 const char* FindNoCase(const char* text, const char* pattern) {
@@ -97,6 +102,13 @@ int CheckCargoName(const char* name) {
         if (IsSeparator(*c) || *c == ':') return kNothing;
     if (std::strcmp(name, "..") == 0 || std::strcmp(name, ".") == 0) return kNothing;
     if (std::strchr(name, ',') != nullptr || std::strstr(name, "@@") != nullptr) return kBadConfig;
+    // The name becomes a vessel class on a scenario's "name:class" line when
+    // the cargo is released: that line ends at a line break, is read with its
+    // blanks trimmed and treats ';' as a comment, so such a name would not
+    // load back.
+    if (name[0] == ' ' || name[bare - 1] == ' ' || std::strchr(name, ';') != nullptr) return kBadConfig;
+    for (const char* c = name; *c != '\0'; ++c)
+        if (IsControl(*c)) return kBadConfig;
     return kDone;
 }
 

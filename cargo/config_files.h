@@ -22,7 +22,9 @@ void StripCfgExtension(const char* name, char* out, size_t size);
 // Whether a cargo name may lead to a file of the cargo folder:
 //   kDone      a plain name of at most kNameMax characters (".cfg" included or not);
 //   kNothing   empty, absolute, with a folder separator, ':' or "..", or too long;
-//   kBadConfig holds ',' or "@@", which a saved hold line cannot carry.
+//   kBadConfig holds ',' or "@@", which a saved hold line cannot carry, or
+//              control characters, ';' or leading or trailing blanks, which
+//              the class of a released cargo cannot carry.
 int CheckCargoName(const char* name);
 
 // Opens config\vessels\UCGO\Cargos\<fileName> for reading; null when it cannot.

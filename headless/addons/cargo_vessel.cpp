@@ -37,7 +37,9 @@ constexpr VECTOR3 kDefaultPointDir{0, -1, 0};
 constexpr VECTOR3 kDefaultPointRot{0, 0, 1};
 
 // The cargo name after the class prefix, when it can name a file in the
-// cargo folder: not empty, no folder separators, no "..".
+// cargo folder and stand as the class of a scenario's "name:class" line: not
+// empty, no folder separators, "..", ':' or ';', no control characters and no
+// blank at either end.
 const char* cargoName(const char* className) {
     if (!className) return nullptr;
     const size_t n = std::strlen(addon::kUcgoClassPrefix);
@@ -47,7 +49,11 @@ const char* cargoName(const char* className) {
             std::toupper(static_cast<unsigned char>(addon::kUcgoClassPrefix[i])))
             return nullptr;
     const char* name = className + n;
-    if (std::strlen(name) > kCargoNameMax || std::strpbrk(name, "\\/:") || std::strstr(name, "..")) return nullptr;
+    const size_t length = std::strlen(name);
+    if (length > kCargoNameMax || std::strpbrk(name, "\\/:;") || std::strstr(name, "..")) return nullptr;
+    if (name[0] == ' ' || name[length - 1] == ' ') return nullptr;
+    for (const char* c = name; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) return nullptr;
     return name;
 }
 

@@ -76,6 +76,42 @@ TEST_F(CargoTest, ListingLeavesOutNamesTooLongToKeep) {
     EXPECT_STREQ(h->hold.SelectNextCargoConfig(), "none") << "files added later are not seen";
 }
 
+// A released cargo's class is "UCGO\Cargos\<name>" on a scenario line, so a
+// file whose name that line cannot carry is neither listed nor loaded, and a
+// hold filled from the rest saves and loads back.
+TEST_F(CargoTest, FileNamesAScenarioCannotHoldAreNotListedOrLoaded) {
+    start("cargo-empty", true);
+    const std::filesystem::path dir = scratch_ / "Config/Vessels/UCGO/Cargos";
+    const char* kFile = "MeshName = UCGO\\Crate\nUcDescription = odd\nMass = 5\nP = 0 1 0  0 1 0  0 0 1  UCGOCG\n";
+    struct Case { const char* name; int load; };
+    const Case cases[] = {
+        {"Box ", cargo::kBadConfig},     {" Box", cargo::kBadConfig},       {"Line\nBreak", cargo::kBadConfig},
+        {"Ret\rurn", cargo::kBadConfig}, {"Tab\tbed", cargo::kBadConfig},   {"Semi;colon", cargo::kBadConfig},
+        {"Del\x7f", cargo::kBadConfig},  {"Co:lon", cargo::kNothing},
+    };
+    for (const Case& c : cases) std::ofstream(dir / (std::string(c.name) + ".cfg")) << kFile;
+    std::ofstream(dir / "Inner Blank.cfg") << kFile;
+    std::filesystem::create_directories(scratch_ / "Meshes/UCGO");
+    std::ofstream(scratch_ / "Meshes/UCGO/Crate.msh") << "MSHX1\nGROUPS 1\n";
+    Hauler* h = ship();
+    ASSERT_EQ(h->hold.ConfigCount(), 1);
+    EXPECT_STREQ(h->hold.ConfigFile(0), "Inner Blank.cfg") << "a blank inside the name is kept";
+    for (const Case& c : cases) EXPECT_EQ(h->hold.LoadCargoIntoSlot(c.name, 0), c.load) << c.name;
+    ASSERT_EQ(h->hold.LoadCargoIntoSlot("Inner Blank", 0), cargo::kDone);
+    ASSERT_EQ(h->hold.ReleaseCargo(0), 1);
+    const std::string saved = sim_->saveScenarioText();
+    EXPECT_NE(saved.find(":UCGO\\Cargos\\Inner Blank\n"), std::string::npos) << saved;
+    sim_.reset();
+    sim::Options o;
+    o.root = scratch_.string();
+    sim_ = std::make_unique<sim::Simulator>(o);
+    sim::registerAddonClasses(*sim_);
+    sim_->registerClass("Hauler", &initHauler, &exitHauler);
+    const sim::Status st = sim_->loadScenarioText(saved);
+    ASSERT_TRUE(st.ok) << st.error;
+    EXPECT_EQ(sim_->saveScenarioText(), saved);
+}
+
 TEST_F(CargoTest, EmptyHoldSavesSixLinesOfEntries) {
     start();
     ship();

@@ -256,6 +256,14 @@ TEST_F(AddonsTest, CargoClassWithoutConfigurationCannotBeCreated) {
         EXPECT_EQ(oapiCreateVessel("X", cls, vs), nullptr) << cls;
         EXPECT_EQ(sim_->vessel("X"), nullptr) << cls;
     }
+    // Files that exist, under names a scenario's class text cannot hold.
+    const char* unsaveable[] = {"Box ", " Box", "Semi;colon", "Line\nBreak", "Tab\tbed"};
+    for (const char* name : unsaveable) {
+        writeFile(root_ / "Config/Vessels/UCGO/Cargos" / (std::string(name) + ".cfg"),
+                  "MeshName = UCGO\\Crate\nUcDescription = odd\nMass = 5\nP = 0 1 0  0 1 0  0 0 1  UCGOCG\n");
+        const std::string cls = std::string("UCGO\\Cargos\\") + name;
+        EXPECT_EQ(oapiCreateVessel("X", cls.c_str(), vs), nullptr) << cls;
+    }
     EXPECT_NE(oapiCreateVessel("X", "UCGO\\Cargos\\Crate", vs), nullptr);
 }
 
