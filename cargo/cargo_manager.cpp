@@ -33,21 +33,10 @@ bool Counts(const CargoSlot& s) { return s.declared && s.occupied && s.mass > 0 
 
 }  // namespace
 
-// The fields every frame reads lie in the first kCargoFrameBytes, so the idle
-// frame touches one cache line of the manager (two when the object straddles
-// one).
-struct CargoManagerLayout {
-    static_assert(offsetof(CargoManager, kitPresent_) == 0 && offsetof(CargoManager, initState_) < cargo::kCargoFrameBytes &&
-                      offsetof(CargoManager, noticeDeadline_) + sizeof(double) <= cargo::kCargoFrameBytes,
-                  "the per-frame fields of CargoManager sit at its front");
-};
-
-CargoManager::CargoManager() {
-    if (hold_) LayOutReleasePoints(VECTOR3{0, 0, 0});
-}
+CargoManager::CargoManager() { LayOutReleasePoints(VECTOR3{0, 0, 0}); }
 
 int CargoManager::Init(OBJHANDLE vessel) {
-    for (CargoSlot& s : hold_->slots) s = CargoSlot{};
+    for (CargoSlot& s : slots_) s = CargoSlot{};
     allSlotsOpen_ = -1;
     std::FILE* marker = hostOpenFile(addon::kUcgoMarkerFile, "rb");
     kitPresent_ = marker != nullptr && !switchedOff_;
@@ -90,7 +79,7 @@ void CargoManager::DeclareCargoSlot(int slot, const VECTOR3& position, const VEC
         return;
     }
     if (!kitPresent_) return;
-    CargoSlot& s = hold_->slots[slot];
+    CargoSlot& s = slots_[slot];
     s.position = position;
     s.rotation = rotationDeg;
     s.declared = 1;
@@ -122,7 +111,7 @@ void CargoManager::LayOutReleasePoints(const VECTOR3& base) {
     for (int s = 0; s < cargo::kSlotCount; ++s) {
         const int column = s % kReleaseColumns + 1;
         const int row = s / kReleaseColumns;
-        hold_->slots[s].releasePosition = VECTOR3{base.x + kReleaseSpacing * column - kReleaseCentre, base.y,
+        slots_[s].releasePosition = VECTOR3{base.x + kReleaseSpacing * column - kReleaseCentre, base.y,
                                                   base.z - kReleaseSpacing * row};
     }
 }
@@ -131,10 +120,10 @@ void CargoManager::SetSlotDoorState(int state, int slot) {
     if (!kitPresent_ || (state != 0 && state != 1) || slot < cargo::kAutoSlot || slot >= cargo::kSlotCount) return;
     if (slot == cargo::kAutoSlot) {
         if (allSlotsOpen_ == state) return;
-        for (CargoSlot& s : hold_->slots) s.open = state;
+        for (CargoSlot& s : slots_) s.open = state;
         allSlotsOpen_ = state;
     } else {
-        hold_->slots[slot].open = state;
+        slots_[slot].open = state;
         allSlotsOpen_ = -1;
     }
 }
@@ -146,14 +135,14 @@ double CargoManager::GetTotalCargoMass() const { return totalCargoMass_; }
 double CargoManager::CountedMassExcept(int slot) const {
     double sum = 0;
     for (int s = 0; s < cargo::kSlotCount; ++s)
-        if (s != slot && Counts(hold_->slots[s])) sum += hold_->slots[s].mass;
+        if (s != slot && Counts(slots_[s])) sum += slots_[s].mass;
     return sum;
 }
 
 void CargoManager::RecountCargo() {
     cargoCount_ = 0;
     totalCargoMass_ = 0;
-    for (const CargoSlot& s : hold_->slots) {
+    for (const CargoSlot& s : slots_) {
         if (!Counts(s)) continue;
         ++cargoCount_;
         totalCargoMass_ += s.mass;
@@ -170,7 +159,7 @@ void CargoManager::RefreshBaseEmptyMass() {
 
 int CargoManager::AutoSlot(bool forRelease) const {
     for (int s = 0; s < cargo::kSlotCount; ++s) {
-        const CargoSlot& c = hold_->slots[s];
+        const CargoSlot& c = slots_[s];
         if (c.declared && c.open && (forRelease ? c.occupied != 0 : c.occupied == 0)) return s;
     }
     return -1;
@@ -185,8 +174,8 @@ void CargoManager::ScanConfigFiles() {
         // A longer name cut to fit would name another file.
         const size_t n = strnlen(data.cFileName, sizeof data.cFileName);
         if (n > cargo::kFileNameMax || cargo::CheckCargoName(data.cFileName) != cargo::kDone) continue;
-        std::memcpy(hold_->configFiles[configCount_], data.cFileName, n);
-        hold_->configFiles[configCount_][n] = '\0';
+        std::memcpy(configFiles_[configCount_], data.cFileName, n);
+        configFiles_[configCount_][n] = '\0';
         ++configCount_;
     } while (configCount_ < cargo::kConfigListMax && FindNextFileA(h, &data));
     FindClose(h);
@@ -197,7 +186,7 @@ const char* CargoManager::SelectNextCargoConfig() {
     std::snprintf(selectedDescription_, sizeof selectedDescription_, "none");
     if (!kitPresent_ || configCount_ == 0) return selectedDescription_;
     selectedConfig_ = selectedConfig_ + 1 >= configCount_ ? 0 : selectedConfig_ + 1;
-    const char* file = hold_->configFiles[selectedConfig_];
+    const char* file = configFiles_[selectedConfig_];
     std::FILE* f = cargo::OpenCargoFile(file);
     if (f == nullptr) return selectedDescription_;
     cargo::CargoSummary summary;

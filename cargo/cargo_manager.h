@@ -13,8 +13,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <new>
 
 #include "common/notice_text.h"
 #include "host/api.h"
@@ -60,11 +58,6 @@ struct CargoSlot {
     WORD visibilityMode = MESHVIS_EXTERNAL;
 };
 
-namespace cargo {
-// How many bytes at the front of a CargoManager hold what every frame reads.
-constexpr size_t kCargoFrameBytes = 32;
-}  // namespace cargo
-
 // What FindNearestCargo found; className belongs to the host.
 struct CargoSearchResult {
     double distance = 0;  // m
@@ -79,9 +72,6 @@ public:
     enum class InitState { kNotInitialised, kInitialised, kSlotDeclared };
 
     CargoManager();  // every field at its default, release points laid out from (0, 0, 0)
-    // False only when the memory for the slots could not be had; such a
-    // manager must not be used.
-    bool HasHold() const { return hold_ != nullptr; }
 
     // 1 when the manager is ready. Resets every slot and setting first.
     int Init(OBJHANDLE vessel);
@@ -113,7 +103,7 @@ public:
     void ApplySlotRotation(int slot, VISHANDLE visual);
 
     // Read-only views for the ship's displays and for tests.
-    const CargoSlot& Slot(int slot) const { return hold_->slots[slot]; }
+    const CargoSlot& Slot(int slot) const { return slots_[slot]; }
     bool KitPresent() const { return kitPresent_ != 0; }
     InitState State() const { return initState_; }
     double GrappleRange() const { return grappleRange_; }
@@ -121,7 +111,7 @@ public:
     double MaxCargoMass() const { return maxCargoMass_; }
     double BaseEmptyMass() const { return baseEmptyMass_; }
     int ConfigCount() const { return configCount_; }
-    const char* ConfigFile(int i) const { return hold_->configFiles[i]; }
+    const char* ConfigFile(int i) const { return configFiles_[i]; }
     int SelectedConfig() const { return selectedConfig_; }
     const char* SelectedDescription() const { return selectedDescription_; }
     double NoticeDeadline() const { return noticeDeadline_; }
@@ -139,18 +129,10 @@ private:
     void LayOutReleasePoints(const VECTOR3& base);
     void EmptySlot(CargoSlot& s);
 
-    // What every frame reads (door state, notices) comes first, in 24
-    // bytes; the slots and the configuration list follow.
+    CargoSlot slots_[cargo::kSlotCount];
     int kitPresent_ = 0;
-    // The open flag every slot holds, or -1 when they may differ. Every write
-    // of one slot's flag resets it, so that the per-frame door state, which
-    // is nearly always the one already held, need not walk the 40 slots.
-    int allSlotsOpen_ = -1;
     InitState initState_ = InitState::kNotInitialised;
     bool switchedOff_ = false;  // set up out of order: inert for the manager's life
-    double noticeDeadline_ = -1;      // host system time, s; -1 = no notices
-    NoticeSeconds noticeSeconds_;     // the notice's last shown seconds
-
     OBJHANDLE hVessel_ = nullptr;
     VESSEL* vessel_ = nullptr;
     double grappleRange_ = 50;        // m
@@ -159,19 +141,14 @@ private:
     int cargoCount_ = 0;
     double totalCargoMass_ = 0;       // kg
     double baseEmptyMass_ = -1;       // kg; -1 = not yet known
+    char configFiles_[cargo::kConfigListMax][cargo::kFileNameMax + 1] = {};
     int configCount_ = 0;
     int selectedConfig_ = -1;
     char selectedDescription_[cargo::kSelectedDescriptionMax + 1] = "none";
-
-    // The slots and the configuration list (about 20 KB) live in a block of
-    // their own, so that what a frame reads of the ship around the manager
-    // stays on one page. The module runs without exceptions: a block that
-    // could not be had is null, and HasHold tells the ship to give up.
-    struct Hold {
-        CargoSlot slots[cargo::kSlotCount];
-        char configFiles[cargo::kConfigListMax][cargo::kFileNameMax + 1] = {};
-    };
-    std::unique_ptr<Hold> hold_{new (std::nothrow) Hold};
-
-    friend struct CargoManagerLayout;
+    double noticeDeadline_ = -1;      // host system time, s; -1 = no notices
+    NoticeSeconds noticeSeconds_;     // the notice's last shown seconds
+    // The open flag every slot holds, or -1 when they may differ. Every write
+    // of one slot's flag resets it, so that the per-frame door state, which
+    // is nearly always the one already held, need not walk the 40 slots.
+    int allSlotsOpen_ = -1;
 };

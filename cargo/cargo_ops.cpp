@@ -29,7 +29,7 @@ double Component(const VECTOR3& v, int axis) { return axis == 0 ? v.x : axis == 
 }  // namespace
 
 int CargoManager::LoadCargoIntoSlot(const char* configName, int slot) {
-    if (!Ready() || configName == nullptr || slot < 0 || slot >= cargo::kSlotCount || !hold_->slots[slot].declared)
+    if (!Ready() || configName == nullptr || slot < 0 || slot >= cargo::kSlotCount || !slots_[slot].declared)
         return cargo::kNothing;
     RefreshBaseEmptyMass();
 
@@ -53,7 +53,7 @@ int CargoManager::LoadCargoIntoSlot(const char* configName, int slot) {
     MESHHANDLE mesh = oapiLoadMesh(config.mesh);
     if (mesh == nullptr) return cargo::kBadConfig;
 
-    CargoSlot& s = hold_->slots[slot];
+    CargoSlot& s = slots_[slot];
     const UINT index = cargo::kMeshBase + static_cast<UINT>(slot);
     vessel_->InsertMesh(mesh, index, &s.position);
     vessel_->SetMeshVisibilityMode(index, s.visibilityMode);
@@ -73,7 +73,7 @@ int CargoManager::LoadCargoIntoSlot(const char* configName, int slot) {
 
 void CargoManager::ApplySlotRotation(int slot, VISHANDLE visual) {
     if (!Ready() || slot < 0 || slot >= cargo::kSlotCount) return;
-    const CargoSlot& s = hold_->slots[slot];
+    const CargoSlot& s = slots_[slot];
     if (!s.declared || !s.occupied) return;
     if (visual == nullptr) {
         VISHANDLE* current = oapiObjectVisualPtr(hVessel_);
@@ -146,7 +146,7 @@ int CargoManager::GrappleCargo(int slot) {
         slot = AutoSlot(false);
         if (slot < 0) return cargo::kShipFull;
     }
-    const CargoSlot& s = hold_->slots[slot];
+    const CargoSlot& s = slots_[slot];
     if (!s.declared) return cargo::kBadConfig;
     if (s.occupied) return cargo::kSlotTaken;
     if (!s.open) return cargo::kDoorsClosed;
@@ -160,8 +160,8 @@ int CargoManager::GrappleCargo(int slot) {
     const int result = LoadCargoIntoSlot(found.className, slot);
     if (result != cargo::kDone) return result;
     oapiDeleteVessel(found.handle, nullptr);
-    if (hold_->slots[slot].mass != found.mass) {
-        hold_->slots[slot].mass = found.mass;
+    if (slots_[slot].mass != found.mass) {
+        slots_[slot].mass = found.mass;
         RecountCargo();
     }
     return result;
@@ -173,10 +173,10 @@ int CargoManager::AddCargoFromDisk(int slot) {
     if (slot == cargo::kAutoSlot) {
         slot = AutoSlot(false);
         if (slot < 0) return cargo::kNothing;
-    } else if (hold_->slots[slot].occupied || !hold_->slots[slot].open) {
+    } else if (slots_[slot].occupied || !slots_[slot].open) {
         return cargo::kNothing;  // one cargo per slot, and only through open doors
     }
-    return LoadCargoIntoSlot(hold_->configFiles[selectedConfig_], slot);
+    return LoadCargoIntoSlot(configFiles_[selectedConfig_], slot);
 }
 
 void CargoManager::RotateVesselAboutAxis(int axis, double angle, OBJHANDLE vessel) {
@@ -202,7 +202,7 @@ int CargoManager::ReleaseCargo(int slot) {
         slot = AutoSlot(true);
         if (slot < 0) return 0;
     }
-    CargoSlot& s = hold_->slots[slot];
+    CargoSlot& s = slots_[slot];
     if (!s.declared || !s.occupied || !s.open) return 0;
 
     VESSELSTATUS vs{};

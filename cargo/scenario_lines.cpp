@@ -38,7 +38,7 @@ void CargoManager::SaveCargoState(FILEHANDLE scn) const {
     char value[kValueFlush + kEntryMax + 1];
     size_t len = 0;
     for (int i = 0; i < cargo::kSlotCount; ++i) {
-        const CargoSlot& s = hold_->slots[i];
+        const CargoSlot& s = slots_[i];
         if (!s.declared) continue;
         // A cargo's mass is always inside the mass window, so it fits an int.
         const double mass = s.occupied ? std::trunc(s.mass) : 0.0;
@@ -68,7 +68,7 @@ int CargoManager::LoadCargoLine(const char* line) {
         long slot = 0, open = 0, occupied = 0, mass = 0;
         const char* end = nullptr;
         if (!ReadInt(p, slot, end) || slot < 0 || slot >= cargo::kSlotCount) continue;
-        CargoSlot& s = hold_->slots[slot];
+        CargoSlot& s = slots_[slot];
         if (s.occupied) continue;  // filled by an earlier entry
 
         const char* c = std::strchr(end, ',');

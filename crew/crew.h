@@ -11,8 +11,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <new>
 
 #include "common/notice_text.h"
 #include "host/api.h"
@@ -60,9 +58,6 @@ struct CrewMember {
     char function[8];  // at most kFunctionMax characters; may be empty
 };
 
-// How many bytes at the front of a CrewManager hold what every frame reads.
-constexpr size_t kCrewFrameBytes = 32;
-
 class CrewManager {
 public:
     CrewManager() = default;
@@ -107,7 +102,6 @@ public:
     int GetCapacity() const { return capacity_; }
     double GetTotalCrewWeight() const { return totalCrewWeight_; }
     bool IsReady() const { return readyFlags_ == kReadyAll; }
-    bool HasRoster() const { return roster_ != nullptr; }
 
     // The named member leaves the ship: over to the ship docked at port 0, or
     // out as a crew vessel. Results kEva* above.
@@ -134,36 +128,23 @@ private:
     int FindMember(const char* name) const;
     int SpawnCrewVessel(const char* crewText, const CrewMember& m, const char* mesh);
 
-    // What every frame reads (arrivals, airlock door, notices) comes first,
-    // in 32 bytes; the roster and the rest follow.
+    CrewMember slots_[kMaxCrew]{};
     unsigned readyFlags_ = 0;
     int crewCount_ = 0;
     int capacity_ = 0;
-    int airlockDoor_ = 0;
-    int link_ = -1;  // index of this ship's airlock record, -1 when it holds none
-    double noticeDeadline_ = 0.0;  // system time, seconds
-    NoticeSeconds noticeSeconds_;  // the notice's last shown seconds
-
     double totalCrewWeight_ = 0.0;
     int linesLoaded_ = -1;
+    int airlockDoor_ = 0;
     int evaExtraValue_ = 0;
-    bool versionOutdated_ = false;
-    OBJHANDLE vessel_ = nullptr;
     VECTOR3 evaOffset_{0, 0, 0};
     VECTOR3 evaAngles_{0, 0, 0};
     char lastEvaName_[kNameMax + 1]{};
     char lastArrivalName_[kNameMax + 1]{};
-
-    // The roster (about 6 KB) lives in a block of its own, so that the ship
-    // around the manager stays small and a fleet's ships share pages. The
-    // module runs without exceptions: a block that could not be had is null,
-    // and HasRoster tells the ship to give up.
-    struct Roster {
-        CrewMember slots[kMaxCrew]{};
-    };
-    std::unique_ptr<Roster> roster_{new (std::nothrow) Roster};
-
-    friend struct CrewManagerLayout;
+    OBJHANDLE vessel_ = nullptr;
+    int link_ = -1;  // index of this ship's airlock record, -1 when it holds none
+    double noticeDeadline_ = 0.0;  // system time, seconds
+    bool versionOutdated_ = false;
+    NoticeSeconds noticeSeconds_;  // the notice's last shown seconds
 };
 
 // Every character other than 0-9, A-Z and a-z becomes a blank, in place.
@@ -190,6 +171,9 @@ bool AddCrewDialogStep(CrewAddDialog& dialog, CrewManager& crew, int argument, c
 bool OnCrewInputEntered(void* id, char* text, void* usrdata);
 
 // ---- The ship's crew keys, posts and set-up --------------------------------
+
+// The crew notification line's size, zero included.
+inline constexpr int kLineSize = 260;
 
 enum class CrewKeyAction { kAddCrew, kEva, kSelectNext, kSelectPrevious, kAirlock, kReport };
 enum class CrewKeyModifiers { kNone, kAny };

@@ -224,7 +224,7 @@ int CrewManager::EvaCrewMember(const char* name) {
     const int i = FindMember(name);
     if (i < 0) return kEvaNoSuchMember;
 
-    const CrewMember m = roster_->slots[i];
+    const CrewMember m = slots_[i];
     char crewText[kFunctionMax + 1 + kNameMax + 1];
     if (m.function[0]) {
         std::snprintf(crewText, sizeof crewText, "%.4s-%.25s", m.function, m.name);

@@ -12,14 +12,6 @@
 
 namespace crew {
 
-// The fields every frame reads lie in the first kCrewFrameBytes, so the idle
-// frame touches one cache line of the manager (two when the object straddles
-// one).
-struct CrewManagerLayout {
-    static_assert(offsetof(CrewManager, readyFlags_) == 0 && offsetof(CrewManager, link_) < kCrewFrameBytes &&
-                      offsetof(CrewManager, noticeDeadline_) + sizeof(double) <= kCrewFrameBytes,
-                  "the per-frame fields of CrewManager sit at its front");
-};
 namespace {
 
 constexpr int kDefaultCapacity = 8;
@@ -123,7 +115,7 @@ int CrewManager::SetCapacity(int seats) {
 }
 
 void CrewManager::ClearRoster() {
-    std::memset(roster_->slots, 0, sizeof roster_->slots);
+    std::memset(slots_, 0, sizeof slots_);
     crewCount_ = 0;
     totalCrewWeight_ = 0.0;
 }
@@ -143,7 +135,7 @@ void CrewManager::PublishFreeSeats() {
 
 int CrewManager::AddCrewMember(const char* name, int age, int pulse, int weight, const char* function) {
     if (!IsReady() || crewCount_ >= capacity_ || !name || crewCount_ >= kMaxCrew) return 0;
-    CrewMember& m = roster_->slots[crewCount_];
+    CrewMember& m = slots_[crewCount_];
     m = CrewMember{};
     std::snprintf(m.name, sizeof m.name, "%.*s", kNameMax, name);
     SanitizeCrewName(m.name);
@@ -160,7 +152,7 @@ int CrewManager::AddCrewMember(const char* name, int age, int pulse, int weight,
 
 int CrewManager::FindMember(const char* name) const {
     for (int i = 0; i < crewCount_; ++i)
-        if (EqualsNoCase(roster_->slots[i].name, name)) return i;
+        if (EqualsNoCase(slots_[i].name, name)) return i;
     return -1;
 }
 
@@ -168,12 +160,12 @@ int CrewManager::RemoveCrewMember(const char* name) {
     if (!name || !IsReady() || longerThan(name, kQueryNameMax) || crewCount_ == 0) return 0;
     const int i = FindMember(name);
     if (i < 0) return 0;
-    const double weight = roster_->slots[i].weight;
+    const double weight = slots_[i].weight;
     ChangeEmptyMass(-weight);
     totalCrewWeight_ -= weight;
     const int last = crewCount_ - 1;
-    if (i != last) roster_->slots[i] = roster_->slots[last];
-    roster_->slots[last] = CrewMember{};
+    if (i != last) slots_[i] = slots_[last];
+    slots_[last] = CrewMember{};
     --crewCount_;
     PublishFreeSeats();
     return 1;
@@ -200,25 +192,25 @@ int CrewManager::GetAirlockDoor() {
 int CrewManager::GetCrewCount() const { return IsReady() ? crewCount_ : 0; }
 
 const char* CrewManager::GetCrewName(int slot) const {
-    return IsReady() && slot >= 0 && slot < crewCount_ ? roster_->slots[slot].name : "";
+    return IsReady() && slot >= 0 && slot < crewCount_ ? slots_[slot].name : "";
 }
 int CrewManager::GetCrewAge(int slot) const {
-    return IsReady() && slot >= 0 && slot < crewCount_ ? roster_->slots[slot].age : -1;
+    return IsReady() && slot >= 0 && slot < crewCount_ ? slots_[slot].age : -1;
 }
 const char* CrewManager::GetCrewFunction(int slot) const {
-    return IsReady() && slot >= 0 && slot < crewCount_ ? roster_->slots[slot].function : "";
+    return IsReady() && slot >= 0 && slot < crewCount_ ? slots_[slot].function : "";
 }
 
 int CrewManager::GetCrewAgeByName(const char* name) const {
     if (!IsReady() || !name || longerThan(name, kQueryNameMax) || crewCount_ == 0) return -1;
     const int i = FindMember(name);
-    return i < 0 ? -1 : roster_->slots[i].age;
+    return i < 0 ? -1 : slots_[i].age;
 }
 
 const char* CrewManager::GetCrewFunctionByName(const char* name) const {
     if (!IsReady() || !name || longerThan(name, kQueryNameMax) || crewCount_ == 0) return "";
     const int i = FindMember(name);
-    return i < 0 ? "" : roster_->slots[i].function;
+    return i < 0 ? "" : slots_[i].function;
 }
 
 void SetUpShipCrew(CrewManager& crew, OBJHANDLE vessel) {

@@ -40,7 +40,7 @@ const char* findDash(const char* p, const char* end) {
 int CrewManager::SaveCrewState(FILEHANDLE scn) const {
     if (!IsReady() || crewCount_ == 0 || !scn) return 0;
     for (int i = 0; i < crewCount_; ++i) {
-        const CrewMember& m = roster_->slots[i];
+        const CrewMember& m = slots_[i];
         char value[96];
         std::snprintf(value, sizeof value, "%s-%s-%i-%i-%i", m.function, m.name, m.age, m.pulse,
                       static_cast<int>(m.weight));
@@ -94,7 +94,7 @@ int CrewManager::LoadCrewLine(const char* line) {
     if (!p || !readField(p + 1, end, kWeightMin, kWeightMax, weight)) return 0;
     m.weight = weight;
 
-    roster_->slots[crewCount_] = m;
+    slots_[crewCount_] = m;
     ++linesLoaded_;
     ChangeEmptyMass(m.weight);
     ++crewCount_;

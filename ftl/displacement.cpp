@@ -33,7 +33,8 @@ void Drive::FtlDisplace(double distance) {
     ship_.DefSetStateEx(&vs);
 }
 
-void Drive::StepJumpSequence() {
+void Drive::JumpSequenceStep() {
+    if (!IsMoving(jump_status)) return;
     double s = kJumpRate * oapiGetSimStep();
     if (jump_status > kMechClosing) {
         // Opening (3, or any value above).
@@ -72,7 +73,10 @@ void Drive::StepJumpSequence() {
     flash_pos[1].z = -flash_pos[0].z;
 }
 
-void Drive::UpdateBodyRange() {
+// The distance to body 0 is measured, and the scoop works, only with the SS
+// panels exactly at their 0 end.
+void Drive::FuelScoopStep(double panel_proc) {
+    if (panel_proc != 0.0) return;
     OBJHANDLE body0 = oapiGetGbodyByIndex(0);
     VECTOR3 own, body;
     oapiGetGlobalPos(ship_.GetHandle(), &own);
@@ -80,9 +84,7 @@ void Drive::UpdateBodyRange() {
     gbody_radius = oapiGetSize(body0);
     gbody_alt = length(own - body) - gbody_radius;
     scoop_limit = gbody_radius + kScoopAltitude;
-}
 
-void Drive::ScoopFuel() {
     if (!(scoop_limit > gbody_alt)) return;
     double mass = ship_.GetPropellantMass(tank_);
     if (mass < kTankCapacity) ship_.SetPropellantMass(tank_, mass + kScoopPerFrame);

@@ -3,28 +3,14 @@
 #include "ftl/drive.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <iterator>
 
 #include "common/mechanism.h"
 
 namespace ftl {
 
-// offsetof on a class with a reference member is supported by both compilers
-// the module builds with; the warning only says the standard does not require it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-struct DriveLayout {
-    static_assert(offsetof(Drive, ftl_fx) == 0 && offsetof(Drive, th_warp_glow) < kDriveFrameBytes &&
-                      offsetof(Drive, effect_mesh_) + sizeof(UINT) <= kDriveFrameBytes,
-                  "the per-frame fields of Drive sit at its front");
-    static_assert(offsetof(Drive, step_size) >= kDriveFrameBytes &&
-                      offsetof(Drive, flash_fade) + sizeof(double) <= kDriveWarpBytes,
-                  "what a warp frame reads besides follows the front");
-};
-#pragma GCC diagnostic pop
-
-Drive::Drive(VESSEL& ship, BEACONLIGHTSPEC* jump_flash) : ship_(ship), jump_flash_(jump_flash) {}
+Drive::Drive(VESSEL& ship, std::span<BEACONLIGHTSPEC, kJumpFlashCount> jump_flash)
+    : ship_(ship), jump_flash_(jump_flash) {}
 
 void Drive::Fit(PROPELLANT_HANDLE tank, UINT effect_mesh) {
     tank_ = tank;
@@ -142,6 +128,11 @@ void Drive::FtlFuelUse() {
     // Per frame, not scaled by the step length.
     double use = SpoolFuelPerFrame(ftl_status);
     if (use > 0.0) ship_.SetPropellantMass(tank_, mass - use);
+}
+
+void Drive::StepSpool() {
+    if (IsMoving(ftl_status) && StepMechanism(ftl_status, ftl_proc, kSpoolRate, oapiGetSimStep()))
+        spool_pct = ftl_proc * 100.0;
 }
 
 namespace {

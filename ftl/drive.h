@@ -5,7 +5,6 @@
 // interface and the records the ship hands it.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <span>
 
@@ -142,26 +141,19 @@ constexpr int kAftStreakFlash = 2;
 constexpr double kJumpStepShift = 5'000'000.0;
 constexpr double kJumpStepCtrl = 1'000'000.0;
 
-// How many bytes at the front of a Drive hold what a frame of an idle or
-// on-line drive reads, and up to where a frame of an engaged drive reads.
-constexpr size_t kDriveFrameBytes = 104;
-constexpr size_t kDriveWarpBytes = 216;
-
 class Drive {
 public:
-    // The drive of ship, switching the ship's kJumpFlashCount jump-flash
-    // records, which stay where they are for the ship's life (null only for a
-    // ship that is given up before it flies). Fields start at their
-    // construction values; the thrusters, tank and effect mesh are handed
-    // over by Fit.
-    Drive(VESSEL& ship, BEACONLIGHTSPEC* jump_flash);
+    // The drive of ship, switching and placing the ship's jump-flash records,
+    // which stay where they are for the ship's life. Fields start at their
+    // construction values; the tank and the effect mesh are handed over by
+    // Fit, the effect thrusters set by the ship's thruster table.
+    Drive(VESSEL& ship, std::span<BEACONLIGHTSPEC, kJumpFlashCount> jump_flash);
     Drive(const Drive&) = delete;
     Drive& operator=(const Drive&) = delete;
 
     // Class set-up, once the ship has created them: its single tank and the
     // index of the drive-effect mesh, NO_INDEX when the ship flies without it
-    // (its file missing or unreadable). The th_warp_* handles are set by the
-    // ship's thruster table directly.
+    // (its file missing or unreadable).
     void Fit(PROPELLANT_HANDLE tank, UINT effect_mesh);
 
     // Commands (the key rows below).
@@ -176,34 +168,16 @@ public:
     int ConsumeHeldKeys(char* kstate);
 
     // Per-frame work, in the ship's post-step order.
-    // Inline where most frames do nothing, so the post-step pays no call.
-    void FuelScoopStep(double panel_proc) {  // only with the SS panels exactly at 0
-        if (panel_proc != 0.0) return;
-        UpdateBodyRange();
-        ScoopFuel();
-    }
+    void FuelScoopStep(double panel_proc);  // only with the SS panels exactly at 0
     void FtlControllerStep();
     void FtlFuelUse();
-    // The percentage is refreshed only while the spool moves.
-    void StepSpool() {
-        if (!IsMoving(ftl_status)) return;
-        if (StepMechanism(ftl_status, ftl_proc, kSpoolRate, oapiGetSimStep())) spool_pct = ftl_proc * 100.0;
-    }
-    void JumpSequenceStep() {
-        if (IsMoving(jump_status)) StepJumpSequence();
-    }
+    void StepSpool();  // the percentage is refreshed only while the spool moves
+    void JumpSequenceStep();  // only while a jump sequence runs
+    // Moves the ship along its nose by distance metres (negative: backwards),
+    // its velocity kept; the warp and the jump both displace through this.
+    void FtlDisplace(double distance);
 
-    // Pieces of the above.
-    void FtlDisplace(double distance);  // metres along the nose, velocity kept
-    void UpdateBodyRange();
-    void ScoopFuel();
-    void StepJumpSequence();  // one frame of a running jump sequence
-
-    // State. What a frame of an off-line or on-line drive reads comes first,
-    // beside the handles its controller sets and the ship it sets them
-    // through, in the drive's first kDriveFrameBytes; then, up to
-    // kDriveWarpBytes, what a warp frame reads besides; what only a moving
-    // spool, a jump or the scoop reads follows.
+    // Modes and selections.
     int ftl_fx = 1;
     int ftl_factor = 1;
     int warp_mode = 1;
@@ -215,36 +189,38 @@ public:
     int low_fuel = 0;
     int ftl_status = 0;
     int jump_status = 0;
-    THRUSTER_HANDLE th_warp_flash{}, th_warp_glow{}, th_warp_aux{};
 
-private:
-    VESSEL& ship_;
-    BEACONLIGHTSPEC* jump_flash_;
-    PROPELLANT_HANDLE tank_{};
-    UINT effect_mesh_ = NO_INDEX;
-    friend struct DriveLayout;
-
-public:
-    double step_size = 0.0;
+    // Positions and progress.
+    double ftl_proc = 0.0;
+    double jump_proc = 0.0;
+    double flash_fade = 0.0;
+    double saved_aperture = 0.0;
     // Displacement work vectors: position and velocity relative to body 0, the
     // displacement in the ship's own frame (along its z axis), and the
     // displaced position relative to body 0.
     VECTOR3 disp_rpos{}, disp_rvel{}, disp_local{}, disp_newpos{};
-    double flash_fade = 0.0;
-    double ftl_proc = 0.0;
-    double jump_proc = 0.0;
-    double saved_aperture = 0.0;
     VECTOR3 flash_pos[2]{};  // fore and aft jump-flash lights, vessel frame
+
+    // Figures.
+    double step_size = 0.0;
     double gbody_alt = 0.0;
     double gbody_radius = 0.0;
     double scoop_limit = 0.0;
     double jump_dist = 0.0;
     double spool_pct = 0.0;
 
+    // Effect thrusters.
+    THRUSTER_HANDLE th_warp_flash{}, th_warp_glow{}, th_warp_aux{};
+
 private:
     void SetEffectMeshVisibility(WORD mode) {
         if (effect_mesh_ != NO_INDEX) ship_.SetMeshVisibilityMode(effect_mesh_, mode);
     }
+
+    VESSEL& ship_;
+    std::span<BEACONLIGHTSPEC, kJumpFlashCount> jump_flash_;
+    PROPELLANT_HANDLE tank_{};
+    UINT effect_mesh_ = NO_INDEX;
 };
 
 // The drive's buffered keys: 3, Shift+3, 4, Ctrl+F8, Ctrl+F11, Ctrl+F12.

@@ -1,6 +1,9 @@
 // The Karvex vessel class: its state record and its callbacks.
 //
-// The fields below are the whole state of one ship, in declaration order.
+// The fields below are the whole state of one ship, in the order of their
+// meaning: the managers and notification lines, the drive, mode and selection
+// state, the definition handles and light records, the mechanism positions
+// and animations, the HUD and view state, and the propellant and thrusters.
 // Defaults are those after construction and class set-up, before any
 // scenario line is read. Each subsystem owns its state and rules in its own
 // folder (ftl/, and crew/ and cargo/ for the managers) and reaches the ship
@@ -18,13 +21,11 @@
 //   it, and its writer writes all its lines. Rows are written in table order
 //   and offered lines in table order.
 // - Per-frame work: a call at its numbered item of clbkPostStep (poststep.cpp).
-// - Messages: the notification lines hud->cargo_msg and hud->crew_msg
+// - Messages: the notification lines cargo_msg and crew_msg
 //   (common/notification.h), handed to the subsystem or posted by its key row.
 #pragma once
 
-#include <memory>
-#include <new>
-
+#include "cargo/cargo_keys.h"
 #include "cargo/cargo_manager.h"
 #include "common/mechanism.h"
 #include "common/notification.h"
@@ -33,8 +34,6 @@
 #include "host/api.h"
 
 constexpr int kStreakCount = 100;
-constexpr int kCargoMsgSize = 256;
-constexpr int kCrewMsgSize = 260;
 constexpr int kHullLightCount = 55;
 constexpr int kNavStrobeCount = 16;
 constexpr int kJumpFlashCount = ftl::kJumpFlashCount;
@@ -43,41 +42,10 @@ constexpr int kBayCount = 3;
 constexpr int kApproachLightsPerBay = 18;
 constexpr int kGunCount = 2;
 
-// The ship's light records (9.5 KB), which the simulator reads through the
-// pointers the ship hands it, and the HUD's state (3.7 KB: the notification
-// lines, the font's metrics and the streak particles), which the focus ship's
-// HUD reads and a message now and then writes. Each lives in a block of its
-// own, so that the ship object holds what a frame reads and little else.
-struct ShipLights {
-    BEACONLIGHTSPEC nav_strobe[kNavStrobeCount]{};
-    BEACONLIGHTSPEC jump_flash[kJumpFlashCount]{};  // switched and placed by the drive
-    BEACONLIGHTSPEC bay_light[kBayLightCount]{};
-    BEACONLIGHTSPEC hull_light[kHullLightCount]{};
-    BEACONLIGHTSPEC approach_light[kBayCount][kApproachLightsPerBay]{};
-};
-
-struct HudState {
-    NotificationLine<kCargoMsgSize> cargo_msg{};
-    NotificationLine<kCrewMsgSize> crew_msg{};
-    TEXTMETRICA hud_tm{};
-    double star_x[kStreakCount]{}, star_y[kStreakCount]{};
-    double star_vx[kStreakCount]{}, star_vy[kStreakCount]{};
-};
-
 class Karvex : public VESSEL2 {
 public:
     Karvex(OBJHANDLE hVessel, int flightmodel);
     ~Karvex() override;
-
-    // Ships come from a pool of their own, in the order they are made, so
-    // that a fleet's objects lie next to each other (module.cpp). The module
-    // runs without exceptions: a ship is made with new (std::nothrow).
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
-    static void* operator new(std::size_t size) = delete;
-    static void operator delete(void* p, std::size_t size) noexcept;
-    // Whether every block of its own (cargo hold, crew roster, light records,
-    // HUD) could be had; a ship without one is given up.
-    bool HasBlocks() const { return cargo_mgr.HasHold() && crew_mgr.HasRoster() && lights && hud; }
 
     // Simulator callbacks.
     void clbkSetClassCaps(FILEHANDLE cfg) override;
@@ -126,71 +94,54 @@ public:
     void RunCrewKey(crew::CrewKeyAction action);
 
     // Notification lines: arm the 15 s timer and return the buffer to fill.
-    char* PostCargoMessage() { return hud->cargo_msg.Post(); }
-    char* PostCrewMessage() { return hud->crew_msg.Post(); }
-
-    // Ships of this class in the order they were made, which is the order a
-    // simulator steps them in: while one steps, the fields of the ones behind
-    // it load.
-    Karvex* prev_made = nullptr;
-    Karvex* next_made = nullptr;
+    char* PostCargoMessage() { return cargo_msg.Post(); }
+    char* PostCrewMessage() { return crew_msg.Post(); }
 
     // --- State record -----------------------------------------------------
-    //
-    // Grouped by how often a frame reads them: the cargo manager's per-frame
-    // fields share the object's first line with the vessel base; then
-    // everything else the per-step update reads of an idle ship: the drive's
-    // front, and side by side the mode fields, the bay and mechanism fields,
-    // the add-crew dialog's stage and the crew manager's per-frame fields. A
-    // frame of a large fleet waits on a few neighbouring lines per ship
-    // instead of a dozen scattered over 40 KB. The bulk of the ship (cargo
-    // slots, crew roster, light records, HUD) lives in blocks of its own, so
-    // that the objects, which come from a pool in the order they are made,
-    // lie three to a page.
 
-    CargoManager cargo_mgr;  // 40 cargo slots; its per-frame fields come first
+    // Managers and notification lines.
+    CargoManager cargo_mgr;  // 40 cargo slots
+    NotificationLine<cargo::kLineSize> cargo_msg;
+    int cargo_sel;
+    crew::CrewManager crew_mgr;  // crew roster, airlock and the crew add-on's vessels
+    int crew_sel;
+    NotificationLine<crew::kLineSize> crew_msg;
+    crew::CrewAddDialog crew_add;
 
-    // The light records and the HUD's state, in blocks of their own (see
-    // ShipLights); null only while ovcInit gives up a ship it could not make.
-    std::unique_ptr<ShipLights> lights{new (std::nothrow) ShipLights};
-    std::unique_ptr<HudState> hud{new (std::nothrow) HudState};
-
-    // The FTL drive: its state, figures and thruster handles (ftl/drive.h).
-    // Its per-frame front starts a cache line, so that it takes two, not three.
-    alignas(64) ftl::Drive drive;
-
-    // Mode and selection state.
+    // Drive, mode and selection state. The drive holds its own modes,
+    // positions, figures and effect thrusters (ftl/drive.h).
+    ftl::Drive drive;
     int view_index;
     int capture_mode;
     int strobes_off;
     int door_status;
     int panel_status;
 
-    // Bays, mechanism positions and animation identifiers.
-    int approach_lit_row = -1;  // the row SetApproachRows last lit, -1 while all are dark
+    // Definition handles and light records. The simulator reads the light
+    // records every frame through the pointers the ship handed it.
+    THGROUP_HANDLE thg_main, thg_retro, thg_hover;
+    BEACONLIGHTSPEC nav_strobe[kNavStrobeCount];
+    BEACONLIGHTSPEC jump_flash[kJumpFlashCount];  // switched and placed by the drive
+    BEACONLIGHTSPEC bay_light[kBayLightCount];
+    BEACONLIGHTSPEC hull_light[kHullLightCount];
+    BEACONLIGHTSPEC approach_light[kBayCount][kApproachLightsPerBay];
+    int approach_lit_row;  // the row SetApproachRows last lit, -1 while all are dark
     ATTACHMENTHANDLE att_aps[kBayCount];
     ATTACHMENTHANDLE att_gun[kGunCount];
+
+    // Mechanism positions and animation identifiers.
     double panel_proc;
     double spin_proc;
     double door_proc;
     UINT anim_spin, anim_door, anim_panels;
     UINT anim_bay[kBayCount];
 
-    crew::CrewAddDialog crew_add;  // its stage, read every frame, comes first
-    // Crew roster, airlock and the crew add-on's vessels; its per-frame front
-    // starts a cache line.
-    alignas(64) crew::CrewManager crew_mgr;
-
-    // Selections.
-    int cargo_sel;
-    int crew_sel;
-
-    // Definition handles.
-    THGROUP_HANDLE thg_main, thg_retro, thg_hover;
-
-    // View state.
+    // HUD and view state.
+    TEXTMETRICA hud_tm;
     int inside_view;
     int bay_sel;
+    double star_x[kStreakCount], star_y[kStreakCount];
+    double star_vx[kStreakCount], star_vy[kStreakCount];
 
     // Propellant and thrusters.
     PROPELLANT_HANDLE ph_main;

@@ -18,9 +18,9 @@ void Karvex::SetApproachRows(int litRow) {
     if (litRow < 0 || litRow >= kBayCount) litRow = -1;
     if (litRow == approach_lit_row) return;
     if (approach_lit_row >= 0)
-        for (BEACONLIGHTSPEC& light : lights->approach_light[approach_lit_row]) light.active = false;
+        for (BEACONLIGHTSPEC& light : approach_light[approach_lit_row]) light.active = false;
     if (litRow >= 0)
-        for (BEACONLIGHTSPEC& light : lights->approach_light[litRow]) light.active = true;
+        for (BEACONLIGHTSPEC& light : approach_light[litRow]) light.active = true;
     approach_lit_row = litRow;
 }
 
@@ -51,7 +51,7 @@ void Karvex::UpdateBayOccupancy() {
     for (int b = 0; b < kBayCount; ++b) {
         if (GetAttachmentStatus(att_aps[b]) != nullptr) {
             SetAnimation(anim_bay[b], 0.0);
-            lights->bay_light[kFirstBayIndicator + b].active = false;
+            bay_light[kFirstBayIndicator + b].active = false;
         } else {
             SetAnimation(anim_bay[b], 1.0);
         }

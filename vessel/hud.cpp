@@ -75,7 +75,7 @@ double StreakVelocity() {
 // Each particle is lit white where it stands, moved one velocity step, sent
 // back near the centre once it leaves the screen, and blacked out at its new
 // place, so a moving particle leaves a short streak.
-void DrawStreakField(HudState& s, HDC hdc, int W, int H) {
+void DrawStreakField(Karvex& s, HDC hdc, int W, int H) {
     const int cx = W / 2;
     const int cy = H / 2;
     for (int i = 0; i < kStreakCount; ++i) {
@@ -169,10 +169,10 @@ void Karvex::clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, HDC hDC) {
     if (hps == nullptr) return;
 
     // Without the font's metrics there is nowhere to put the panel's lines.
-    if (drive.pad_mode == 0 && GetTextMetricsA(hDC, &hud->hud_tm)) {
-        const int h = hud->hud_tm.tmHeight;
-        const int w = hud->hud_tm.tmAveCharWidth;
-        if (drive.ftl_engaged > 0 && inside_view == 1) DrawStreakField(*hud, hDC, hps->W, hps->H);
+    if (drive.pad_mode == 0 && GetTextMetricsA(hDC, &hud_tm)) {
+        const int h = hud_tm.tmHeight;
+        const int w = hud_tm.tmAveCharWidth;
+        if (drive.ftl_engaged > 0 && inside_view == 1) DrawStreakField(*this, hDC, hps->W, hps->H);
         if (drive.warp_mode == 0) {
             DrawJumpPanel(*this, hDC, w, h);
         } else {
@@ -181,6 +181,6 @@ void Karvex::clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, HDC hDC) {
     }
 
     const int row = hps->H / kScreenRows;
-    DrawMessage(hDC, kCargoMessageRow * row, hud->cargo_msg);
-    DrawMessage(hDC, kCrewMessageRow * row, hud->crew_msg);
+    DrawMessage(hDC, kCargoMessageRow * row, cargo_msg);
+    DrawMessage(hDC, kCrewMessageRow * row, crew_msg);
 }

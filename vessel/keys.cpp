@@ -56,9 +56,9 @@ std::span<const KeyRow<Karvex>> ShipKeyRows() { return kShipKeys; }
 std::span<const KeyRow<Karvex>> CrewKeyRows() { return kCrewRows; }
 
 void Karvex::RunCrewKey(crew::CrewKeyAction action) {
-    char line[kCrewMsgSize];
+    char line[crew::kLineSize];
     if (crew::RunCrewKey(action, crew_mgr, crew_add, crew_sel, GetName(), line, sizeof line))
-        hud->crew_msg.Printf("%s", line);
+        crew_msg.Printf("%s", line);
 }
 
 int Karvex::clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) {
@@ -82,7 +82,7 @@ int Karvex::clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) {
     // of one table at most (checked by a test), so the order decides nothing
     // but the search time.
     if (ConsumeKeyRow(CrewKeyRows(), *this, key, shift, ctrl)) return 1;
-    cargo::KeyTarget cargoKeys{cargo_mgr, cargo_sel, hud->cargo_msg};
+    cargo::KeyTarget cargoKeys{cargo_mgr, cargo_sel, cargo_msg};
     if (ConsumeKeyRow(cargo::CargoKeyRows(), cargoKeys, key, shift, ctrl)) return 1;
     if (ConsumeKeyRow(ShipKeyRows(), *this, key, shift, ctrl)) return 1;
     if (ConsumeKeyRow(ftl::DriveKeyRows(), drive, key, shift, ctrl)) return 1;

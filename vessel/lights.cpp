@@ -176,39 +176,39 @@ void FillLight(BEACONLIGHTSPEC& b, const LightGroup& g, VECTOR3* pos, const VECT
 
 void Karvex::DefineLights() {
     for (int i = 0; i < kHullLightCount; ++i) {
-        FillLight(lights->hull_light[i], kHullLights, HostVector(kHullPos[i]), kHullCol[i], 0.0);
-        AddBeacon(&lights->hull_light[i]);
+        FillLight(hull_light[i], kHullLights, HostVector(kHullPos[i]), kHullCol[i], 0.0);
+        AddBeacon(&hull_light[i]);
     }
     for (int i = 0; i < kBayLightCount; ++i) {
-        FillLight(lights->bay_light[i], kBayLights, HostVector(kBayLightPos[i]), kBayLightCol[i], kBayLightTofs[i]);
-        AddBeacon(&lights->bay_light[i]);
+        FillLight(bay_light[i], kBayLights, HostVector(kBayLightPos[i]), kBayLightCol[i], kBayLightTofs[i]);
+        AddBeacon(&bay_light[i]);
     }
-    lights->bay_light[kAirlockLight].size = kAirlockLightSize;
-    lights->bay_light[kAirlockLight].active = true;
+    bay_light[kAirlockLight].size = kAirlockLightSize;
+    bay_light[kAirlockLight].active = true;
     SelectBayIndicator();
 
     for (int i = 0; i < kNavStrobeCount; ++i) {
-        FillLight(lights->nav_strobe[i], kNavStrobes, HostVector(kNavStrobePos[i]), kNavStrobeCol[i], StrobeTofs(i));
-        AddBeacon(&lights->nav_strobe[i]);
+        FillLight(nav_strobe[i], kNavStrobes, HostVector(kNavStrobePos[i]), kNavStrobeCol[i], StrobeTofs(i));
+        AddBeacon(&nav_strobe[i]);
     }
     for (int r = 0; r < kBayCount; ++r) {
         for (int k = 0; k < kApproachLightsPerBay; ++k) {
-            FillLight(lights->approach_light[r][k], kApproachLights, HostVector(kApproachPos[r][k]), kApproachCol[r][k], 0.0);
-            AddBeacon(&lights->approach_light[r][k]);
+            FillLight(approach_light[r][k], kApproachLights, HostVector(kApproachPos[r][k]), kApproachCol[r][k], 0.0);
+            AddBeacon(&approach_light[r][k]);
         }
     }
 
     VECTOR3* const flash_at[kJumpFlashCount] = {HostVector(kSignalFlashPos), &drive.flash_pos[0], &drive.flash_pos[1]};
     for (int i = 0; i < kJumpFlashCount; ++i) {
-        FillLight(lights->jump_flash[i], kJumpFlashes, flash_at[i], kJumpFlashCol[i], kJumpFlashTofs[i]);
-        AddBeacon(&lights->jump_flash[i]);
+        FillLight(jump_flash[i], kJumpFlashes, flash_at[i], kJumpFlashCol[i], kJumpFlashTofs[i]);
+        AddBeacon(&jump_flash[i]);
     }
-    lights->jump_flash[ftl::kSignalFlash].size = kSignalFlashSize;
+    jump_flash[ftl::kSignalFlash].size = kSignalFlashSize;
 }
 
 void Karvex::ApplyStrobes() {
     const bool lit = strobes_off != 1;
-    for (BEACONLIGHTSPEC& b : lights->nav_strobe) b.active = lit;
+    for (BEACONLIGHTSPEC& b : nav_strobe) b.active = lit;
 }
 
 void Karvex::ToggleStrobes() {
@@ -217,6 +217,6 @@ void Karvex::ToggleStrobes() {
 }
 
 void Karvex::SelectBayIndicator() {
-    for (int bay = 1; bay <= kBayCount; ++bay) lights->bay_light[kFirstBayIndicator + bay - 1].active = false;
-    if (bay_sel >= 1 && bay_sel <= kBayCount) lights->bay_light[kFirstBayIndicator + bay_sel - 1].active = true;
+    for (int bay = 1; bay <= kBayCount; ++bay) bay_light[kFirstBayIndicator + bay - 1].active = false;
+    if (bay_sel >= 1 && bay_sel <= kBayCount) bay_light[kFirstBayIndicator + bay_sel - 1].active = true;
 }

@@ -1,7 +1,6 @@
 // Module entry points and the construction of a Karvex vessel object.
 #include <new>
 
-#include "common/block_pool.h"
 #include "vessel/Karvex.h"
 
 namespace {
@@ -18,18 +17,6 @@ double RandomStreakVelocity() {
     return sign * (kStreakMinSpeed + kStreakSpeedSpan * oapiRand());
 }
 
-// The last ship of the class made and still alive: the next one made links
-// behind it (Karvex::next_made).
-Karvex* g_last_made = nullptr;
-
-// 64 ships to a chunk, about 85 KB. A fleet's frame reads a few lines of each
-// ship; with three ships to a 4 KB page it waits on a third as many page
-// walks as with one.
-static_assert(alignof(Karvex) <= BlockPool::kMaxAlign);
-static_assert(sizeof(Karvex) <= 4096 / 3, "three ship objects share a page");
-constexpr std::size_t kShipsPerChunk = 64;
-BlockPool g_ships{sizeof(Karvex), kShipsPerChunk};
-
 }  // namespace
 
 // Every field is named here in declaration order (the compiler checks the
@@ -38,68 +25,44 @@ Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
     : VESSEL2(hVessel, flightmodel),
       // Class set-up brings the managers into service, posts both lines and
       // fills the handles and the light records.
-      cargo_mgr{}, drive{*this, lights ? lights->jump_flash : nullptr},
+      cargo_mgr{}, cargo_msg{}, cargo_sel{-1},
+      crew_mgr{}, crew_sel{}, crew_msg{}, crew_add{},
+      // The drive keeps where the jump-flash records are; they are filled by
+      // class set-up.
+      drive{*this, jump_flash},
       view_index{}, capture_mode{}, strobes_off{},
       door_status{kMechClosed}, panel_status{kMechOpen},
+      thg_main{}, thg_retro{}, thg_hover{},
+      nav_strobe{}, jump_flash{}, bay_light{}, hull_light{}, approach_light{}, approach_lit_row{-1},
       att_aps{}, att_gun{},
       panel_proc{1.0}, spin_proc{}, door_proc{},
       anim_spin{}, anim_door{}, anim_panels{}, anim_bay{},
-      crew_add{}, crew_mgr{},
-      cargo_sel{-1}, crew_sel{},
-      thg_main{}, thg_retro{}, thg_hover{},
-      inside_view{}, bay_sel{1},
+      hud_tm{}, inside_view{}, bay_sel{1},
+      star_x{}, star_y{}, star_vx{}, star_vy{},
       ph_main{}, th_main{}, th_retro{}, th_hover{}, th_rcs{}, th_lin{} {
-    prev_made = g_last_made;
-    if (g_last_made) g_last_made->next_made = this;
-    g_last_made = this;
     CreateAnimations();
 
-    if (hud == nullptr) return;  // a ship ovcInit gives up
     // Four draws per particle, in the order sign x, magnitude x, sign y,
     // magnitude y; scripted chance in the tests relies on this order.
     for (int i = 0; i < kStreakCount; ++i) {
-        hud->star_x[i] = 0.0;
-        hud->star_y[i] = 0.0;
-        hud->star_vx[i] = RandomStreakVelocity();
-        hud->star_vy[i] = RandomStreakVelocity();
-    }
-}
-
-// An object of a class derived from Karvex (the tests make some) may not
-// fit a block: it comes from the heap, and its size tells delete where.
-void* Karvex::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (size == g_ships.BlockSize()) return g_ships.Allocate();
-    return ::operator new(size, std::align_val_t{alignof(Karvex)}, std::nothrow);
-}
-
-void Karvex::operator delete(void* p, std::size_t size) noexcept {
-    if (size == g_ships.BlockSize()) {
-        g_ships.Free(p);
-    } else {
-        ::operator delete(p, std::align_val_t{alignof(Karvex)});
+        star_x[i] = 0.0;
+        star_y[i] = 0.0;
+        star_vx[i] = RandomStreakVelocity();
+        star_vy[i] = RandomStreakVelocity();
     }
 }
 
 // Destruction runs no vessel logic; the simulator owns every handle.
-Karvex::~Karvex() {
-    if (prev_made) prev_made->next_made = next_made;
-    (next_made ? next_made->prev_made : g_last_made) = prev_made;
-}
+Karvex::~Karvex() = default;
 
 // Each new visual starts from untransformed meshes: the hold turns its cargo
 // meshes in it again.
 void Karvex::clbkVisualCreated(VISHANDLE vis, int) { cargo_mgr.OnVisualCreated(vis); }
 
 DLLCLBK VESSEL* ovcInit(OBJHANDLE hvessel, int flightmodel) {
-    // The module is built without exceptions: a failed allocation (of the
-    // ship or of one of its blocks) is a null object, which the simulator
-    // takes as "cannot be made".
-    Karvex* ship = new (std::nothrow) Karvex(hvessel, flightmodel);
-    if (ship != nullptr && !ship->HasBlocks()) {
-        delete ship;
-        return nullptr;
-    }
-    return ship;
+    // The module is built without exceptions: a failed allocation is a null
+    // object, which the simulator takes as "cannot be made".
+    return new (std::nothrow) Karvex(hvessel, flightmodel);
 }
 
 DLLCLBK void ovcExit(VESSEL* vessel) {

@@ -4,7 +4,6 @@
 // moves). Each item asks the host for the step length itself. A subsystem's
 // per-frame work is one call at its numbered place.
 #include "common/mechanism.h"
-#include "common/prefetch.h"
 #include "vessel/Karvex.h"
 
 namespace {
@@ -12,41 +11,15 @@ constexpr double kDoorRate = 0.3;   // stroke per second: 3.33 s for door and pa
 constexpr double kPanelRate = 0.3;  // stroke per second
 constexpr char kManifestName[] = "KDR Manifest";  // how the add-on notices name this ship
 
-// What the items below read of an idle ship: the vessel base and the cargo
-// manager's per-frame fields in the object's first lines, the drive's front,
-// the fields from the mode fields to the add-crew dialog's stage, and the
-// crew manager's front (Karvex.h).
-// Always inlined: a compiler that keeps it apart sees a function without
-// effects (a prefetch changes no value) and drops the call altogether.
-[[gnu::always_inline]] inline void PrefetchFrameFields(const Karvex& k) {
-    PrefetchLines(&k, reinterpret_cast<const char*>(&k.cargo_mgr) + cargo::kCargoFrameBytes);
-    PrefetchLines(&k.drive, reinterpret_cast<const char*>(&k.drive) + ftl::kDriveFrameBytes);
-    PrefetchLines(&k.view_index, &k.crew_add.stage + 1);
-    PrefetchLines(&k.crew_mgr, reinterpret_cast<const char*>(&k.crew_mgr) + crew::kCrewFrameBytes);
-}
-
-// A ship asks for the fields of the ship two behind it, and, when the drive
-// of the one right behind it (whose front it asked for a step earlier) is
-// engaged, for what that drive's warp frame reads besides.
-[[gnu::always_inline]] inline void PrefetchAhead(const Karvex& k) {
-    const Karvex* next = k.next_made;
-    if (next == nullptr) return;
-    if (next->drive.ftl_engaged > 0)
-        PrefetchLines(reinterpret_cast<const char*>(&next->drive) + ftl::kDriveFrameBytes,
-                      reinterpret_cast<const char*>(&next->drive) + ftl::kDriveWarpBytes);
-    if (next->next_made) PrefetchFrameFields(*next->next_made);
-}
-
 }  // namespace
 
 void Karvex::clbkPostStep(double, double, double) {
-    PrefetchAhead(*this);
-    char line[kCrewMsgSize];
+    char line[crew::kLineSize];
 
     // 1. Crew arrivals, announced on the crew line.
     if (const int arrival = crew_mgr.ProcessArrivals();
         arrival > 0 && crew::FormatArrivalLine(crew_mgr, arrival, line, sizeof line))
-        hud->crew_msg.Printf("%s", line);
+        crew_msg.Printf("%s", line);
 
     // 2. Bay capture, or all approach rows dark.
     if (capture_mode == 1) {
@@ -87,7 +60,7 @@ void Karvex::clbkPostStep(double, double, double) {
     drive.JumpSequenceStep();
 
     // 12. Add-crew dialog's per-frame turn.
-    if (crew::AddCrewDialogStep(crew_add, crew_mgr, 0, line, sizeof line)) hud->crew_msg.Printf("%s", line);
+    if (crew::AddCrewDialogStep(crew_add, crew_mgr, 0, line, sizeof line)) crew_msg.Printf("%s", line);
 
     // 13. Add-on notices: the cargo manager's, then the crew manager's.
     cargo_mgr.UpdateNotices(kManifestName);

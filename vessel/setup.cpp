@@ -67,7 +67,7 @@ constexpr VECTOR3 kCargoReleaseBase{0, 0, -210};      // m, ship frame: first gr
 constexpr char kCargoGreeting[] =
     "Cargo key: C/SHF+C = grapple/release, 9/SHF+9 = add cargo from disk, 8=infos on cargos";
 constexpr char kCrewGreeting[] = "Welcome aboard ! E=EVA 1,2=select UMmu A=Open/Close airlock S=info M=add crew";
-static_assert(sizeof(kCargoGreeting) <= kCargoMsgSize && sizeof(kCrewGreeting) <= kCrewMsgSize,
+static_assert(sizeof(kCargoGreeting) <= cargo::kLineSize && sizeof(kCrewGreeting) <= crew::kLineSize,
               "the greetings fit their lines uncut");
 
 }  // namespace
@@ -84,10 +84,10 @@ void Karvex::SetupCrewAndCargo() {
     cargo_mgr.SetGrappleRange(kGrappleRange);
     cargo_mgr.SetReleasePosition(kCargoReleaseBase);
 
-    hud->cargo_msg.text[0] = '\0';
-    hud->cargo_msg.timer = 0.0;
+    cargo_msg.text[0] = '\0';
+    cargo_msg.timer = 0.0;
     cargo_sel = -1;
-    hud->cargo_msg.Printf("%s", kCargoGreeting);
+    cargo_msg.Printf("%s", kCargoGreeting);
 
     // The airlock with its marker, the EVA point, 20 seats and the default
     // crew. The definition sets the empty mass afterwards, so the host's
@@ -95,8 +95,8 @@ void Karvex::SetupCrewAndCargo() {
     crew_add.stage = 0;
     crew::SetUpShipCrew(crew_mgr, GetHandle());
 
-    hud->crew_msg.timer = 0.0;
+    crew_msg.timer = 0.0;
     crew_sel = 0;
-    hud->crew_msg.text[0] = '\0';
-    hud->crew_msg.Printf("%s", kCrewGreeting);
+    crew_msg.text[0] = '\0';
+    crew_msg.Printf("%s", kCrewGreeting);
 }

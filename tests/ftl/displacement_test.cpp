@@ -195,12 +195,12 @@ TEST_F(FtlDisplacement, JumpSequenceFrameByFrame) {
         EXPECT_DOUBLE_EQ(k_->drive.jump_proc, proc) << "frame " << frame;
         const double aperture = f.aperture < 0 ? kPilotAperture : f.aperture / 32.0 * 0.01;
         EXPECT_DOUBLE_EQ(sim_->cameraAperture(), aperture) << "frame " << frame;
-        EXPECT_EQ(k_->lights->jump_flash[0].active, f.signal) << "frame " << frame;
-        EXPECT_EQ(k_->lights->jump_flash[1].active, f.fore) << "frame " << frame;
-        EXPECT_EQ(k_->lights->jump_flash[2].active, f.aft) << "frame " << frame;
+        EXPECT_EQ(k_->jump_flash[0].active, f.signal) << "frame " << frame;
+        EXPECT_EQ(k_->jump_flash[1].active, f.fore) << "frame " << frame;
+        EXPECT_EQ(k_->jump_flash[2].active, f.aft) << "frame " << frame;
         // The streak lights are the vessel's own vectors, 199 m out at progress 1.
-        ASSERT_EQ(k_->lights->jump_flash[1].pos, &k_->drive.flash_pos[0]);
-        ASSERT_EQ(k_->lights->jump_flash[2].pos, &k_->drive.flash_pos[1]);
+        ASSERT_EQ(k_->jump_flash[1].pos, &k_->drive.flash_pos[0]);
+        ASSERT_EQ(k_->jump_flash[2].pos, &k_->drive.flash_pos[1]);
         EXPECT_DOUBLE_EQ(k_->drive.flash_pos[0].z, proc * 199.0) << "frame " << frame;
         EXPECT_DOUBLE_EQ(k_->drive.flash_pos[1].z, -proc * 199.0) << "frame " << frame;
     }
@@ -241,9 +241,9 @@ TEST_F(FtlDisplacement, SignalLightOnlyAboveNineTenths) {
     k_->drive.jump_proc = 1.0;
     frames(1);
     ASSERT_EQ(k_->drive.jump_proc, 0.9);
-    EXPECT_FALSE(k_->lights->jump_flash[0].active);
-    EXPECT_TRUE(k_->lights->jump_flash[1].active);
-    EXPECT_TRUE(k_->lights->jump_flash[2].active);
+    EXPECT_FALSE(k_->jump_flash[0].active);
+    EXPECT_TRUE(k_->jump_flash[1].active);
+    EXPECT_TRUE(k_->jump_flash[2].active);
 }
 
 // After its sequence the ship stands factor x jump distance further along its

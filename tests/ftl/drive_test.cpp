@@ -277,7 +277,7 @@ TEST_F(FtlDrive, SignalLightShowsForFourFramesAfterAWarpCommand) {
     for (bool on : lit) {
         frames(1);
         ++frame;
-        EXPECT_EQ(k_->lights->jump_flash[0].active, on) << "frame " << frame;
+        EXPECT_EQ(k_->jump_flash[0].active, on) << "frame " << frame;
     }
     EXPECT_EQ(k_->drive.flash_count, 0);
 }
@@ -289,7 +289,7 @@ TEST_F(FtlDrive, SignalCountWaitsWhileLockedOut) {
     setFuel(1000.0);
     frames(3);
     EXPECT_EQ(k_->drive.flash_count, 1);
-    EXPECT_FALSE(k_->lights->jump_flash[0].active);
+    EXPECT_FALSE(k_->jump_flash[0].active);
 }
 
 }  // namespace

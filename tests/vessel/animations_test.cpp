@@ -172,27 +172,27 @@ TEST_F(AnimationsTest, BayLeavesFollowTheAttachments) {
 
     k_->bay_sel = 2;
     k_->SelectBayIndicator();
-    ASSERT_TRUE(k_->lights->bay_light[2].active);
+    ASSERT_TRUE(k_->bay_light[2].active);
 
     k_->UpdateBayOccupancy();
     EXPECT_EQ(animState(k_->anim_bay[0]), 1.0);
     EXPECT_EQ(animState(k_->anim_bay[1]), 0.0);
     EXPECT_EQ(animState(k_->anim_bay[2]), 1.0);
-    EXPECT_FALSE(k_->lights->bay_light[2].active);
-    EXPECT_TRUE(k_->lights->bay_light[0].active) << "airlock light";
+    EXPECT_FALSE(k_->bay_light[2].active);
+    EXPECT_TRUE(k_->bay_light[0].active) << "airlock light";
 
     // Selecting the occupied bay lights its indicator only until the next step.
     k_->SelectBayIndicator();
-    EXPECT_TRUE(k_->lights->bay_light[2].active);
+    EXPECT_TRUE(k_->bay_light[2].active);
     k_->UpdateBayOccupancy();
-    EXPECT_FALSE(k_->lights->bay_light[2].active);
+    EXPECT_FALSE(k_->bay_light[2].active);
 
     ASSERT_TRUE(k_->DetachChild(k_->att_aps[1], 0.0));
     k_->UpdateBayOccupancy();
     EXPECT_EQ(animState(k_->anim_bay[1]), 1.0);
-    EXPECT_FALSE(k_->lights->bay_light[2].active);
+    EXPECT_FALSE(k_->bay_light[2].active);
     k_->SelectBayIndicator();
-    EXPECT_TRUE(k_->lights->bay_light[2].active);
+    EXPECT_TRUE(k_->bay_light[2].active);
 }
 
 TEST_F(AnimationsTest, SpinAdvancesByTheLastStep) {

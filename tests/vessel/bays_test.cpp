@@ -91,7 +91,7 @@ protected:
     int litApproachRows() const {  // bit r-1 set when any light of row r is lit
         int bits = 0;
         for (int r = 0; r < kBayCount; ++r)
-            for (const BEACONLIGHTSPEC& l : k_->lights->approach_light[r])
+            for (const BEACONLIGHTSPEC& l : k_->approach_light[r])
                 if (l.active) bits |= 1 << r;
         return bits;
     }
@@ -110,7 +110,7 @@ protected:
         int bits = 0;
         for (int r = 0; r < kBayCount; ++r) {
             bool all = true;
-            for (const BEACONLIGHTSPEC& l : k_->lights->approach_light[r]) all = all && l.active;
+            for (const BEACONLIGHTSPEC& l : k_->approach_light[r]) all = all && l.active;
             if (all) bits |= 1 << r;
         }
         return bits;
@@ -148,7 +148,7 @@ TEST_F(Bays, CaptureAtTheSelectedBayShowsItOccupiedInTheSameFrame) {
     EXPECT_EQ(atBay(2), probeHandle("P1"));
     EXPECT_TRUE(captureEnded());
     EXPECT_EQ(bayAnimation(2), 0.0);
-    EXPECT_FALSE(k_->lights->bay_light[2].active);
+    EXPECT_FALSE(k_->bay_light[2].active);
     EXPECT_EQ(bayAnimation(1), 1.0);
     EXPECT_EQ(bayAnimation(3), 1.0);
 }
@@ -234,8 +234,8 @@ TEST_F(Bays, SelectNextBayCyclesAndMovesTheIndicator) {
     for (int bay : order) {
         k_->SelectNextBay();
         EXPECT_EQ(k_->bay_sel, bay);
-        for (int b = 1; b <= kBayCount; ++b) EXPECT_EQ(k_->lights->bay_light[b].active, b == bay) << "bay " << bay;
-        EXPECT_TRUE(k_->lights->bay_light[0].active) << "the airlock light is never switched";
+        for (int b = 1; b <= kBayCount; ++b) EXPECT_EQ(k_->bay_light[b].active, b == bay) << "bay " << bay;
+        EXPECT_TRUE(k_->bay_light[0].active) << "the airlock light is never switched";
     }
 }
 
@@ -284,15 +284,15 @@ TEST_F(Bays, FreedBayOpensAtOnceButItsIndicatorWaitsForASelection) {
     ASSERT_TRUE(k_->AttachChild(probeHandle("P1"), k_->att_aps[0], probePoint("P1")));
     frames(1);
     EXPECT_EQ(bayAnimation(1), 0.0);
-    EXPECT_FALSE(k_->lights->bay_light[1].active);
+    EXPECT_FALSE(k_->bay_light[1].active);
 
     k_->ReleaseBay(1, 1.0);
     frames(1);
     EXPECT_EQ(bayAnimation(1), 1.0);
-    EXPECT_FALSE(k_->lights->bay_light[1].active);
+    EXPECT_FALSE(k_->bay_light[1].active);
 
     for (int i = 0; i < kBayCount; ++i) k_->SelectNextBay();  // round to bay 1 again
-    EXPECT_TRUE(k_->lights->bay_light[1].active);
+    EXPECT_TRUE(k_->bay_light[1].active);
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ TEST_F(CargoShip, SetUpGivesTheHoldTheShipsSlotsAndSettings) {
     EXPECT_EQ(hold.ReleaseVelocity(), 0.01);
     EXPECT_EQ(hold.MaxCargoMass(), 500000);
     EXPECT_EQ(k_->cargo_sel, -1);
-    EXPECT_STREQ(k_->hud->cargo_msg.text,
+    EXPECT_STREQ(k_->cargo_msg.text,
                  "Cargo key: C/SHF+C = grapple/release, 9/SHF+9 = add cargo from disk, 8=infos on cargos");
-    EXPECT_EQ(k_->hud->cargo_msg.timer, 15.0);
+    EXPECT_EQ(k_->cargo_msg.timer, 15.0);
     EXPECT_EQ(k_->GetEmptyMass(), 100000);
 }
 

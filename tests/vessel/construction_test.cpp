@@ -14,7 +14,7 @@ using testsupport::KarvexTest;
 
 using ConstructionTest = KarvexTest;
 
-// Whichever allocation fails while a ship is made (one of its blocks, or
+// Whichever allocation fails while a ship is made (the ship itself, or
 // anything else made with new (std::nothrow) on the way), no ship is made and
 // nothing else is harmed: the ship already there flies on, and the sanitizer
 // build finds nothing leaked.
@@ -38,7 +38,7 @@ TEST_F(ConstructionTest, AShipThatCannotBeHadWholeIsNotMade) {
         EXPECT_EQ(sim_->vessel("K2"), nullptr) << "allocation " << successes << " failed";
         ++failed;
     }
-    EXPECT_GE(failed, 4) << "the cargo hold, the light records, the HUD's state and the crew roster";
+    EXPECT_GE(failed, 1) << "the ship object";
     frames(2);
     EXPECT_NE(karvex(), nullptr);
 }
@@ -53,8 +53,8 @@ TEST_F(ConstructionTest, DefaultsOfANewShip) {
         double value, expected;
     };
     const Field fields[] = {
-        {"cargo_msg_timer", k->hud->cargo_msg.timer, 15}, {"cargo_sel", double(k->cargo_sel), -1},
-        {"crew_sel", double(k->crew_sel), 0},         {"crew_msg_timer", k->hud->crew_msg.timer, 15},
+        {"cargo_msg_timer", k->cargo_msg.timer, 15}, {"cargo_sel", double(k->cargo_sel), -1},
+        {"crew_sel", double(k->crew_sel), 0},         {"crew_msg_timer", k->crew_msg.timer, 15},
         {"crew_add.stage", double(k->crew_add.stage), 0},
         {"ftl_fx", double(k->drive.ftl_fx), 1},             {"ftl_factor", double(k->drive.ftl_factor), 1},
         {"warp_mode", double(k->drive.warp_mode), 1},       {"ftl_engaged", double(k->drive.ftl_engaged), 0},
@@ -75,8 +75,8 @@ TEST_F(ConstructionTest, DefaultsOfANewShip) {
     };
     for (const Field& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
 
-    EXPECT_STREQ(k->hud->cargo_msg.text, "Cargo key: C/SHF+C = grapple/release, 9/SHF+9 = add cargo from disk, 8=infos on cargos");
-    EXPECT_STREQ(k->hud->crew_msg.text, "Welcome aboard ! E=EVA 1,2=select UMmu A=Open/Close airlock S=info M=add crew");
+    EXPECT_STREQ(k->cargo_msg.text, "Cargo key: C/SHF+C = grapple/release, 9/SHF+9 = add cargo from disk, 8=infos on cargos");
+    EXPECT_STREQ(k->crew_msg.text, "Welcome aboard ! E=EVA 1,2=select UMmu A=Open/Close airlock S=info M=add crew");
 
     struct Vector {
         const char* name;
@@ -87,7 +87,7 @@ TEST_F(ConstructionTest, DefaultsOfANewShip) {
         {"disp_newpos", k->drive.disp_newpos},   {"flash_pos[0]", k->drive.flash_pos[0]}, {"flash_pos[1]", k->drive.flash_pos[1]},
     };
     for (const Vector& v : zeros) testsupport::ExpectVec(v.value, {0, 0, 0}, v.name);
-    for (const BEACONLIGHTSPEC& s : k->lights->nav_strobe) EXPECT_TRUE(s.active) << "strobes start lit";
+    for (const BEACONLIGHTSPEC& s : k->nav_strobe) EXPECT_TRUE(s.active) << "strobes start lit";
 }
 
 // What construction has done by the time the simulator calls class set-up:
@@ -160,10 +160,10 @@ TEST_F(ConstructionTest, StreakParticlesFollowTheDrawsInOrder) {
 
     for (int i = 0; i < kStreakCount; ++i) {
         const Particle& p = pattern[i % kPattern];
-        EXPECT_EQ(k->hud->star_x[i], 0.0) << "particle " << i;
-        EXPECT_EQ(k->hud->star_y[i], 0.0) << "particle " << i;
-        EXPECT_DOUBLE_EQ(k->hud->star_vx[i], p.vx) << "particle " << i;
-        EXPECT_DOUBLE_EQ(k->hud->star_vy[i], p.vy) << "particle " << i;
+        EXPECT_EQ(k->star_x[i], 0.0) << "particle " << i;
+        EXPECT_EQ(k->star_y[i], 0.0) << "particle " << i;
+        EXPECT_DOUBLE_EQ(k->star_vx[i], p.vx) << "particle " << i;
+        EXPECT_DOUBLE_EQ(k->star_vy[i], p.vy) << "particle " << i;
     }
     // Exactly four draws per particle, none elsewhere in construction, and
     // one in class set-up.
@@ -176,50 +176,11 @@ TEST_F(ConstructionTest, StreakSpeedsStayWithinOneToFour) {
     Karvex* k = karvex();
     ASSERT_NE(k, nullptr);
     for (int i = 0; i < kStreakCount; ++i) {
-        for (double v : {k->hud->star_vx[i], k->hud->star_vy[i]}) {
+        for (double v : {k->star_vx[i], k->star_vy[i]}) {
             EXPECT_GE(std::abs(v), 1.0) << "particle " << i;
             EXPECT_LE(std::abs(v), 4.0) << "particle " << i;
         }
     }
-}
-
-// Ships link up in the order they were made, and a destroyed ship leaves the
-// chain whole wherever it stood in it (a broken unlink shows as a use after
-// free under the address sanitizer).
-TEST_F(ConstructionTest, ShipsChainInTheOrderTheyWereMade) {
-    const std::string lines = testsupport::kDefaultCrewLines;
-    load(testsupport::karvexScenario("", testsupport::vesselBlock("K2", "Karvex", lines) +
-                                             testsupport::vesselBlock("K3", "Karvex", lines) +
-                                             testsupport::vesselBlock("K4", "Karvex", lines)));
-    Karvex *k1 = karvex("K1"), *k2 = karvex("K2"), *k3 = karvex("K3"), *k4 = karvex("K4");
-    ASSERT_TRUE(k1 && k2 && k3 && k4);
-    EXPECT_EQ(k1->prev_made, nullptr);
-
-    // The chain from the given first ship, checked link by link both ways.
-    auto chain = [](const Karvex* first) {
-        std::vector<const Karvex*> ships;
-        for (const Karvex* k = first; k; k = k->next_made) {
-            if (k->next_made && k->next_made->prev_made != k) return std::vector<const Karvex*>{};
-            ships.push_back(k);
-        }
-        return ships;
-    };
-    EXPECT_EQ(chain(k1), (std::vector<const Karvex*>{k1, k2, k3, k4}));
-    struct Step {
-        const char* deleted;
-        std::vector<const Karvex*> left;
-    } steps[] = {{"K2", {k1, k3, k4}}, {"K1", {k3, k4}}, {"K4", {k3}}};
-    for (const Step& s : steps) {
-        oapiDeleteVessel(oapiGetVesselByName(s.deleted));
-        frames(1);
-        EXPECT_EQ(s.left.front()->prev_made, nullptr) << s.deleted;
-        EXPECT_EQ(chain(s.left.front()), s.left) << s.deleted;
-    }
-
-    // A new scenario destroys the ships left and chains its own from the start.
-    load(testsupport::karvexScenario("", testsupport::vesselBlock("K5", "Karvex", lines)));
-    EXPECT_EQ(karvex("K1")->prev_made, nullptr);
-    EXPECT_EQ(chain(karvex("K1")), (std::vector<const Karvex*>{karvex("K1"), karvex("K5")}));
 }
 
 TEST(ModuleEntry, ExitWithNullDoesNothing) { ovcExit(nullptr); }

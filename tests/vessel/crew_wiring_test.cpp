@@ -65,11 +65,11 @@ TEST_F(CrewWiring, CrewKeysPostTheirTexts) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(i);
-        const std::string before = k_->hud->crew_msg.text;
-        k_->hud->crew_msg.timer = 0;
+        const std::string before = k_->crew_msg.text;
+        k_->crew_msg.timer = 0;
         EXPECT_EQ(press(c.key, c.held), c.consumed);
-        EXPECT_EQ(k_->hud->crew_msg.text, c.line ? std::string(c.line) : before);
-        EXPECT_EQ(k_->hud->crew_msg.timer, c.line ? 15.0 : 0.0);
+        EXPECT_EQ(k_->crew_msg.text, c.line ? std::string(c.line) : before);
+        EXPECT_EQ(k_->crew_msg.timer, c.line ? 15.0 : 0.0);
     }
     EXPECT_EQ(k_->crew_sel, 0);
     EXPECT_NE(sim_->vessel("UMmu_Capt-Marek"), nullptr);
@@ -86,11 +86,11 @@ TEST_F(CrewWiring, MemberTransfersToSecondKarvexDockedAtPortZero) {
     ASSERT_TRUE(sim_->dock("K Two", 0, "K1", 0));
     frames(1);
     ASSERT_EQ(press(OAPI_KEY_E), 1);
-    EXPECT_STREQ(k_->hud->crew_msg.text, "Transfer to docked ship Ok - Marek transfered");
+    EXPECT_STREQ(k_->crew_msg.text, "Transfer to docked ship Ok - Marek transfered");
     EXPECT_NE(sim_->vessel("UMmuTK_Two"), nullptr);
     frames(25);  // past a quarter second from any start of the scan timer
     Karvex* two = karvex("K Two");
-    EXPECT_STREQ(two->hud->crew_msg.text, "Capt \"Marek\" aged 51 was transfered to our ship");
+    EXPECT_STREQ(two->crew_msg.text, "Capt \"Marek\" aged 51 was transfered to our ship");
     EXPECT_EQ(two->crew_mgr.GetCrewCount(), 5);
     EXPECT_EQ(k_->crew_mgr.GetCrewCount(), 3);
     EXPECT_EQ(sim_->vessel("UMmuTK_Two"), nullptr);

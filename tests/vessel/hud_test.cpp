@@ -73,8 +73,8 @@ protected:
     // without the notification lines.
     std::vector<PanelText> Panel() const {
         const Karvex* k = karvex();
-        const int h = k->hud->hud_tm.tmHeight;
-        const int w = k->hud->hud_tm.tmAveCharWidth;
+        const int h = k->hud_tm.tmHeight;
+        const int w = k->hud_tm.tmAveCharWidth;
         EXPECT_GT(h, 0);
         EXPECT_GT(w, 0);
         std::vector<PanelText> out;
@@ -334,8 +334,8 @@ TEST_F(KarvexHud, GreetingsShowForFifteenSeconds) {
         EXPECT_EQ(Message(12) != nullptr, shown) << "cargo line, frame " << frame;
         EXPECT_EQ(Message(15) != nullptr, shown) << "crew line, frame " << frame;
     }
-    EXPECT_EQ(karvex()->hud->cargo_msg.timer, 0.0);
-    EXPECT_EQ(karvex()->hud->crew_msg.timer, 0.0);
+    EXPECT_EQ(karvex()->cargo_msg.timer, 0.0);
+    EXPECT_EQ(karvex()->crew_msg.timer, 0.0);
 }
 
 // Regression: the host drew the HUD in every view, so with the camera outside
@@ -357,8 +357,8 @@ TEST_F(KarvexHud, NotificationTimersRunOnlyWhileTheHudIsDrawn) {
         sim_->setCameraInternal(p.internal);
         sim_->setHudOn(p.hudOn);
         frames(10);
-        EXPECT_DOUBLE_EQ(karvex()->hud->cargo_msg.timer, p.timerAfter) << p.what;
-        EXPECT_DOUBLE_EQ(karvex()->hud->crew_msg.timer, p.timerAfter) << p.what;
+        EXPECT_DOUBLE_EQ(karvex()->cargo_msg.timer, p.timerAfter) << p.what;
+        EXPECT_DOUBLE_EQ(karvex()->crew_msg.timer, p.timerAfter) << p.what;
     }
 }
 
@@ -367,7 +367,7 @@ TEST_F(KarvexHud, ZeroStepKeepsTheLinesUp) {
     frames(100);
     EXPECT_NE(Message(12), nullptr);
     EXPECT_NE(Message(15), nullptr);
-    EXPECT_EQ(karvex()->hud->crew_msg.timer, 15.0);
+    EXPECT_EQ(karvex()->crew_msg.timer, 15.0);
 }
 
 // A new post replaces the text at once and shows it for a full 15 s; the
@@ -375,7 +375,7 @@ TEST_F(KarvexHud, ZeroStepKeepsTheLinesUp) {
 TEST_F(KarvexHud, RepostRestartsTheTimer) {
     sim_->setStep(0.5);
     frames(10);
-    std::snprintf(karvex()->PostCrewMessage(), kCrewMsgSize, "%s", "Slot 1 replaced");
+    std::snprintf(karvex()->PostCrewMessage(), 260, "%s", "Slot 1 replaced");
     for (int frame = 11; frame <= 41; ++frame) {
         sim_->runFrame();
         const sim::HudText* crew = Message(15);
@@ -387,9 +387,10 @@ TEST_F(KarvexHud, RepostRestartsTheTimer) {
     }
 }
 
-// A text that fills its whole buffer without a terminator is drawn whole and
-// nothing beyond it.
+// A text that fills its whole buffer (256 characters for the cargo line, 260
+// for the crew line) without a terminator is drawn whole and nothing beyond it.
 TEST_F(KarvexHud, FullBufferWithoutTerminator) {
+    constexpr size_t kCargoMsgSize = 256, kCrewMsgSize = 260;
     Karvex* k = karvex();
     std::memset(k->PostCargoMessage(), 'A', kCargoMsgSize);
     std::memset(k->PostCrewMessage(), 'B', kCrewMsgSize);
@@ -411,8 +412,8 @@ protected:
         k->drive.ftl_engaged = 1;
         k->inside_view = 1;
         for (int i = 1; i < kStreakCount; ++i) {
-            k->hud->star_x[i] = k->hud->star_y[i] = 100.0;
-            k->hud->star_vx[i] = k->hud->star_vy[i] = 0.0;
+            k->star_x[i] = k->star_y[i] = 100.0;
+            k->star_vx[i] = k->star_vy[i] = 0.0;
         }
     }
 };
@@ -422,10 +423,10 @@ TEST_F(KarvexStreaks, EachParticleDrawsWhiteThenBlack) {
     k->drive.ftl_engaged = 1;
     k->inside_view = 1;
     for (int i = 0; i < kStreakCount; ++i) {
-        k->hud->star_x[i] = 200.0 + i;
-        k->hud->star_y[i] = 300.5;
-        k->hud->star_vx[i] = 1.5;
-        k->hud->star_vy[i] = -2.0;
+        k->star_x[i] = 200.0 + i;
+        k->star_y[i] = 300.5;
+        k->star_vx[i] = 1.5;
+        k->star_vy[i] = -2.0;
     }
     sim_->runFrame();
     const std::vector<sim::HudPixel>& px = Hud().pixels;
@@ -438,8 +439,8 @@ TEST_F(KarvexStreaks, EachParticleDrawsWhiteThenBlack) {
         EXPECT_EQ(px[2 * i + 1].x, 201 + i);  // 201.5 + i truncated
         EXPECT_EQ(px[2 * i + 1].y, 298);
         EXPECT_EQ(px[2 * i + 1].colour, kBlack);
-        EXPECT_EQ(k->hud->star_x[i], 201.5 + i);
-        EXPECT_EQ(k->hud->star_y[i], 298.5);
+        EXPECT_EQ(k->star_x[i], 201.5 + i);
+        EXPECT_EQ(k->star_y[i], 298.5);
     }
 }
 
@@ -447,11 +448,11 @@ TEST_F(KarvexStreaks, NoFieldWithTheInsideViewOff) {
     Arm();
     Karvex* k = karvex();
     k->inside_view = 0;
-    k->hud->star_x[0] = 50.0;
-    k->hud->star_vx[0] = 3.0;
+    k->star_x[0] = 50.0;
+    k->star_vx[0] = 3.0;
     sim_->runFrame();
     EXPECT_TRUE(Hud().pixels.empty());
-    EXPECT_EQ(k->hud->star_x[0], 50.0) << "particles keep their places while the field is not shown";
+    EXPECT_EQ(k->star_x[0], 50.0) << "particles keep their places while the field is not shown";
 }
 
 // Screen 1280 x 800, centre (640, 400). A particle restarts only once it is
@@ -480,16 +481,16 @@ TEST_F(KarvexStreaks, ParticleEdgesAndRestarts) {
         load(testsupport::karvexScenario());
         Arm();
         Karvex* k = karvex();
-        k->hud->star_x[0] = tc.x;
-        k->hud->star_y[0] = tc.y;
-        k->hud->star_vx[0] = tc.vx;
-        k->hud->star_vy[0] = tc.vy;
+        k->star_x[0] = tc.x;
+        k->star_y[0] = tc.y;
+        k->star_vx[0] = tc.vx;
+        k->star_vy[0] = tc.vy;
         if (!tc.draws.empty()) sim_->scriptRandom(tc.draws);
         sim_->runFrame();
-        EXPECT_DOUBLE_EQ(k->hud->star_x[0], tc.ex);
-        EXPECT_DOUBLE_EQ(k->hud->star_y[0], tc.ey);
-        EXPECT_DOUBLE_EQ(k->hud->star_vx[0], tc.evx);
-        EXPECT_DOUBLE_EQ(k->hud->star_vy[0], tc.evy);
+        EXPECT_DOUBLE_EQ(k->star_x[0], tc.ex);
+        EXPECT_DOUBLE_EQ(k->star_y[0], tc.ey);
+        EXPECT_DOUBLE_EQ(k->star_vx[0], tc.evx);
+        EXPECT_DOUBLE_EQ(k->star_vy[0], tc.evy);
         ASSERT_GE(Hud().pixels.size(), 2u);
         EXPECT_EQ(Hud().pixels[0].x, static_cast<int>(tc.x));
         EXPECT_EQ(Hud().pixels[0].y, static_cast<int>(tc.y));

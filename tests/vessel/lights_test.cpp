@@ -16,12 +16,12 @@ using LightsTest = testsupport::LoadedKarvexTest;
 // they were handed over.
 TEST_F(LightsTest, RecordsHandedOverInOrder) {
     std::vector<const BEACONLIGHTSPEC*> order;
-    for (const BEACONLIGHTSPEC& b : k_->lights->hull_light) order.push_back(&b);
-    for (const BEACONLIGHTSPEC& b : k_->lights->bay_light) order.push_back(&b);
-    for (const BEACONLIGHTSPEC& b : k_->lights->nav_strobe) order.push_back(&b);
-    for (const auto& row : k_->lights->approach_light)
+    for (const BEACONLIGHTSPEC& b : k_->hull_light) order.push_back(&b);
+    for (const BEACONLIGHTSPEC& b : k_->bay_light) order.push_back(&b);
+    for (const BEACONLIGHTSPEC& b : k_->nav_strobe) order.push_back(&b);
+    for (const auto& row : k_->approach_light)
         for (const BEACONLIGHTSPEC& b : row) order.push_back(&b);
-    for (const BEACONLIGHTSPEC& b : k_->lights->jump_flash) order.push_back(&b);
+    for (const BEACONLIGHTSPEC& b : k_->jump_flash) order.push_back(&b);
     ASSERT_EQ(order.size(), 132u);
     ASSERT_EQ(view_->beacons.size(), order.size());
     for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(view_->beacons[i].record, order[i]) << "beacon " << i;
@@ -52,24 +52,24 @@ TEST_F(LightsTest, GroupValues) {
     auto all = [](bool on) { return [on](int) { return on; }; };
     const int bay = k_->bay_sel;
     const std::vector<Group> groups = {
-        {"nav_strobe", Records(k_->lights->nav_strobe), BEACONSHAPE_STAR, constant(0.6), 0.5, 0.8, 0.4,
+        {"nav_strobe", Records(k_->nav_strobe), BEACONSHAPE_STAR, constant(0.6), 0.5, 0.8, 0.4,
          [](int i) {
              static constexpr double kOffsets[16] = {1.2,  1.0,  0.8,  0.6,  0.4,  0.2,  0.0,  -0.2,
                                                      -0.4, -0.6, -0.8, -1.0, -1.2, -1.4, -1.6, -1.8};
              return kOffsets[i];
          },
          [&](int i) { return (i <= 3 || i == 10 || i == 11) ? blue : white; }, all(true)},
-        {"jump_flash", Records(k_->lights->jump_flash), BEACONSHAPE_STAR, [](int i) { return i == 0 ? 10.0 : 3.0; }, 0.3,
+        {"jump_flash", Records(k_->jump_flash), BEACONSHAPE_STAR, [](int i) { return i == 0 ? 10.0 : 3.0; }, 0.3,
          0, 0.3, [](int i) { return 1.2 - 0.2 * i; }, colour(white), all(false)},
-        {"bay_light", Records(k_->lights->bay_light), BEACONSHAPE_DIFFUSE, [](int i) { return i == 0 ? 0.05 : 0.5; }, 0.5,
+        {"bay_light", Records(k_->bay_light), BEACONSHAPE_DIFFUSE, [](int i) { return i == 0 ? 0.05 : 0.5; }, 0.5,
          0, 0, [](int i) { return 1.2 - 0.2 * i; }, colour(white), [bay](int i) { return i == 0 || i == bay; }},
-        {"hull_light", Records(k_->lights->hull_light), BEACONSHAPE_DIFFUSE, constant(0.5), 0.3, 0, 0, constant(0),
+        {"hull_light", Records(k_->hull_light), BEACONSHAPE_DIFFUSE, constant(0.5), 0.3, 0, 0, constant(0),
          colour(white), all(true)},
-        {"approach_light row 1", Records(k_->lights->approach_light[0]), BEACONSHAPE_DIFFUSE, constant(0.7), 0.5, 0, 0,
+        {"approach_light row 1", Records(k_->approach_light[0]), BEACONSHAPE_DIFFUSE, constant(0.7), 0.5, 0, 0,
          constant(0), colour({0.471, 0.247, 0.89}), all(false)},
-        {"approach_light row 2", Records(k_->lights->approach_light[1]), BEACONSHAPE_DIFFUSE, constant(0.7), 0.5, 0, 0,
+        {"approach_light row 2", Records(k_->approach_light[1]), BEACONSHAPE_DIFFUSE, constant(0.7), 0.5, 0, 0,
          constant(0), colour({0.812, 0.89, 0.247}), all(false)},
-        {"approach_light row 3", Records(k_->lights->approach_light[2]), BEACONSHAPE_DIFFUSE, constant(0.7), 0.5, 0, 0,
+        {"approach_light row 3", Records(k_->approach_light[2]), BEACONSHAPE_DIFFUSE, constant(0.7), 0.5, 0, 0,
          constant(0), colour({0.89, 0.086, 0.729}), all(false)},
     };
     ASSERT_EQ(bay, 1);
@@ -99,10 +99,10 @@ TEST_F(LightsTest, StrobeAndBayPositions) {
         {-157.18, -10.617, -146.94}, {157.18, -10.617, -146.94}, {3.0209, 35.379, -177.75},
         {-3.0209, 35.379, -177.75},
     };
-    for (int i = 0; i < 16; ++i) ExpectVec(*k_->lights->nav_strobe[i].pos, strobes[i], "strobe " + std::to_string(i));
+    for (int i = 0; i < 16; ++i) ExpectVec(*k_->nav_strobe[i].pos, strobes[i], "strobe " + std::to_string(i));
     const VECTOR3 bays[4] = {
         {0, 11.212, -189.5}, {0, 0.05, 32.542}, {-16.52, 3.907, -40.752}, {-16.52, 3.907, -98.449}};
-    for (int i = 0; i < 4; ++i) ExpectVec(*k_->lights->bay_light[i].pos, bays[i], "bay light " + std::to_string(i));
+    for (int i = 0; i < 4; ++i) ExpectVec(*k_->bay_light[i].pos, bays[i], "bay light " + std::to_string(i));
 }
 
 TEST_F(LightsTest, HullLightPositions) {
@@ -130,12 +130,12 @@ TEST_F(LightsTest, HullLightPositions) {
     int next = 0;
     for (const Row& r : rows) {
         ASSERT_EQ(r.first, next) << "rows cover the records in order";
-        ExpectVec(*k_->lights->hull_light[r.first].pos, {r.x0, r.y, r.z}, "hull " + std::to_string(r.first));
-        ExpectVec(*k_->lights->hull_light[r.first + 1].pos, {r.x1, r.y, r.z}, "hull " + std::to_string(r.first + 1));
+        ExpectVec(*k_->hull_light[r.first].pos, {r.x0, r.y, r.z}, "hull " + std::to_string(r.first));
+        ExpectVec(*k_->hull_light[r.first + 1].pos, {r.x1, r.y, r.z}, "hull " + std::to_string(r.first + 1));
         next = r.first + 2;
     }
     ASSERT_EQ(next, 54);
-    ExpectVec(*k_->lights->hull_light[54].pos, {-38.975, -0.741, -103.92}, "hull 54");
+    ExpectVec(*k_->hull_light[54].pos, {-38.975, -0.741, -103.92}, "hull 54");
 }
 
 // Both ends of each row's two lines, and one light between.
@@ -153,16 +153,16 @@ TEST_F(LightsTest, ApproachRowsClimbAwayFromTheirBays) {
         {2, 9, {-21.5, 5, -96}},     {2, 17, {-181.5, 25, -96}},
     };
     for (const Case& c : cases)
-        ExpectVec(*k_->lights->approach_light[c.row][c.light].pos, c.pos,
+        ExpectVec(*k_->approach_light[c.row][c.light].pos, c.pos,
                   "row " + std::to_string(c.row + 1) + " light " + std::to_string(c.light));
 }
 
 // The signal light stays at the origin; the two streak lights are placed
 // through the vessel's own flash positions, which the simulator reads live.
 TEST_F(LightsTest, StreakFlashesFollowTheVesselsFlashPositions) {
-    ExpectVec(*k_->lights->jump_flash[0].pos, {0, 0, 0}, "signal flash");
-    EXPECT_EQ(k_->lights->jump_flash[1].pos, &k_->drive.flash_pos[0]);
-    EXPECT_EQ(k_->lights->jump_flash[2].pos, &k_->drive.flash_pos[1]);
+    ExpectVec(*k_->jump_flash[0].pos, {0, 0, 0}, "signal flash");
+    EXPECT_EQ(k_->jump_flash[1].pos, &k_->drive.flash_pos[0]);
+    EXPECT_EQ(k_->jump_flash[2].pos, &k_->drive.flash_pos[1]);
     k_->drive.flash_pos[1].z = -250.0;
     EXPECT_EQ(view_->beacons[131].record->pos->z, -250.0);
 }
@@ -175,12 +175,12 @@ TEST_F(LightsTest, TablesAreSharedBetweenShips) {
     Karvex* b = karvex("K2");
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a->lights->hull_light[7].pos, b->lights->hull_light[7].pos);
-    EXPECT_EQ(a->lights->nav_strobe[3].col, b->lights->nav_strobe[3].col);
-    EXPECT_EQ(a->lights->approach_light[2][17].pos, b->lights->approach_light[2][17].pos);
-    EXPECT_EQ(a->lights->jump_flash[0].pos, b->lights->jump_flash[0].pos);
-    EXPECT_NE(a->lights->jump_flash[1].pos, b->lights->jump_flash[1].pos);
-    EXPECT_NE(a->lights->jump_flash[2].pos, b->lights->jump_flash[2].pos);
+    EXPECT_EQ(a->hull_light[7].pos, b->hull_light[7].pos);
+    EXPECT_EQ(a->nav_strobe[3].col, b->nav_strobe[3].col);
+    EXPECT_EQ(a->approach_light[2][17].pos, b->approach_light[2][17].pos);
+    EXPECT_EQ(a->jump_flash[0].pos, b->jump_flash[0].pos);
+    EXPECT_NE(a->jump_flash[1].pos, b->jump_flash[1].pos);
+    EXPECT_NE(a->jump_flash[2].pos, b->jump_flash[2].pos);
 }
 
 TEST_F(LightsTest, ApplyStrobesLightsThemUnlessSwitchedOff) {
@@ -193,7 +193,7 @@ TEST_F(LightsTest, ApplyStrobesLightsThemUnlessSwitchedOff) {
         k_->strobes_off = c.strobes_off;
         k_->ApplyStrobes();
         for (int i = 0; i < kNavStrobeCount; ++i)
-            EXPECT_EQ(k_->lights->nav_strobe[i].active, c.lit) << "strobes_off " << c.strobes_off << " strobe " << i;
+            EXPECT_EQ(k_->nav_strobe[i].active, c.lit) << "strobes_off " << c.strobes_off << " strobe " << i;
     }
 }
 
@@ -207,14 +207,14 @@ TEST_F(LightsTest, SelectBayIndicatorLightsOnlyTheSelectedBay) {
         {2, {false, true, false}}, {3, {false, false, true}}, {1, {true, false, false}},
         {0, {false, false, false}}, {4, {false, false, false}},
     };
-    k_->lights->bay_light[0].active = false;  // left alone by the selection
+    k_->bay_light[0].active = false;  // left alone by the selection
     for (const Case& c : cases) {
-        for (int b = 1; b <= 3; ++b) k_->lights->bay_light[b].active = true;
+        for (int b = 1; b <= 3; ++b) k_->bay_light[b].active = true;
         k_->bay_sel = c.bay_sel;
         k_->SelectBayIndicator();
         for (int b = 0; b < 3; ++b)
-            EXPECT_EQ(k_->lights->bay_light[b + 1].active, c.lit[b]) << "bay_sel " << c.bay_sel << " indicator " << b + 1;
-        EXPECT_FALSE(k_->lights->bay_light[0].active) << "airlock light untouched";
+            EXPECT_EQ(k_->bay_light[b + 1].active, c.lit[b]) << "bay_sel " << c.bay_sel << " indicator " << b + 1;
+        EXPECT_FALSE(k_->bay_light[0].active) << "airlock light untouched";
     }
 }
 

@@ -176,7 +176,7 @@ TEST_F(LoadedExtremes, SignalLightCounterEndsFromAnyLoadedCount) {
         Karvex& k = Load("WFX 0 1 0 " + std::to_string(c.loaded) + "\n");
         frames(c.frames);
         EXPECT_EQ(k.drive.flash_count, c.count);
-        EXPECT_EQ(k.lights->jump_flash[ftl::kSignalFlash].active, c.lit);
+        EXPECT_EQ(k.jump_flash[ftl::kSignalFlash].active, c.lit);
     }
 }
 
