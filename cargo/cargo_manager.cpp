@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cargo/config_files.h"
+#include "cargo/config_list.h"
 #include "host/addons.h"
 #include "host/files.h"
 
@@ -50,6 +51,7 @@ int CargoManager::Init(OBJHANDLE vessel) {
     maxCargoMass_ = 1000000;
     cargoCount_ = 0;
     totalCargoMass_ = 0;
+    configs_ = cargo::ConfigListRef{};
     configCount_ = 0;
     selectedConfig_ = -1;
     std::snprintf(selectedDescription_, sizeof selectedDescription_, "none");
@@ -166,19 +168,8 @@ int CargoManager::AutoSlot(bool forRelease) const {
 }
 
 void CargoManager::ScanConfigFiles() {
-    configCount_ = 0;
-    WIN32_FIND_DATAA data;
-    HANDLE h = FindFirstFileA(addon::kUcgoCargoPattern, &data);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do {
-        // A longer name cut to fit would name another file.
-        const size_t n = strnlen(data.cFileName, sizeof data.cFileName);
-        if (n > cargo::kFileNameMax || cargo::CheckCargoName(data.cFileName) != cargo::kDone) continue;
-        std::memcpy(configFiles_[configCount_], data.cFileName, n);
-        configFiles_[configCount_][n] = '\0';
-        ++configCount_;
-    } while (configCount_ < cargo::kConfigListMax && FindNextFileA(h, &data));
-    FindClose(h);
+    configs_ = cargo::ListCargoFolder();
+    configCount_ = configs_.Count();
     if (configCount_ > 0) SelectNextCargoConfig();
 }
 
@@ -186,7 +177,7 @@ const char* CargoManager::SelectNextCargoConfig() {
     std::snprintf(selectedDescription_, sizeof selectedDescription_, "none");
     if (!kitPresent_ || configCount_ == 0) return selectedDescription_;
     selectedConfig_ = selectedConfig_ + 1 >= configCount_ ? 0 : selectedConfig_ + 1;
-    const char* file = configFiles_[selectedConfig_];
+    const char* file = configs_.File(selectedConfig_);
     std::FILE* f = cargo::OpenCargoFile(file);
     if (f == nullptr) return selectedDescription_;
     cargo::CargoSummary summary;

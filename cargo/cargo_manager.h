@@ -42,6 +42,25 @@ inline constexpr int kSlotTaken = -3;     // the chosen slot holds a cargo
 inline constexpr int kDoorsClosed = -4;   // the chosen slot is closed
 inline constexpr int kShipFull = -5;      // no declared, empty, open slot
 
+struct ConfigList;
+
+// A counted reference to one listing of the cargo folder (config_list.h);
+// null when there is none.
+class ConfigListRef {
+public:
+    ConfigListRef() = default;
+    explicit ConfigListRef(ConfigList* list);
+    ConfigListRef(const ConfigListRef& other);
+    ConfigListRef& operator=(const ConfigListRef& other);
+    ~ConfigListRef();
+
+    int Count() const;
+    const char* File(int i) const;
+
+private:
+    ConfigList* list_ = nullptr;
+};
+
 }  // namespace cargo
 
 struct CargoSlot {
@@ -111,7 +130,7 @@ public:
     double MaxCargoMass() const { return maxCargoMass_; }
     double BaseEmptyMass() const { return baseEmptyMass_; }
     int ConfigCount() const { return configCount_; }
-    const char* ConfigFile(int i) const { return configFiles_[i]; }
+    const char* ConfigFile(int i) const { return configs_.File(i); }
     int SelectedConfig() const { return selectedConfig_; }
     const char* SelectedDescription() const { return selectedDescription_; }
     double NoticeDeadline() const { return noticeDeadline_; }
@@ -141,7 +160,9 @@ private:
     int cargoCount_ = 0;
     double totalCargoMass_ = 0;       // kg
     double baseEmptyMass_ = -1;       // kg; -1 = not yet known
-    char configFiles_[cargo::kConfigListMax][cargo::kFileNameMax + 1] = {};
+    // The cargo files listed at set-up, shared with every hold set up under
+    // the same listing.
+    cargo::ConfigListRef configs_;
     int configCount_ = 0;
     int selectedConfig_ = -1;
     char selectedDescription_[cargo::kSelectedDescriptionMax + 1] = "none";

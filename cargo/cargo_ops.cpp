@@ -176,7 +176,7 @@ int CargoManager::AddCargoFromDisk(int slot) {
     } else if (slots_[slot].occupied || !slots_[slot].open) {
         return cargo::kNothing;  // one cargo per slot, and only through open doors
     }
-    return LoadCargoIntoSlot(configFiles_[selectedConfig_], slot);
+    return LoadCargoIntoSlot(configs_.File(selectedConfig_), slot);
 }
 
 void CargoManager::RotateVesselAboutAxis(int axis, double angle, OBJHANDLE vessel) {

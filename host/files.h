@@ -21,6 +21,13 @@ FILE* hostOpenFile(const char* path, const char* mode);
 // path is refused or no such file exists.
 int hostRemoveFile(const char* path);
 
+// A stamp of a folder below the root that changes whenever an entry is added
+// to, removed from or renamed in it. 0 when the path is refused, names no
+// folder, or the folder changed so lately that another change within the
+// same tick of the file clock could keep its stamp: whoever keeps what it
+// read from a folder keeps nothing under stamp 0.
+uint64_t hostFolderStamp(const char* path);
+
 // Directory listing: the pattern is a root-relative path whose last component
 // may hold the wildcards '*' and '?' (matched without regard to letter case).
 // Names come in ascending byte order of the name. Only plain files are listed.

@@ -1,5 +1,6 @@
 // Cargo files (listing, selection line, FindNoCase) and the hold's
 // scenario lines.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -110,6 +111,42 @@ TEST_F(CargoTest, FileNamesAScenarioCannotHoldAreNotListedOrLoaded) {
     const sim::Status st = sim_->loadScenarioText(saved);
     ASSERT_TRUE(st.ok) << st.error;
     EXPECT_EQ(sim_->saveScenarioText(), saved);
+}
+
+// Holds set up while the folder is unchanged share the listing made for the
+// first; a changed folder is listed anew, and a hold keeps the listing of its
+// own set-up.
+TEST_F(CargoTest, ListingIsReusedWhileTheFolderIsUnchanged) {
+    start("cargo-empty", true);
+    const std::filesystem::path dir = scratch_ / "Config/Vessels/UCGO/Cargos";
+    std::ofstream(dir / "A.cfg") << "Mass = 5\n";
+    const auto settled = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(dir, settled);
+    Hauler* first = ship(false, "H1");
+    ASSERT_EQ(first->hold.ConfigCount(), 1);
+
+    // A file slipped in under the old time is not seen: the folder counts as unchanged.
+    std::ofstream(dir / "B.cfg") << "Mass = 5\n";
+    std::filesystem::last_write_time(dir, settled);
+    Hauler* second = ship(false, "H2");
+    ASSERT_EQ(second->hold.ConfigCount(), 1);
+    EXPECT_EQ(second->hold.ConfigFile(0), first->hold.ConfigFile(0)) << "one listing for both";
+
+    std::filesystem::last_write_time(dir, settled + std::chrono::minutes(1));
+    Hauler* third = ship(false, "H3");
+    ASSERT_EQ(third->hold.ConfigCount(), 2);
+    EXPECT_STREQ(third->hold.ConfigFile(1), "B.cfg");
+    EXPECT_EQ(first->hold.ConfigCount(), 1);
+
+    // A folder changed just now is listed at every set-up.
+    std::filesystem::remove(dir / "A.cfg");
+    Hauler* fourth = ship(false, "H4");
+    std::ofstream(dir / "C.cfg") << "Mass = 5\n";
+    Hauler* fifth = ship(false, "H5");
+    EXPECT_EQ(fourth->hold.ConfigCount(), 1);
+    EXPECT_EQ(fifth->hold.ConfigCount(), 2);
+    oapiDeleteVessel(oapiGetVesselByName("H1"));
+    EXPECT_STREQ(second->hold.ConfigFile(0), "A.cfg") << "the listing outlives the hold that made it";
 }
 
 TEST_F(CargoTest, EmptyHoldSavesSixLinesOfEntries) {
