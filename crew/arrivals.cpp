@@ -53,19 +53,26 @@ int recentEvaIndex(const AirlockLink& l, OBJHANDLE h) {
 }
 
 // A transfer vessel addressed to this ship: its record names the member. A
-// record that is not whole or names no crew vessel brings nobody; the vessel
-// and the file go either way.
-int takeTransfer(AirlockLink& l, OBJHANDLE h) {
+// record that cannot be opened or read now (not there yet, or the file
+// system refuses it) may be read at a later scan, so vessel and file stay
+// and nobody is taken. A record that was read but is not whole, or names no
+// crew vessel, brings nobody: vessel and file go, and the debug line says so.
+int takeTransfer(AirlockLink& l, OBJHANDLE h, const char* vesselName) {
+    std::FILE* f = hostOpenFile(addon::kUmmuTransferRecordFile, "rb");
+    if (!f) return kScanNotDue;
     addon::CrewTransferRecord r{};
-    bool whole = false;
-    if (std::FILE* f = hostOpenFile(addon::kUmmuTransferRecordFile, "rb")) {
-        whole = std::fread(&r, sizeof r, 1, f) == 1;
-        std::fclose(f);
-    }
+    const bool whole = std::fread(&r, sizeof r, 1, f) == 1;
+    const bool failed = !whole && std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return kScanNotDue;
     hostRemoveFile(addon::kUmmuTransferRecordFile);
     r.name[sizeof r.name - 1] = '\0';
     if (!whole || !hasEvaPrefix(r.name) || !namesMember(r.name)) {
         oapiDeleteVessel(h);
+        std::snprintf(oapiDebugString(), OAPI_DEBUGSTRING_SIZE,
+                      "%s: the crew transfer record %s was not a whole record naming a member; transfer vessel %s "
+                      "removed, nobody came aboard",
+                      l.iface->GetName(), addon::kUmmuTransferRecordFile, vesselName);
         return kScanNotDue;
     }
     std::snprintf(l.arrivalName, sizeof l.arrivalName, "%s", r.name);
@@ -102,7 +109,7 @@ int scanForArrivals(AirlockLink& l) {
         oapiGetObjectName(h, name, sizeof name);
         if (std::strncmp(name, addon::kUmmuTransferNamePrefix, kPrefixLen) == 0) {
             if (!addressedTo(name + kPrefixLen, ownName)) continue;  // another ship's transfer waits for it
-            return takeTransfer(l, h);
+            return takeTransfer(l, h, name);
         }
         if (!hasEvaPrefix(name) || !namesMember(name)) continue;
         ATTACHMENTHANDLE a = v->GetAttachmentHandle(true, k - 1);

@@ -88,12 +88,16 @@ bool makeVesselName(char* name, size_t size) {
     return false;
 }
 
-// Replaces the whole file with one record; false unless all 104 bytes went out.
+// Replaces the whole file with one record; false unless all 104 bytes went
+// out. A file that could not be written whole is removed: an empty or cut
+// record would be read as a member nobody sent.
 bool writeRecord(const char* path, const addon::CrewTransferRecord& r) {
     std::FILE* f = hostOpenFile(path, "wb");
     if (!f) return false;
     const bool whole = std::fwrite(&r, sizeof r, 1, f) == 1;
-    return std::fclose(f) == 0 && whole;
+    if (std::fclose(f) == 0 && whole) return true;
+    hostRemoveFile(path);
+    return false;
 }
 
 MATRIX3 placementTurn(const VECTOR3& a) {

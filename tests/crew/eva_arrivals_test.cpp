@@ -1,6 +1,10 @@
 // EVA, transfer and arrivals, driven by frames through the headless host.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -86,6 +90,25 @@ TEST_F(CrewTest, EvaThatCannotCompleteKeepsMemberAboard) {
         EXPECT_DOUBLE_EQ(sim_->vessel("K1")->emptyMass, mass);
         EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss"), nullptr);
     }
+}
+
+// A record the file system takes only in part (here a file-size limit of 0
+// bytes) leaves no empty or cut file behind for a crew vessel to read.
+TEST_F(CrewTest, EvaRecordNotWrittenWholeLeavesNoFile) {
+    loadShip();
+    CrewShip* k = ship();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    const int result = k->crew.EvaCrewMember("Voss");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, crew::kEvaMiscError);
+    EXPECT_EQ(k->crew.GetCrewCount(), 4);
+    EXPECT_FALSE(std::filesystem::exists(layerFile("UMmutmp.cfg")));
 }
 
 TEST_F(CrewTest, DockedShipRefusalsAndTransfer) {
@@ -209,6 +232,47 @@ TEST_F(CrewTest, TransferForAnotherShipDoesNotBlockAndShortRecordBringsNobody) {
     EXPECT_EQ(sim_->vessel("UMmuTK1"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
     EXPECT_EQ(ship()->crew.GetCrewCount(), 4);
+    EXPECT_NE(sim_->debugString().find("UMmutmpT.cfg was not a whole record"), std::string::npos)
+        << sim_->debugString();
+    EXPECT_NE(sim_->debugString().find("transfer vessel UMmuTK1 removed"), std::string::npos);
+}
+
+// A record the receiving ship cannot open is not given up: the transfer
+// vessel and the file wait, and the member comes aboard once it can be read.
+TEST_F(CrewTest, TransferWhoseRecordCannotBeOpenedWaitsForIt) {
+    addon::CrewTransferRecord r{};
+    std::snprintf(r.name, sizeof r.name, "UMmu_Doc-Hale");
+    r.age = 44;
+    r.pulse = 70;
+    r.weight = 71;
+    const auto writeRecord = [&] {
+        std::filesystem::create_directories(layer_ / "Config");
+        std::ofstream(layerFile("UMmutmpT.cfg"), std::ios::binary).write(reinterpret_cast<const char*>(&r), sizeof r);
+    };
+
+    // Refused by the file system: nothing is touched.
+    loadShip(orbitBlock("UMmuTK1", "UMmu", 7000600));
+    writeRecord();
+    sim_->failOpen("config\\UMmutmpT.cfg");
+    frames(25);
+    EXPECT_NE(sim_->vessel("UMmuTK1"), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
+    EXPECT_EQ(ship()->crew.GetCrewCount(), 4);
+
+    // Not there yet (a scenario saved while the member was on the way, say):
+    // the vessel waits, and the record written later brings the member.
+    start(KARVEX_SOURCE_ROOT);
+    loadShip(orbitBlock("UMmuTK1", "UMmu", 7000600));
+    std::filesystem::remove(layerFile("UMmutmpT.cfg"));
+    frames(25);
+    ASSERT_NE(sim_->vessel("UMmuTK1"), nullptr);
+    EXPECT_EQ(ship()->crew.GetCrewCount(), 4);
+    writeRecord();
+    frames(25);
+    EXPECT_EQ(sim_->vessel("UMmuTK1"), nullptr);
+    EXPECT_EQ(ship()->crew.GetCrewCount(), 5);
+    EXPECT_EQ(ship()->crew.GetCrewAgeByName("Hale"), 44);
+    EXPECT_FALSE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
 }
 
 // What another ship's record or a crew vessel's name brings is bounded and
