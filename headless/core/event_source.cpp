@@ -1,0 +1,263 @@
+// Events as the world reports them, and the comparisons that find the
+// changes nobody reports (HUD lines, the debug line, lights, stopped
+// animations).
+#include "core/event_source.h"
+
+#include <algorithm>
+
+#include "core/thruster_groups.h"
+
+namespace sim {
+namespace {
+
+const char* originName(Origin o) {
+    switch (o) {
+        case Origin::Scenario: return "scenario";
+        case Origin::Script: return "script";
+        case Origin::Module: return "module";
+    }
+    return "";
+}
+
+}  // namespace
+
+void EventSource::subscribe(EventSink* sink) {
+    if (sink && std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end()) sinks_.push_back(sink);
+}
+
+void EventSource::unsubscribe(EventSink* sink) { sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end()); }
+
+void EventSource::setClock(uint64_t frame, double t) {
+    frame_ = frame;
+    t_ = t;
+}
+
+void EventSource::emit(Event& e) {
+    e.frame = frame_;
+    e.t = t_;
+    for (EventSink* s : sinks_) s->onEvent(e);
+}
+
+// A vessel touched twice is compared twice, the second time finding nothing.
+void EventSource::touch(const VesselView& v) { touched_.push_back(&v); }
+
+void EventSource::key(const VesselView& v, std::string_view chord, bool down, bool taken) {
+    Event e(0, 0, EventKind::Key, v.name);
+    emit(e.text("chord", chord).yes("down", down).yes("taken", taken));
+    touch(v);
+}
+
+void EventSource::code(const VesselView& v, DWORD code, int value, bool taken) {
+    Event e(0, 0, EventKind::Code, v.name);
+    emit(e.integer("code", code).integer("value", value).yes("taken", taken));
+    touch(v);
+}
+
+void EventSource::input(std::string_view title, std::string_view text, bool escaped) {
+    Event e(0, 0, EventKind::Input);
+    emit(e.text("title", title).text("text", text).yes("escaped", escaped));
+}
+
+void EventSource::created(const VesselView& v, Origin by, std::string_view byVessel) {
+    Event e(0, 0, EventKind::Created, v.name);
+    e.text("class", v.className).text("by", originName(by));
+    if (!byVessel.empty()) e.text("by_vessel", byVessel);
+    emit(e);
+    touch(v);  // its lights as they stand when its frame ends
+}
+
+void EventSource::deleted(const VesselView& v, Origin by, std::string_view byVessel) {
+    Event e(0, 0, EventKind::Deleted, v.name);
+    e.text("class", v.className).text("by", originName(by));
+    if (!byVessel.empty()) e.text("by_vessel", byVessel);
+    emit(e);
+    lights_.erase(v.handle);
+    std::erase_if(moving_, [&](const Moving& m) { return m.vessel == v.handle; });
+    std::erase(touched_, &v);
+}
+
+void EventSource::focus(std::string_view to, std::string_view from) {
+    Event e(0, 0, EventKind::Focus, to);
+    emit(e.text("from", from));
+}
+
+void EventSource::camera(bool internal) {
+    Event e(0, 0, EventKind::Camera);
+    emit(e.text("mode", internal ? "internal" : "external"));
+}
+
+void EventSource::docked(const VesselView& v, int port, std::string_view mate, int matePort, bool joined) {
+    Event e(0, 0, joined ? EventKind::Docked : EventKind::Undocked, v.name);
+    emit(e.integer("port", port).text("mate", mate).integer("mate_port", matePort));
+    touch(v);
+}
+
+void EventSource::attached(const VesselView& child, int point, std::string_view parent, int parentPoint, bool joined) {
+    Event e(0, 0, joined ? EventKind::Attached : EventKind::Detached, child.name);
+    emit(e.integer("point", point).text("parent", parent).integer("parent_point", parentPoint));
+    touch(child);
+}
+
+void EventSource::mass(const VesselView& v, double old, double now) {
+    if (old == now) return;
+    Event e(0, 0, EventKind::Mass, v.name);
+    emit(e.number("old", old).number("new", now));
+    touch(v);
+}
+
+void EventSource::animation(const VesselView& v, int index, double old, double now) {
+    auto m = std::find_if(moving_.begin(), moving_.end(),
+                          [&](const Moving& x) { return x.vessel == v.handle && x.index == index; });
+    if (old == now) return;  // a moving one that stands stops at the frame's end
+    if (m != moving_.end()) {
+        m->at = now;
+        m->changed = frame_;
+        return;
+    }
+    moving_.push_back(Moving{v.handle, v.name, index, old, now, frame_});
+    Event e(0, 0, EventKind::Mechanism, v.name);
+    emit(e.integer("index", index).text("change", "started").number("from", old).number("to", now));
+    touch(v);
+}
+
+void EventSource::groupLevel(const VesselView& v, THGROUP_TYPE type, double old, double level) {
+    if (old == level) return;
+    Event e(0, 0, EventKind::Thrust, v.name);
+    const char* name = groupTypeName(type);
+    if (name) e.text("group", name);
+    else e.integer("group", type);
+    emit(e.number("old", old).number("level", level));
+    touch(v);
+}
+
+void EventSource::thrusterLevel(const VesselView& v, int index, double old, double level) {
+    if (old == level) return;
+    Event e(0, 0, EventKind::Thrust, v.name);
+    emit(e.integer("thruster", index).number("old", old).number("level", level));
+    touch(v);
+}
+
+void EventSource::reference(const VesselView& v, std::string_view body, std::string_view old) {
+    if (body == old) return;
+    Event e(0, 0, EventKind::Reference, v.name);
+    emit(e.text("body", body).text("old", old));
+    touch(v);
+}
+
+void EventSource::file(std::string_view op, std::string_view path) {
+    Event e(0, 0, EventKind::File);
+    emit(e.text("op", op).text("path", path));
+}
+
+void EventSource::violation(std::string_view rule) {
+    Event e(0, 0, EventKind::Violation);
+    emit(e.text("rule", rule));
+}
+
+void EventSource::output(EventKind kind, std::string_view path, std::string_view by, bool drawn) {
+    Event e(0, 0, kind);
+    e.text("path", path).text("by", by);
+    if (kind == EventKind::Hud) e.yes("drawn", drawn);
+    emit(e);
+}
+
+void EventSource::hudLines(const HudRecord* hud) {
+    if (hud == nullptr) return;
+    const std::vector<HudText>& now = hud->texts;
+    // A line is its place on the screen: the text at the same place in the
+    // last HUD is what it was.
+    auto at = [](const std::vector<HudText>& list, size_t hint, int x, int y) -> const HudText* {
+        if (hint < list.size() && list[hint].x == x && list[hint].y == y) return &list[hint];
+        for (const HudText& t : list)
+            if (t.x == x && t.y == y) return &t;
+        return nullptr;
+    };
+    for (size_t i = 0; i < now.size(); ++i) {
+        const HudText& t = now[i];
+        const HudText* was = at(lastHud_, i, t.x, t.y);
+        if (was && was->text == t.text) continue;
+        Event e(0, 0, EventKind::Message);
+        e.text("change", was ? "changed" : "appeared").text("text", t.text);
+        if (was) e.text("old", was->text);
+        emit(e.integer("x", t.x).integer("y", t.y));
+    }
+    for (size_t i = 0; i < lastHud_.size(); ++i) {
+        const HudText& t = lastHud_[i];
+        if (at(now, i, t.x, t.y)) continue;
+        Event e(0, 0, EventKind::Message);
+        emit(e.text("change", "went").text("text", t.text).integer("x", t.x).integer("y", t.y));
+    }
+    // Copied in place: the texts keep their buffers from frame to frame.
+    lastHud_.resize(now.size());
+    for (size_t i = 0; i < now.size(); ++i) {
+        lastHud_[i].x = now[i].x;
+        lastHud_[i].y = now[i].y;
+        lastHud_[i].colour = now[i].colour;
+        lastHud_[i].text.assign(now[i].text);
+    }
+}
+
+void EventSource::compareLights(const VesselView& v) {
+    Lights& l = lights_[v.handle];
+    const size_t n = v.beacons.size();
+    if (l.on.size() != n) {  // first seen, or beacons added since: no switch to tell
+        l.on.resize(n);
+        for (size_t i = 0; i < n; ++i) l.on[i] = v.beacons[i].record->active;
+        return;
+    }
+    for (size_t i = 0; i < n;) {
+        const bool on = v.beacons[i].record->active;
+        if (on == static_cast<bool>(l.on[i])) {
+            ++i;
+            continue;
+        }
+        // Neighbours switched alike in one event.
+        size_t last = i;
+        while (last + 1 < n && static_cast<bool>(v.beacons[last + 1].record->active) == on &&
+               static_cast<bool>(l.on[last + 1]) != on)
+            ++last;
+        for (size_t k = i; k <= last; ++k) l.on[k] = on;
+        Event e(0, 0, EventKind::Lights, v.name);
+        emit(e.integer("first", static_cast<int64_t>(i)).integer("last", static_cast<int64_t>(last)).yes("on", on));
+        i = last + 1;
+    }
+}
+
+void EventSource::frameEnd(const HudRecord* hud, std::string_view debug, const VesselList& vessels) {
+    hudLines(hud);
+    if (debug != lastDebug_) {
+        lastDebug_.assign(debug);
+        Event e(0, 0, EventKind::Debug);
+        emit(e.text("text", debug));
+    }
+
+    size_t total = 0;
+    for (size_t i = 0; i < vessels.count && total <= kLightsEveryFrame; ++i)
+        total += vessels.at(vessels.context, i).beacons.size();
+    if (total <= kLightsEveryFrame) {
+        for (size_t i = 0; i < vessels.count; ++i) compareLights(vessels.at(vessels.context, i));
+    } else {
+        for (const VesselView* v : touched_) compareLights(*v);
+        for (size_t seen = 0, budget = 0; seen < vessels.count && budget < kLightsPerSweep; ++seen) {
+            if (sweep_ >= vessels.count) sweep_ = 0;
+            const VesselView& v = vessels.at(vessels.context, sweep_++);
+            compareLights(v);
+            budget += v.beacons.size() + 1;
+        }
+    }
+    touched_.clear();
+
+    for (size_t i = 0; i < moving_.size();) {
+        Moving& m = moving_[i];
+        if (m.changed == frame_) {
+            ++i;
+            continue;
+        }
+        Event e(0, 0, EventKind::Mechanism, m.name);
+        emit(e.integer("index", m.index).text("change", "stopped").number("from", m.from).number("to", m.at));
+        moving_.erase(moving_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (EventSink* s : sinks_) s->onFrameEnd(frame_, t_);
+}
+
+}  // namespace sim
