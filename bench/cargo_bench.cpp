@@ -12,23 +12,27 @@
 
 #include "addons/addons.h"
 #include "cargo/cargo_manager.h"
+#include "cargo/ship_hold.h"
 #include "core/simulator.h"
 #include "host/addons.h"
 #include "support/karvex_fixture.h"
+#include "vessel/setup.h"
 
 namespace {
 
 constexpr double kEarthGM = 3.986004418e14;
 
+// A ship with the Karvex's hold, set up and stepped as the Karvex does.
 class Ship : public VESSEL2 {
 public:
     Ship(OBJHANDLE h, int fmodel) : VESSEL2(h, fmodel) {}
     void clbkSetClassCaps(FILEHANDLE) override {
-        hold.Init(GetHandle());
-        for (int s = 0; s < cargo::kSlotCount; ++s) hold.DeclareCargoSlot(s, _V(s * 1.5, 9.5, -175), _V(0, 0, 0));
-        hold.SetGrappleRange(250);
-        hold.SetMaxCargoMass(500000);
+        SetUpShipHold(hold, GetHandle());
         SetEmptyMass(100000);
+    }
+    void clbkPostStep(double, double, double) override {
+        cargo::DoorStep(hold, true);
+        cargo::NoticeStep(hold, "KDR Manifest");
     }
     void clbkLoadStateEx(FILEHANDLE scn, void* status) override {
         char* line = nullptr;

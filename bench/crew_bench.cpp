@@ -10,13 +10,14 @@
 #include "addons/addons.h"
 #include "core/simulator.h"
 #include "crew/crew.h"
+#include "vessel/setup.h"
 
 namespace {
 
 class Ship : public VESSEL2 {
 public:
     Ship(OBJHANDLE h, int fmodel) : VESSEL2(h, fmodel) {}
-    void clbkSetClassCaps(FILEHANDLE) override { crew::SetUpShipCrew(crew, GetHandle()); }
+    void clbkSetClassCaps(FILEHANDLE) override { SetUpShipCrew(crew, GetHandle()); }
     crew::CrewManager crew;
 };
 class Idle : public VESSEL2 {

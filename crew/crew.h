@@ -3,11 +3,11 @@
 // (transfer) and come aboard through the airlock; the roster is saved as
 // scenario lines; the add-crew dialog adds a member by hand.
 //
-// The ship owns one CrewManager by value and reaches it only through this
-// header. Every operation runs on the simulator's thread inside one of the
-// ship's callbacks. Results are small integers that the ship turns into the
-// crew-line texts below; a refused operation leaves the roster, the ship's
-// empty mass and the airlock marker as they were.
+// The ship owns one CrewManager by value and reaches it through this header
+// and crew/ship_crew.h (its keys and frame steps). Every operation runs on the
+// simulator's thread inside one of the ship's callbacks. Results are small
+// integers that the key rows turn into crew-line texts; a refused operation
+// leaves the roster, the ship's empty mass and the airlock marker as they were.
 #pragma once
 
 #include <cstddef>
@@ -169,62 +169,6 @@ struct CrewAddDialog {
 bool AddCrewDialogStep(CrewAddDialog& dialog, CrewManager& crew, int argument, char* line, size_t size);
 // The input box callback; usrdata is the CrewAddDialog. True accepts the text.
 bool OnCrewInputEntered(void* id, char* text, void* usrdata);
-
-// ---- The ship's crew keys, posts and set-up --------------------------------
-
-// The crew notification line's size, zero included.
-inline constexpr int kLineSize = 260;
-
-enum class CrewKeyAction { kAddCrew, kEva, kSelectNext, kSelectPrevious, kAirlock, kReport };
-enum class CrewKeyModifiers { kNone, kAny };
-
-struct CrewKeyRow {
-    DWORD key;
-    CrewKeyModifiers modifiers;
-    CrewKeyAction action;
-};
-
-// The crew rows of the buffered-key table, in the order they are tested.
-inline constexpr CrewKeyRow kCrewKeys[] = {
-    {OAPI_KEY_M, CrewKeyModifiers::kNone, CrewKeyAction::kAddCrew},
-    {OAPI_KEY_E, CrewKeyModifiers::kNone, CrewKeyAction::kEva},
-    {OAPI_KEY_1, CrewKeyModifiers::kNone, CrewKeyAction::kSelectNext},
-    {OAPI_KEY_2, CrewKeyModifiers::kNone, CrewKeyAction::kSelectPrevious},
-    {OAPI_KEY_A, CrewKeyModifiers::kNone, CrewKeyAction::kAirlock},
-    {OAPI_KEY_S, CrewKeyModifiers::kAny, CrewKeyAction::kReport},
-};
-
-// Runs one crew key. crewSel is the ship's selected member; shipName goes into
-// the count report. True when it wrote a text into line for the crew line.
-bool RunCrewKey(CrewKeyAction action, CrewManager& crew, CrewAddDialog& dialog, int& crewSel, const char* shipName,
-                char* line, size_t size);
-
-// The arrival line for a ProcessArrivals result; false for results that post
-// nothing.
-bool FormatArrivalLine(const CrewManager& crew, int arrival, char* line, size_t size);
-
-// The ship's own crew set-up: the airlock box, the EVA point, 20 seats and the
-// four members of the default crew, on a freshly made ship.
-struct DefaultMember {
-    const char* name;
-    int age, pulse, weight;
-    const char* function;
-};
-inline constexpr DefaultMember kDefaultCrew[] = {
-    // name     age pulse kg  function
-    {"Marek",   51, 65,   79, "Capt"},
-    {"Voss",    41, 65,   68, "Doc"},
-    {"Petra",   25, 65,   54, "Tech"},
-    {"Tam",     25, 65,   79, "Eng"},
-};
-inline constexpr int kShipSeats = 20;
-// Airlock box in the ship frame, metres; the door starts open.
-inline constexpr float kAirlockBox[6] = {-2.0f, 2.0f, 9.1293f, 13.123f, -197.25f, 8.0f};
-inline constexpr VECTOR3 kEvaPoint{0, 11.212, -192.0};
-// The docking port a transfer goes through: port 0, at the airlock's aft face.
-inline constexpr VECTOR3 kCrewDockPos{0, 11.212, -197.25}, kCrewDockDir{0, 0, -1}, kCrewDockRot{0, 1, 0};
-
-void SetUpShipCrew(CrewManager& crew, OBJHANDLE vessel);
 
 // What loading the module anew gives the module-wide crew data (airlock
 // records, function table, cached add-on version). For programs that run

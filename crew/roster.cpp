@@ -213,13 +213,4 @@ const char* CrewManager::GetCrewFunctionByName(const char* name) const {
     return i < 0 ? "" : slots_[i].function;
 }
 
-void SetUpShipCrew(CrewManager& crew, OBJHANDLE vessel) {
-    crew.InitCrew(vessel);
-    const float* b = kAirlockBox;
-    crew.DefineAirlock(1, b[0], b[1], b[2], b[3], b[4], b[5]);
-    crew.SetEvaPlacement(kEvaPoint, _V(0, 0, 0));
-    crew.SetCapacity(kShipSeats);
-    for (const DefaultMember& m : kDefaultCrew) crew.AddCrewMember(m.name, m.age, m.pulse, m.weight, m.function);
-}
-
 }  // namespace crew

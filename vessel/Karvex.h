@@ -14,22 +14,27 @@
 //   what it needs of the ship (see `drive`), and brought into service in
 //   clbkSetClassCaps (setup.cpp for the managers, definition.cpp for the drive).
 // - Key rows: the subsystem exports a std::span<const KeyRow<T>> of its
-//   buffered keys (common/key_rows.h); keys.cpp lists every span in
-//   kKeyTables, which the handler walks and a test checks for overlaps.
+//   buffered keys (common/key_rows.h) over what of the ship it works on
+//   (crew::ShipCrew, cargo::ShipHold, ftl::Drive); the key handler in
+//   keys.cpp walks every span, and a test checks them for overlaps.
 // - Scenario lines: one row in kScenarioRows (scenario_state.cpp). A manager's
 //   row has no key: its reader is offered every line and says whether it took
 //   it, and its writer writes all its lines. Rows are written in table order
 //   and offered lines in table order.
-// - Per-frame work: a call at its numbered item of clbkPostStep (poststep.cpp).
+// - Per-frame work: the subsystem exports its frame steps (crew/ship_crew.h,
+//   cargo/ship_hold.h, the drive's own), and clbkPostStep (poststep.cpp)
+//   calls each at its numbered item; any other ship that carries a manager
+//   calls the same steps in the same order.
 // - Messages: the notification lines cargo_msg and crew_msg
 //   (common/notification.h), handed to the subsystem or posted by its key row.
 #pragma once
 
-#include "cargo/cargo_keys.h"
 #include "cargo/cargo_manager.h"
+#include "cargo/ship_hold.h"
 #include "common/mechanism.h"
 #include "common/notification.h"
 #include "crew/crew.h"
+#include "crew/ship_crew.h"
 #include "ftl/drive.h"
 #include "host/api.h"
 
@@ -90,8 +95,10 @@ public:
     void ApplyView();
     void ToggleInsideView();
 
-    // Crew key rows run this; a text the crew code writes goes on the crew line.
-    void RunCrewKey(crew::CrewKeyAction action);
+    // What of the ship the crew and the hold work on, for their key rows and
+    // their frame steps.
+    crew::ShipCrew CrewParts() { return {*this, crew_mgr, crew_add, crew_sel, crew_msg}; }
+    cargo::ShipHold HoldParts() { return {cargo_mgr, cargo_sel, cargo_msg}; }
 
     // Notification lines: arm the 15 s timer and return the buffer to fill.
     char* PostCargoMessage() { return cargo_msg.Post(); }

@@ -9,6 +9,7 @@
 #include "ftl/drive.h"
 #include "vessel/Karvex.h"
 #include "vessel/animations.h"
+#include "vessel/setup.h"
 #include "vessel/views.h"
 
 namespace {
@@ -371,7 +372,7 @@ void Karvex::DefineAttachments() {
 
 // Port 0 sits on the airlock's aft face: a crew transfer goes to the ship
 // docked there.
-void Karvex::DefineDock() { CreateDock(crew::kCrewDockPos, crew::kCrewDockDir, crew::kCrewDockRot); }
+void Karvex::DefineDock() { CreateDock(kCrewDockPos, kCrewDockDir, kCrewDockRot); }
 
 void Karvex::DefinePropulsion() {
     SURFHANDLE exhaust_tex = oapiRegisterExhaustTexture(kExhaustTexture);

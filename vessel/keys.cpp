@@ -3,11 +3,8 @@
 // themselves are rows: the ship's own below, each subsystem's in its folder.
 #include "vessel/keys.h"
 
-#include <array>
 #include <cstring>
-#include <utility>
 
-#include "cargo/cargo_keys.h"
 #include "common/mechanism.h"
 #include "vessel/Karvex.h"
 
@@ -33,33 +30,9 @@ constexpr KeyRow<Karvex> kShipKeys[] = {
     {OAPI_KEY_F8, KeyModifiers::kNone,        [](Karvex& k) { k.ToggleInsideView(); }},
 };
 
-constexpr KeyModifiers ToKeyModifiers(crew::CrewKeyModifiers m) {
-    return m == crew::CrewKeyModifiers::kAny ? KeyModifiers::kAny : KeyModifiers::kNone;
-}
-
-template <crew::CrewKeyAction A>
-void RunCrewAction(Karvex& k) {
-    k.RunCrewKey(A);
-}
-
-// One row per entry of the crew's own table, in its order.
-template <size_t... I>
-constexpr std::array<KeyRow<Karvex>, sizeof...(I)> MakeCrewRows(std::index_sequence<I...>) {
-    return {{{crew::kCrewKeys[I].key, ToKeyModifiers(crew::kCrewKeys[I].modifiers),
-              &RunCrewAction<crew::kCrewKeys[I].action>}...}};
-}
-constexpr auto kCrewRows = MakeCrewRows(std::make_index_sequence<std::size(crew::kCrewKeys)>());
-
 }  // namespace
 
 std::span<const KeyRow<Karvex>> ShipKeyRows() { return kShipKeys; }
-std::span<const KeyRow<Karvex>> CrewKeyRows() { return kCrewRows; }
-
-void Karvex::RunCrewKey(crew::CrewKeyAction action) {
-    char line[crew::kLineSize];
-    if (crew::RunCrewKey(action, crew_mgr, crew_add, crew_sel, GetName(), line, sizeof line))
-        crew_msg.Printf("%s", line);
-}
 
 int Karvex::clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) {
     // Codes from other modules: kstate is their data, not a keyboard state,
@@ -81,9 +54,10 @@ int Karvex::clbkConsumeBufferedKey(DWORD key, bool down, char* kstate) {
     // Every table below, in this order. A key and modifier state is in one row
     // of one table at most (checked by a test), so the order decides nothing
     // but the search time.
-    if (ConsumeKeyRow(CrewKeyRows(), *this, key, shift, ctrl)) return 1;
-    cargo::KeyTarget cargoKeys{cargo_mgr, cargo_sel, cargo_msg};
-    if (ConsumeKeyRow(cargo::CargoKeyRows(), cargoKeys, key, shift, ctrl)) return 1;
+    crew::ShipCrew crew = CrewParts();
+    if (ConsumeKeyRow(crew::CrewKeyRows(), crew, key, shift, ctrl)) return 1;
+    cargo::ShipHold hold = HoldParts();
+    if (ConsumeKeyRow(cargo::CargoKeyRows(), hold, key, shift, ctrl)) return 1;
     if (ConsumeKeyRow(ShipKeyRows(), *this, key, shift, ctrl)) return 1;
     if (ConsumeKeyRow(ftl::DriveKeyRows(), drive, key, shift, ctrl)) return 1;
     return 0;

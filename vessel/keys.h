@@ -9,6 +9,3 @@
 class Karvex;
 
 std::span<const KeyRow<Karvex>> ShipKeyRows();
-// The crew manager's keys (crew::kCrewKeys), as rows over the ship that owns
-// the roster, the dialog, the selection and the crew line.
-std::span<const KeyRow<Karvex>> CrewKeyRows();

@@ -14,12 +14,10 @@ constexpr char kManifestName[] = "KDR Manifest";  // how the add-on notices name
 }  // namespace
 
 void Karvex::clbkPostStep(double, double, double) {
-    char line[crew::kLineSize];
+    crew::ShipCrew crew = CrewParts();
 
     // 1. Crew arrivals, announced on the crew line.
-    if (const int arrival = crew_mgr.ProcessArrivals();
-        arrival > 0 && crew::FormatArrivalLine(crew_mgr, arrival, line, sizeof line))
-        crew_msg.Printf("%s", line);
+    crew::ArrivalStep(crew);
 
     // 2. Bay capture, or all approach rows dark.
     if (capture_mode == 1) {
@@ -43,9 +41,9 @@ void Karvex::clbkPostStep(double, double, double) {
 
     // 8. Door state, open only when door_status is 1: to every cargo slot,
     //    then the crew manager's airlock.
-    const int doorOpen = door_status == kMechOpen ? 1 : 0;
-    cargo_mgr.SetSlotDoorState(doorOpen, cargo::kAutoSlot);
-    crew_mgr.SetAirlockDoor(doorOpen);
+    const bool doorOpen = door_status == kMechOpen;
+    cargo::DoorStep(cargo_mgr, doorOpen);
+    crew::AirlockStep(crew, doorOpen);
 
     // 9. Door and SS panels; a mechanism at rest needs no step length.
     if (IsMoving(door_status) && StepMechanism(door_status, door_proc, kDoorRate, oapiGetSimStep()))
@@ -60,9 +58,9 @@ void Karvex::clbkPostStep(double, double, double) {
     drive.JumpSequenceStep();
 
     // 12. Add-crew dialog's per-frame turn.
-    if (crew::AddCrewDialogStep(crew_add, crew_mgr, 0, line, sizeof line)) crew_msg.Printf("%s", line);
+    crew::DialogStep(crew);
 
     // 13. Add-on notices: the cargo manager's, then the crew manager's.
-    cargo_mgr.UpdateNotices(kManifestName);
-    crew_mgr.UpdateCrewNotices(kManifestName);
+    cargo::NoticeStep(cargo_mgr, kManifestName);
+    crew::NoticeStep(crew, kManifestName);
 }

@@ -1,5 +1,5 @@
-// A small ship class that owns a cargo hold and wires it the way the Karvex
-// does (set-up calls, scenario lines, per-frame door state and notices, new
+// A small ship class that owns a cargo hold and joins it the way the Karvex
+// does (the ship's set-up values, scenario lines, the hold's frame steps, new
 // visuals), over one of the cargo test roots.
 #pragma once
 
@@ -14,8 +14,10 @@
 
 #include "addons/addons.h"
 #include "cargo/cargo_manager.h"
+#include "cargo/ship_hold.h"
 #include "core/simulator.h"
 #include "support/alloc_counter.h"
+#include "vessel/setup.h"
 
 namespace cargotest {
 
@@ -34,13 +36,8 @@ public:
     static inline bool countAllocations = false;
     static inline uint64_t postStepAllocations = 0;
 
-    // The ship's slot grid: side 0 or 1, rows 0..3, columns 0..4.
-    static VECTOR3 SlotPosition(int s) {
-        static constexpr double kX[5] = {-9.4601, -7.8834, -6.3067, -4.6315, -3.0548};
-        static constexpr double kZ[4] = {-174.31, -175.94, -177.57, -179.09};
-        const int side = s / 20, row = (s % 20) / 5, column = s % 5;
-        return _V(side == 0 ? kX[column] : -kX[column], 9.5488, kZ[row]);
-    }
+    // Where the ship puts slot s.
+    static VECTOR3 SlotPosition(int s) { return kCargoSlots[s].position; }
 
     void clbkSetClassCaps(FILEHANDLE) override {
         switch (setUp) {
@@ -57,10 +54,7 @@ public:
                 declareAll();
                 break;
         }
-        hold.SetReleaseVelocity(0.01);
-        hold.SetMaxCargoMass(500000);
-        hold.SetGrappleRange(250);
-        hold.SetReleasePosition(_V(0, 0, -210));
+        SetShipHoldSettings(hold);
         SetEmptyMass(kShipEmptyMass);
     }
     void clbkLoadStateEx(FILEHANDLE scn, void* status) override {
@@ -74,18 +68,18 @@ public:
     }
     void clbkPostStep(double, double, double) override {
         const uint64_t before = testsupport::allocationCount();
-        hold.SetSlotDoorState(doorOpen, cargo::kAutoSlot);
-        hold.UpdateNotices("KDR Manifest");
+        cargo::DoorStep(hold, doorOpen);
+        cargo::NoticeStep(hold, "KDR Manifest");
         if (countAllocations) postStepAllocations += testsupport::allocationCount() - before;
     }
     void clbkVisualCreated(VISHANDLE vis, int) override { hold.OnVisualCreated(vis); }
 
     CargoManager hold;
-    int doorOpen = 1;
+    bool doorOpen = true;
 
 private:
     void declareAll() {
-        for (int s = 0; s < cargo::kSlotCount; ++s) hold.DeclareCargoSlot(s, SlotPosition(s), slotRotation[s]);
+        for (const CargoSlotRow& row : kCargoSlots) hold.DeclareCargoSlot(row.slot, row.position, slotRotation[row.slot]);
     }
 };
 

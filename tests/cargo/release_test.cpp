@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cargo/cargo_fixture.h"
-#include "cargo/cargo_keys.h"
+#include "cargo/ship_hold.h"
 
 namespace cargotest {
 namespace {
@@ -161,7 +161,7 @@ TEST(CargoKeys, RowsAndTexts) {
     for (const KeyCase& k : keys) {
         CargoManager hold;
         NotificationLine<cargo::kLineSize> line{};
-        cargo::KeyTarget target{hold, cargo::kAutoSlot, line};
+        cargo::ShipHold target{hold, cargo::kAutoSlot, line};
         const bool consumed = ConsumeKeyRow(cargo::CargoKeyRows(), target, k.key, k.shift, k.ctrl);
         EXPECT_EQ(consumed, k.text != nullptr) << k.key << k.shift << k.ctrl;
         EXPECT_STREQ(line.text, k.text ? k.text : "") << k.key << k.shift << k.ctrl;

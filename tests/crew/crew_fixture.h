@@ -1,7 +1,8 @@
-// A small ship class of the tests that owns a CrewManager and calls it the way
-// the Karvex does: the crew set-up in class set-up, the crew lines in its
-// scenario block, arrivals first and door, dialog and notices later in every
-// post-step. Each test runs over the bundled root with a fresh writable layer.
+// A small ship class of the tests that owns a CrewManager and joins it the
+// way the Karvex does: the ship's crew set-up in class set-up, the crew lines
+// in its scenario block, the crew's frame steps in every post-step and its key
+// rows for keys. Each test runs over the bundled root with a fresh writable
+// layer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include "addons/addons.h"
 #include "core/simulator.h"
 #include "crew/crew.h"
+#include "crew/ship_crew.h"
+#include "vessel/setup.h"
 
 namespace crewtest {
 
@@ -22,9 +25,9 @@ public:
     CrewShip(OBJHANDLE h, int fmodel) : VESSEL2(h, fmodel) {}
     void clbkSetClassCaps(FILEHANDLE) override {
         SetSize(50);
-        crew::SetUpShipCrew(crew, GetHandle());
+        SetUpShipCrew(crew, GetHandle());
         SetEmptyMass(100000);
-        CreateDock(crew::kCrewDockPos, crew::kCrewDockDir, crew::kCrewDockRot);
+        CreateDock(kCrewDockPos, kCrewDockDir, kCrewDockRot);
     }
     void clbkLoadStateEx(FILEHANDLE scn, void* status) override {
         char* text = nullptr;
@@ -36,18 +39,27 @@ public:
         crew.SaveCrewState(scn);
     }
     void clbkPostStep(double, double, double) override {
-        if (crew::FormatArrivalLine(crew, crew.ProcessArrivals(), line, sizeof line)) ++posts;
-        crew.SetAirlockDoor(door);
-        if (crew::AddCrewDialogStep(dialog, crew, 0, line, sizeof line)) ++posts;
-        crew.UpdateCrewNotices("KDR Manifest");
+        crew::ShipCrew c = parts();
+        crew::ArrivalStep(c);
+        crew::AirlockStep(c, door);
+        crew::DialogStep(c);
+        crew::NoticeStep(c, "KDR Manifest");
     }
     void clbkDrawHUD(int, const HUDPAINTSPEC*, HDC) override {}
 
+    // A buffered key press with the given modifiers, through the crew's key
+    // rows; true when a row took it.
+    bool press(DWORD key, bool shift = false, bool ctrl = false) {
+        crew::ShipCrew c = parts();
+        return ConsumeKeyRow(crew::CrewKeyRows(), c, key, shift, ctrl);
+    }
+    crew::ShipCrew parts() { return {*this, crew, dialog, selected, line}; }
+
     crew::CrewManager crew;
     crew::CrewAddDialog dialog{};
-    int door = 1;
-    char line[260] = {};
-    int posts = 0;
+    int selected = 0;
+    bool door = true;
+    NotificationLine<crew::kLineSize> line{};
 };
 
 // The four default members as the ship saves them.

@@ -27,9 +27,7 @@ TEST_F(CrewTest, DialogAddsMemberFromThreeAnswers) {
         SCOPED_TRACE(c.name);
         loadShip();
         CrewShip* k = ship();
-        int sel = 0;
-        char line[260];
-        crew::RunCrewKey(crew::CrewKeyAction::kAddCrew, k->crew, k->dialog, sel, "K1", line, sizeof line);
+        ASSERT_TRUE(k->press(OAPI_KEY_M));
         frames(1);
         ASSERT_EQ(sim_->inputBoxTitle(), "Enter new crew's name (or escape)");
         // One and 39 characters are refused: the box stays open on the same prompt.
@@ -47,7 +45,7 @@ TEST_F(CrewTest, DialogAddsMemberFromThreeAnswers) {
         ASSERT_EQ(sim_->inputBoxTitle(), "Enter function (Capt,Sec,Vip,Sci,Doc,Tech,Crew,Pax)");
         ASSERT_TRUE(sim_->answerInputBox(c.function));
         frames(1);
-        EXPECT_STREQ(k->line, c.line);
+        EXPECT_STREQ(k->line.text, c.line);
         ASSERT_EQ(k->crew.GetCrewCount(), 5);
         EXPECT_STREQ(k->crew.GetCrewName(4), c.storedName);
         EXPECT_EQ(k->crew.GetCrewAge(4), c.storedAge);
@@ -59,13 +57,13 @@ TEST_F(CrewTest, DialogWithFullRosterSaysSo) {
     loadShip();
     CrewShip* k = ship();
     while (k->crew.GetCrewCount() < 20) k->crew.AddCrewMember("Extra", 30, 70, 70);
-    crew::AddCrewDialogStep(k->dialog, k->crew, 1, k->line, sizeof k->line);
+    ASSERT_TRUE(k->press(OAPI_KEY_M));
     for (const char* answer : {"Jo", "33", "Doc"}) {
         frames(1);
         ASSERT_TRUE(sim_->answerInputBox(answer));
     }
     frames(1);
-    EXPECT_STREQ(k->line, "ERROR: Crew not added (vessel full?)");
+    EXPECT_STREQ(k->line.text, "ERROR: Crew not added (vessel full?)");
     EXPECT_EQ(k->crew.GetCrewCount(), 20);
 }
 

@@ -34,10 +34,8 @@ VECTOR3 localOf(sim::Simulator& s, const std::string& ship, const std::string& o
 TEST_F(CrewTest, EvaPutsMemberOutsideAndRecordsHim) {
     loadShip();
     CrewShip* k = ship();
-    int sel = 0;
-    char line[260];
-    ASSERT_TRUE(crew::RunCrewKey(crew::CrewKeyAction::kEva, k->crew, k->dialog, sel, "K1", line, sizeof line));
-    EXPECT_STREQ(line, "EVA OK - Marek left the ship");
+    ASSERT_TRUE(k->press(OAPI_KEY_E));
+    EXPECT_STREQ(k->line.text, "EVA OK - Marek left the ship");
     const sim::VesselView* v = sim_->vessel("UMmu_Capt-Marek");
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->className, "UMmu");
@@ -146,7 +144,7 @@ TEST_F(CrewTest, DockedShipRefusalsAndTransfer) {
     frames(25);  // more than a quarter second at 0.05 s per frame, from any start of the scan timer
     CrewShip* b = ship("Second Ship");
     EXPECT_EQ(b->crew.GetCrewCount(), 5);
-    EXPECT_STREQ(b->line, "Doc \"Voss\" aged 41 was transfered to our ship");
+    EXPECT_STREQ(b->line.text, "Doc \"Voss\" aged 41 was transfered to our ship");
     EXPECT_EQ(sim_->vessel("UMmuTSecond_Ship"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
     EXPECT_EQ(sim_->focusName(), "K1");
@@ -178,7 +176,7 @@ TEST_F(CrewTest, CrewVesselInAirlockComesAboard) {
         EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss") == nullptr, c.taken);
         EXPECT_EQ(k->crew.GetCrewAgeByName("Voss") == 41, c.taken);
         if (!c.taken) continue;
-        EXPECT_STREQ(k->line, "Doc \"Voss\" aged 41 entered into our ship");
+        EXPECT_STREQ(k->line.text, "Doc \"Voss\" aged 41 entered into our ship");
         EXPECT_STREQ(k->crew.GetCrewFunctionByName("voss"), "Doc");
         EXPECT_EQ(sim_->focusName(), "K1");
     }
@@ -311,7 +309,7 @@ TEST_F(CrewTest, ReceivedNamesAreBoundedAndChecked) {
         frames(25);
         EXPECT_EQ(sim_->vessel("UMmuTK1"), nullptr);
         EXPECT_EQ(k->crew.GetCrewCount(), c.count);
-        EXPECT_STREQ(k->line, c.line);
+        EXPECT_STREQ(k->line.text, c.line);
         if (c.stored) {
             EXPECT_STREQ(k->crew.GetCrewName(3), c.stored);
         }
@@ -348,18 +346,14 @@ TEST_F(CrewTest, PerFrameCrewWorkAllocatesNothing) {
     CrewShip* k = ship();
     frames(2);
     sim_->setStep(0.3);  // every frame's scan is due
-    int sel = 0;
-    char line[260];
     const uint64_t before = testsupport::allocationCount();
     for (int i = 0; i < 4; ++i) {
-        k->crew.ProcessArrivals();
-        k->crew.SetAirlockDoor(i % 2);
-        k->crew.UpdateCrewNotices("KDR Manifest");
-        for (crew::CrewKeyAction a : {crew::CrewKeyAction::kSelectNext, crew::CrewKeyAction::kSelectPrevious,
-                                      crew::CrewKeyAction::kAirlock, crew::CrewKeyAction::kReport,
-                                      crew::CrewKeyAction::kAddCrew})
-            crew::RunCrewKey(a, k->crew, k->dialog, sel, "K1", line, sizeof line);
+        k->door = i % 2 == 1;
+        k->clbkPostStep(0, 0, 0);
+        for (DWORD key : {OAPI_KEY_1, OAPI_KEY_2, OAPI_KEY_A, OAPI_KEY_S}) k->press(key);
     }
+    // Last, as the prompt it asks for is the host's to open.
+    k->press(OAPI_KEY_M);
     EXPECT_EQ(testsupport::allocationCount() - before, 0u);
 }
 

@@ -13,6 +13,7 @@
 
 #include "addons/addons.h"
 #include "vessel/Karvex.h"
+#include "vessel/setup.h"
 
 namespace fuzz {
 
@@ -101,8 +102,8 @@ void FuzzShip::clbkSetClassCaps(FILEHANDLE) {
     for (int s = 0; s < cargo::kSlotCount; ++s) hold.DeclareCargoSlot(s, slotPosition(s), _V(0, 0, 0));
     hold.SetGrappleRange(250);
     hold.SetReleasePosition(_V(0, 0, -210));
-    crew::SetUpShipCrew(crew, GetHandle());
-    CreateDock(crew::kCrewDockPos, crew::kCrewDockDir, crew::kCrewDockRot);
+    SetUpShipCrew(crew, GetHandle());
+    CreateDock(kCrewDockPos, kCrewDockDir, kCrewDockRot);
 }
 
 void FuzzShip::clbkLoadStateEx(FILEHANDLE scn, void* status) {
@@ -117,12 +118,15 @@ void FuzzShip::clbkSaveState(FILEHANDLE scn) {
     crew.SaveCrewState(scn);
 }
 
+// The ship's frame steps in the Karvex's order, with its door always open.
 void FuzzShip::clbkPostStep(double, double, double) {
-    crew::FormatArrivalLine(crew, crew.ProcessArrivals(), line, sizeof line);
-    hold.SetSlotDoorState(1, cargo::kAutoSlot);
-    crew.SetAirlockDoor(1);
-    crew.UpdateCrewNotices("KDR Manifest");
-    hold.UpdateNotices("KDR Manifest");
+    crew::ShipCrew c{*this, crew, dialog, selected, line};
+    crew::ArrivalStep(c);
+    cargo::DoorStep(hold, true);
+    crew::AirlockStep(c, true);
+    crew::DialogStep(c);
+    cargo::NoticeStep(hold, "KDR Manifest");
+    crew::NoticeStep(c, "KDR Manifest");
 }
 
 FuzzShip* fuzzShip(const sim::Simulator& s, const std::string& name) {

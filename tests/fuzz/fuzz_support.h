@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "cargo/cargo_manager.h"
+#include "cargo/ship_hold.h"
 #include "core/simulator.h"
 #include "crew/crew.h"
+#include "crew/ship_crew.h"
 
 namespace fuzz {
 
@@ -55,7 +57,9 @@ public:
 
     crew::CrewManager crew;
     CargoManager hold;
-    char line[260] = {};
+    crew::CrewAddDialog dialog{};
+    int selected = 0;
+    NotificationLine<crew::kLineSize> line{};
 };
 FuzzShip* fuzzShip(const sim::Simulator& s, const std::string& name);
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cargo/cargo_keys.h"
+#include "cargo/ship_hold.h"
 #include "support/alloc_counter.h"
 #include "support/karvex_fixture.h"
 #include "vessel/keys.h"
@@ -380,10 +380,10 @@ TEST(KeyRows, NoKeyAndModifierStateIsInTwoRows) {
         KeyModifiers modifiers;
     };
     std::vector<Entry> rows;
-    for (const KeyRow<Karvex>& r : CrewKeyRows()) rows.push_back({"crew", r.key, r.modifiers});
+    for (const KeyRow<crew::ShipCrew>& r : crew::CrewKeyRows()) rows.push_back({"crew", r.key, r.modifiers});
     for (const KeyRow<Karvex>& r : ShipKeyRows()) rows.push_back({"ship", r.key, r.modifiers});
     for (const KeyRow<ftl::Drive>& r : ftl::DriveKeyRows()) rows.push_back({"drive", r.key, r.modifiers});
-    for (const KeyRow<cargo::KeyTarget>& r : cargo::CargoKeyRows()) rows.push_back({"cargo", r.key, r.modifiers});
+    for (const KeyRow<cargo::ShipHold>& r : cargo::CargoKeyRows()) rows.push_back({"cargo", r.key, r.modifiers});
     ASSERT_EQ(rows.size(), 25u) << "M, E, 1, 2, A, any S, 3, Shift+3, 4, 5, Shift+5, G, Shift+G, J, K, Ctrl+B, F8, "
                                    "Ctrl+F8, Ctrl+F11, Ctrl+F12, 9, Shift+9, C, Shift+C, 8";
     for (size_t a = 0; a < rows.size(); ++a) {

@@ -1,5 +1,6 @@
-// Results of the cargo keys turned into the texts of the cargo line.
-#include "cargo/cargo_keys.h"
+// The cargo keys and the texts of their results on the cargo line, and the
+// hold's share of the ship's frame.
+#include "cargo/ship_hold.h"
 
 #include <cstdio>
 
@@ -29,12 +30,12 @@ constexpr char kSelectedFormat[] = "%s - selected";
 constexpr char kReportFormat[] = "%i cargos aboard. Total cargos weight: %.0fkg";
 
 template <Command C>
-void Post(KeyTarget& t) {
+void Post(ShipHold& t) {
     RunCargoCommand(t.hold, C, t.slot, t.line.Post(), NotificationLine<kLineSize>::kSize);
 }
 
 // Every cargo key posts its result on the cargo line.
-constexpr KeyRow<KeyTarget> kCargoKeys[] = {
+constexpr KeyRow<ShipHold> kCargoKeys[] = {
     // key          modifiers                    action
     {OAPI_KEY_9,   KeyModifiers::kNone,         Post<Command::kSelectNext>},
     {OAPI_KEY_9,   KeyModifiers::kShiftNoCtrl,  Post<Command::kAddSelected>},
@@ -45,7 +46,11 @@ constexpr KeyRow<KeyTarget> kCargoKeys[] = {
 
 }  // namespace
 
-std::span<const KeyRow<KeyTarget>> CargoKeyRows() { return kCargoKeys; }
+std::span<const KeyRow<ShipHold>> CargoKeyRows() { return kCargoKeys; }
+
+void DoorStep(CargoManager& hold, bool doorOpen) { hold.SetSlotDoorState(doorOpen ? 1 : 0, kAutoSlot); }
+
+void NoticeStep(CargoManager& hold, const char* displayName) { hold.UpdateNotices(displayName); }
 
 const char* GrappleText(int code) {
     return TextForResult(kGrappleTexts, code, kGrappleOther);
