@@ -127,11 +127,10 @@ TEST_F(CrewTest, EvaMiscErrorHasItsText) {
     loadShip();
     CrewShip* k = ship();
     sim_->failNextCreate();
-    int sel = 1;
-    char line[260] = "";
-    ASSERT_TRUE(crew::RunCrewKey(crew::CrewKeyAction::kEva, k->crew, k->dialog, sel, "K1", line, sizeof line));
-    EXPECT_STREQ(line, "Misc error with UMMU install it again");
-    EXPECT_EQ(sel, 1);
+    k->selected = 1;
+    ASSERT_TRUE(k->press(OAPI_KEY_E));
+    EXPECT_STREQ(k->line.text, "Misc error with UMMU install it again");
+    EXPECT_EQ(k->selected, 1);
     EXPECT_EQ(k->crew.GetCrewAgeByName("Voss"), 41);
 }
 
@@ -140,12 +139,10 @@ TEST_F(CrewTest, EvaMiscErrorHasItsText) {
 TEST_F(CrewTest, SelectingPastTheLastMemberKeepsTheSelectionAndSaysWho) {
     loadShip();
     CrewShip* k = ship();
-    int sel = 3;
-    char line[260] = "";
-    ASSERT_TRUE(
-        crew::RunCrewKey(crew::CrewKeyAction::kSelectNext, k->crew, k->dialog, sel, "K1", line, sizeof line));
-    EXPECT_EQ(sel, 3);
-    EXPECT_STREQ(line, "Slot 3 Eng \"Tam\" aged 25 Selected for EVA or Transfer, please press \"E\" to EVA");
+    k->selected = 3;
+    ASSERT_TRUE(k->press(OAPI_KEY_1));
+    EXPECT_EQ(k->selected, 3);
+    EXPECT_STREQ(k->line.text, "Slot 3 Eng \"Tam\" aged 25 Selected for EVA or Transfer, please press \"E\" to EVA");
 }
 
 // ---- Set-up and roster refusals -----------------------------------------------
@@ -311,7 +308,7 @@ TEST_F(CrewTest, TypedAgeBelowFiveIsRaisedToFive) {
         SCOPED_TRACE(c.typed);
         loadShip();
         CrewShip* k = ship();
-        crew::AddCrewDialogStep(k->dialog, k->crew, 1, k->line, sizeof k->line);
+        ASSERT_TRUE(k->press(OAPI_KEY_M));
         for (const char* answer : {"Jo", c.typed, "Doc"}) {
             frames(1);
             ASSERT_TRUE(sim_->answerInputBox(answer));
@@ -319,7 +316,7 @@ TEST_F(CrewTest, TypedAgeBelowFiveIsRaisedToFive) {
         frames(1);
         ASSERT_EQ(k->crew.GetCrewCount(), 5);
         EXPECT_EQ(k->crew.GetCrewAge(4), c.age);
-        EXPECT_EQ(std::string(k->line), "Crew \"Jo\" aged " + std::to_string(c.age) + " added to vessel");
+        EXPECT_EQ(std::string(k->line.text), "Crew \"Jo\" aged " + std::to_string(c.age) + " added to vessel");
     }
 }
 
