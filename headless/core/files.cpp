@@ -17,6 +17,7 @@
 #include "core/paths.h"
 #include "core/simulator.h"
 #include "core/text.h"
+#include "core/current_world.h"
 #include "core/world.h"
 
 namespace fs = std::filesystem;
@@ -212,7 +213,7 @@ FILE* World::openFile(const std::string& relative, const char* mode) {
     if (mode == nullptr || sim::isRefusedPath(relative)) return nullptr;
     const std::string fopenMode = hostMode(mode);
     if (fopenMode.empty()) return nullptr;
-    if (openWillFail(relative)) return nullptr;
+    if (faults.openWillFail(relative)) return nullptr;
 
     const Options& o = options;
     const bool writes = fopenMode[0] != 'r' || fopenMode.size() > 1;

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "core/physics.h"
+#include "core/scenario.h"
+#include "core/current_world.h"
 #include "core/world.h"
 #include "host/files.h"
 
@@ -50,7 +52,6 @@ const PropellantView* propellant(PROPELLANT_HANDLE ph, const char* where) {
     World& w = hostImpl(where);
     if (VesselRec* v = w.slotOf(ph)) {
         if (const int i = elementIndex(*v, ph, Kind::Propellant, v->view.propellants.size()); i >= 0) [[likely]] {
-            noteTouch(*v, &v->view.propellants[static_cast<size_t>(i)].mass);
             return &v->view.propellants[static_cast<size_t>(i)];
         }
     }
@@ -126,7 +127,7 @@ MESHHANDLE loadMesh(const char* fname, bool global, const char* where) {
 // The HUD context is valid only while the HUD callback runs.
 World* hudContext(HDC hdc, const char* where) {
     World& w = hostImpl(where);
-    if (!w.hudOpen) {
+    if (!w.hud.open) {
         w.violation(std::string(where) + ": drawing on the HUD outside clbkDrawHUD");
         return nullptr;
     }
@@ -141,7 +142,8 @@ World* hudContext(HDC hdc, const char* where) {
 
 MESHHANDLE World::loadMesh(const std::string& name, bool global) {
     const std::string key = lowerCase(name);
-    if (std::find(failedMeshes.begin(), failedMeshes.end(), key) != failedMeshes.end()) return nullptr;
+    if (faults.meshFails(key)) return nullptr;
+    std::vector<MeshTemplate>& meshes = registry.meshes;
     if (global) {
         for (size_t i = 0; i < meshes.size(); ++i)
             if (lowerCase(meshes[i].name) == key) return makeHandle<MESHHANDLE>(Kind::Mesh, 1, 0, static_cast<uint32_t>(i));
@@ -154,24 +156,12 @@ MESHHANDLE World::loadMesh(const std::string& name, bool global) {
 
 // ---- World: vessels ----------------------------------------------------------------
 
-DWORD oapiGetVesselCount() { return static_cast<DWORD>(hostImpl("oapiGetVesselCount").list.size()); }
+DWORD oapiGetVesselCount() { return static_cast<DWORD>(hostImpl("oapiGetVesselCount").vessels.list.size()); }
 
 OBJHANDLE oapiGetVesselByIndex(int index) {
     World& w = hostImpl("oapiGetVesselByIndex");
-    if (index < 0 || static_cast<size_t>(index) >= w.list.size()) return nullptr;
-    // A module walking the list by index (a search for the nearest craft)
-    // reads each vessel's head, its third line and its object next: asked for
-    // a few vessels ahead, they arrive while the search works on this one.
-    constexpr size_t kRecordAhead = 8, kObjectAhead = 4;
-    const size_t i = static_cast<size_t>(index);
-    if (i + kRecordAhead < w.list.size()) {
-        const VesselRec* ahead = w.list[i + kRecordAhead];
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(&ahead->view.handle);
-    }
-    if (i + kObjectAhead < w.list.size()) __builtin_prefetch(w.list[i + kObjectAhead]->view.iface);
-    // Made from the record's head, which the search goes on to read anyway.
-    return w.handleOf(*w.list[i]);
+    if (index < 0 || static_cast<size_t>(index) >= w.vessels.list.size()) return nullptr;
+    return w.handleOf(*w.vessels.list[static_cast<size_t>(index)]);
 }
 
 OBJHANDLE oapiGetVesselByName(const char* name) {
@@ -270,19 +260,19 @@ OBJHANDLE oapiSetFocusObject(OBJHANDLE hVessel) {
     World& w = hostImpl("oapiSetFocusObject");
     VesselRec* v = w.vesselOf(hVessel, "oapiSetFocusObject");
     if (v == nullptr) return nullptr;
-    const OBJHANDLE previous = w.findVessel(w.focus) ? w.focus : nullptr;
-    w.focus = hVessel;
+    const OBJHANDLE previous = w.findVessel(w.vessels.focus) ? w.vessels.focus : nullptr;
+    w.vessels.focus = hVessel;
     return previous;
 }
 
 OBJHANDLE oapiGetFocusObject() {
     World& w = hostImpl("oapiGetFocusObject");
-    return w.findVessel(w.focus) ? w.focus : nullptr;
+    return w.findVessel(w.vessels.focus) ? w.vessels.focus : nullptr;
 }
 
 VESSEL* oapiGetFocusInterface() {
     World& w = hostImpl("oapiGetFocusInterface");
-    VesselRec* v = w.findVessel(w.focus);
+    VesselRec* v = w.findVessel(w.vessels.focus);
     return v ? v->view.iface : nullptr;
 }
 
@@ -376,36 +366,36 @@ SURFHANDLE oapiRegisterExhaustTexture(const char* name) {
         w.violation("oapiRegisterExhaustTexture: null name");
         return nullptr;
     }
-    for (size_t i = 0; i < w.textures.size(); ++i)
-        if (equalsNoCase(w.textures[i], name)) return makeHandle<SURFHANDLE>(Kind::Surface, 1, 0, static_cast<uint32_t>(i));
+    for (size_t i = 0; i < w.registry.textures.size(); ++i)
+        if (equalsNoCase(w.registry.textures[i], name)) return makeHandle<SURFHANDLE>(Kind::Surface, 1, 0, static_cast<uint32_t>(i));
     const std::string path = std::string("Textures\\") + name + ".dds";
     FILE* f = w.openFile(path, "rb");
     if (f == nullptr) return nullptr;
     std::fclose(f);
-    if (w.textures.size() >= kMaxIndex) return nullptr;
-    w.textures.push_back(name);
-    return makeHandle<SURFHANDLE>(Kind::Surface, 1, 0, static_cast<uint32_t>(w.textures.size() - 1));
+    if (w.registry.textures.size() >= kMaxIndex) return nullptr;
+    w.registry.textures.push_back(name);
+    return makeHandle<SURFHANDLE>(Kind::Surface, 1, 0, static_cast<uint32_t>(w.registry.textures.size() - 1));
 }
 
 void oapiDestroySurface(SURFHANDLE surf) {
     World& w = hostImpl("oapiDestroySurface");
     const HandleParts p = decodeHandle(surf);
-    if (p.kind != Kind::Surface || p.index >= w.textures.size())
+    if (p.kind != Kind::Surface || p.index >= w.registry.textures.size())
         w.violation("oapiDestroySurface: not a surface handle");
     // Textures stay registered for the simulator's life: exhausts keep using them.
 }
 
 // ---- Clock and chance -------------------------------------------------------------------
 
-double oapiGetSimTime() { return hostImpl("oapiGetSimTime").simTime; }
-double oapiGetSimStep() { return hostImpl("oapiGetSimStep").lastStep; }
-double oapiGetSysTime() { return hostImpl("oapiGetSysTime").sysTime; }
-double oapiGetSimMJD() { return hostImpl("oapiGetSimMJD").mjd; }
-double oapiRand() { return hostImpl("oapiRand").rand(); }
+double oapiGetSimTime() { return hostImpl("oapiGetSimTime").clock.simTime; }
+double oapiGetSimStep() { return hostImpl("oapiGetSimStep").clock.lastStep; }
+double oapiGetSysTime() { return hostImpl("oapiGetSysTime").clock.sysTime; }
+double oapiGetSimMJD() { return hostImpl("oapiGetSimMJD").clock.mjd; }
+double oapiRand() { return hostImpl("oapiRand").clock.rand(); }
 
 // ---- User interface ---------------------------------------------------------------------
 
-char* oapiDebugString() { return hostImpl("oapiDebugString").debug; }
+char* oapiDebugString() { return hostImpl("oapiDebugString").hud.debug; }
 
 void oapiOpenInputBox(const char* title, InputBoxClbk Clbk, const char*, int, void* usrdata) {
     World& w = hostImpl("oapiOpenInputBox");
@@ -413,11 +403,7 @@ void oapiOpenInputBox(const char* title, InputBoxClbk Clbk, const char*, int, vo
         w.violation("oapiOpenInputBox: null callback");
         return;
     }
-    // One box at a time: a new one replaces a box still open.
-    w.boxOpen = true;
-    w.boxTitle = title ? title : "";
-    w.boxClbk = Clbk;
-    w.boxUser = usrdata;
+    w.input.openBox(title, Clbk, usrdata);
 }
 
 DWORD oapiGetColour(DWORD red, DWORD green, DWORD blue) {
@@ -425,14 +411,14 @@ DWORD oapiGetColour(DWORD red, DWORD green, DWORD blue) {
     return RGB(std::min(red, kMax), std::min(green, kMax), std::min(blue, kMax));
 }
 
-double oapiCameraAperture() { return hostImpl("oapiCameraAperture").aperture; }
+double oapiCameraAperture() { return hostImpl("oapiCameraAperture").input.aperture; }
 void oapiCameraSetAperture(double aperture) {
     World& w = hostImpl("oapiCameraSetAperture");
-    if (std::isfinite(aperture) && aperture > 0) w.aperture = aperture;
+    if (std::isfinite(aperture) && aperture > 0) w.input.aperture = aperture;
 }
 bool oapiCameraInternal() {
     World& w = hostImpl("oapiCameraInternal");
-    return w.cameraInternal && w.findVessel(w.focus) != nullptr;
+    return w.input.cameraInternal && w.findVessel(w.vessels.focus) != nullptr;
 }
 
 // ---- HUD device context -------------------------------------------------------------
@@ -440,7 +426,7 @@ bool oapiCameraInternal() {
 BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm) {
     World* w = hudContext(hdc, "GetTextMetricsA");
     if (w == nullptr || tm == nullptr) return 0;
-    const int32_t h = hudFontHeight(w->hud.H);
+    const int32_t h = hudFontHeight(w->hud.record.H);
     *tm = TEXTMETRICA{};
     tm->tmHeight = h;
     tm->tmAscent = h * 4 / 5;
@@ -457,45 +443,45 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* text, int len) {
         w->violation("TextOutA: null text or negative length");
         return 0;
     }
-    // Reuse the records of the last draw so that a steady HUD allocates nothing.
-    std::vector<HudText>& texts = w->hud.texts;
-    if (w->hudTextsUsed == texts.size() && !w->hudSpareTexts.empty()) {
-        texts.push_back(std::move(w->hudSpareTexts.back()));
-        w->hudSpareTexts.pop_back();
-    }
-    if (w->hudTextsUsed < texts.size()) {
-        HudText& t = texts[w->hudTextsUsed];
-        t.x = x;
-        t.y = y;
-        t.colour = w->hudColour;
-        t.text.assign(text, static_cast<size_t>(len));
-    } else {
-        // Room for any HUD line, so that a text that grows by a digit later
-        // (a clock, a distance) does not allocate in the middle of a flight.
-        constexpr size_t kHudTextRoom = 128;
-        std::string s;
-        s.reserve(std::max(kHudTextRoom, static_cast<size_t>(len)));
-        s.assign(text, static_cast<size_t>(len));
-        texts.push_back(HudText{x, y, w->hudColour, std::move(s)});
-        // The spares must be able to take every record back when a later draw
-        // has fewer texts, without growing then.
-        w->hudSpareTexts.reserve(texts.size() + w->hudSpareTexts.size());
-    }
-    ++w->hudTextsUsed;
+    w->hud.text(x, y, text, len);
     return 1;
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF colour) {
     World* w = hudContext(hdc, "SetTextColor");
     if (w == nullptr) return 0;
-    const COLORREF previous = w->hudColour;
-    w->hudColour = colour;
+    const COLORREF previous = w->hud.colour;
+    w->hud.colour = colour;
     return previous;
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
     World* w = hudContext(hdc, "SetPixel");
     if (w == nullptr) return 0;
-    w->hud.pixels.push_back(HudPixel{x, y, colour});
+    w->hud.record.pixels.push_back(HudPixel{x, y, colour});
     return colour;
+}
+
+// ---- Scenario line reader and writer ----------------------------------------------------
+
+bool oapiReadScenario_nextline(FILEHANDLE scn, char*& line) {
+    World& w = hostImpl("oapiReadScenario_nextline");
+    if (!w.scenario.readerOpen || scn != readerHandle()) {
+        w.violation("oapiReadScenario_nextline: not the scenario block being read");
+        return false;
+    }
+    return w.scenario.nextLine(line);
+}
+
+void oapiWriteScenario_string(FILEHANDLE scn, const char* item, const char* string) {
+    World& w = hostImpl("oapiWriteScenario_string");
+    if (!w.scenario.writerOpen || scn != writerHandle() || w.scenario.out == nullptr) {
+        w.violation("oapiWriteScenario_string: not the scenario block being written");
+        return;
+    }
+    if (item == nullptr) {
+        w.violation("oapiWriteScenario_string: null item");
+        return;
+    }
+    w.scenario.writeItem(item, string);
 }

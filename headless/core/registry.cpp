@@ -52,30 +52,30 @@ std::string findModuleFile(const std::string& folder, const std::string& name) {
 }  // namespace
 
 void World::registerClass(const std::string& className, OVC_INIT init, OVC_EXIT exit) {
-    for (ClassEntry& c : classes) {
+    for (ClassEntry& c : registry.classes) {
         if (equalsNoCase(c.name, className)) {
             c.init = init;
             c.exit = exit;
             return;
         }
     }
-    classes.push_back(ClassEntry{className, false, init, exit});
+    registry.classes.push_back(ClassEntry{className, false, init, exit});
 }
 
 void World::registerBuiltin(const std::string& nameOrPrefix, bool isPrefix, OVC_INIT init, OVC_EXIT exit) {
-    builtins.push_back(ClassEntry{nameOrPrefix, isPrefix, init, exit});
+    registry.builtins.push_back(ClassEntry{nameOrPrefix, isPrefix, init, exit});
 }
 
 bool World::resolveClass(const std::string& className, OVC_INIT& init, OVC_EXIT& exit, std::string& cfgPath,
                          std::string* error) {
-    for (const ClassEntry& c : classes) {
+    for (const ClassEntry& c : registry.classes) {
         if (equalsNoCase(c.name, className)) {
             init = c.init;
             exit = c.exit;
             return true;
         }
     }
-    for (const ClassEntry& c : builtins) {
+    for (const ClassEntry& c : registry.builtins) {
         if (c.isPrefix ? startsWithNoCase(className, c.name) : equalsNoCase(c.name, className)) {
             init = c.init;
             exit = c.exit;
@@ -102,7 +102,7 @@ bool World::resolveClass(const std::string& className, OVC_INIT& init, OVC_EXIT&
     if (!isModuleNameSafe(module)) return fail("class \"" + className + "\": missing or unusable Module line");
 
     const std::string key = lowerCase(module);
-    for (const ModuleEntry& m : modules) {
+    for (const ModuleEntry& m : registry.modules) {
         if (m.name == key) {
             init = m.init;
             exit = m.exit;
@@ -131,16 +131,16 @@ bool World::resolveClass(const std::string& className, OVC_INIT& init, OVC_EXIT&
         dlclose(lib);
         return fail("class \"" + className + "\": " + file + " does not export ovcInit and ovcExit");
     }
-    modules.push_back(m);
+    registry.modules.push_back(m);
     init = m.init;
     exit = m.exit;
     return true;
 }
 
 void World::unloadModules() {
-    for (ModuleEntry& m : modules)
+    for (ModuleEntry& m : registry.modules)
         if (m.handle) dlclose(m.handle);
-    modules.clear();
+    registry.modules.clear();
 }
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 
 #include "core/paths.h"
 #include "core/physics.h"
+#include "core/current_world.h"
 #include "core/world.h"
 
 namespace sim {
@@ -13,8 +14,6 @@ namespace sim {
 namespace {
 
 Simulator* g_current = nullptr;
-
-constexpr double kDefaultMjd = 51544.5;
 
 }  // namespace
 
@@ -31,9 +30,8 @@ CurrentScope::~CurrentScope() { makeCurrent(previous_); }
 Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
     World& w = *impl_;
     w.options = std::move(options);
-    w.step = w.options.step;
-    w.rngState = w.options.seed;
-    w.mjd = kDefaultMjd;
+    w.clock.step = w.options.step;
+    w.clock.rngState = w.options.seed;
     w.createSolarSystem();
     makeCurrent(this);
 }
@@ -70,44 +68,43 @@ bool Simulator::answerInputBox(const std::string& text) {
 
 std::vector<Simulator::BodyView> Simulator::bodies() const { return impl_->bodyViews(); }
 
-uint64_t Simulator::frame() const { return impl_->frame; }
-double Simulator::simTime() const { return impl_->simTime; }
-double Simulator::sysTime() const { return impl_->sysTime; }
-double Simulator::step() const { return impl_->step; }
+uint64_t Simulator::frame() const { return impl_->clock.frame; }
+double Simulator::simTime() const { return impl_->clock.simTime; }
+double Simulator::sysTime() const { return impl_->clock.sysTime; }
+double Simulator::step() const { return impl_->clock.step; }
 Status Simulator::setStep(double seconds) {
     if (!(seconds >= 0 && seconds <= kMaxStep)) return Status::Fail("step is not between 0 and 1e5 seconds");
-    impl_->step = seconds;
+    impl_->clock.step = seconds;
     return Status::Ok();
 }
 
 void Simulator::queueKey(DWORD key, bool down, const std::vector<DWORD>& heldWith) {
-    impl_->keyQueue.push_back(KeyEvent{key, down, heldWith, false, 0});
+    impl_->input.keyQueue.push_back(KeyEvent{key, down, heldWith, false, 0});
 }
-void Simulator::queueCode(DWORD code, int value) { impl_->keyQueue.push_back(KeyEvent{code, true, {}, true, value}); }
+void Simulator::queueCode(DWORD code, int value) { impl_->input.keyQueue.push_back(KeyEvent{code, true, {}, true, value}); }
 void Simulator::setKeyHeld(DWORD key, bool held) {
     if (key >= OAPI_KEYSTATE_SIZE) return;
-    impl_->held[key] = static_cast<char>(held ? 0x80 : 0);
-    impl_->holdFrames[key] = 0;
+    impl_->input.held[key] = static_cast<char>(held ? 0x80 : 0);
+    impl_->input.holdFrames[key] = 0;
 }
 void Simulator::holdKey(DWORD key, int frames) {
     if (key >= OAPI_KEYSTATE_SIZE || frames <= 0) return;
-    impl_->held[key] = static_cast<char>(0x80);
-    impl_->holdFrames[key] = frames;
+    impl_->input.held[key] = static_cast<char>(0x80);
+    impl_->input.holdFrames[key] = frames;
 }
 
-bool Simulator::inputBoxOpen() const { return impl_->boxOpen; }
-std::string Simulator::inputBoxTitle() const { return impl_->boxOpen ? impl_->boxTitle : std::string(); }
+bool Simulator::inputBoxOpen() const { return impl_->input.boxOpen; }
+std::string Simulator::inputBoxTitle() const { return impl_->input.boxOpen ? impl_->input.boxTitle : std::string(); }
 bool Simulator::escapeInputBox() {
-    if (!impl_->boxOpen) return false;
-    impl_->boxOpen = false;
-    impl_->boxClbk = nullptr;
+    if (!impl_->input.boxOpen) return false;
+    impl_->input.closeBox();
     return true;
 }
 
 std::vector<const VesselView*> Simulator::vessels() const {
     std::vector<const VesselView*> out;
-    out.reserve(impl_->list.size());
-    for (const VesselRec* v : impl_->list) out.push_back(&v->view);
+    out.reserve(impl_->vessels.list.size());
+    for (const VesselRec* v : impl_->vessels.list) out.push_back(&v->view);
     return out;
 }
 const VesselView* Simulator::vessel(const std::string& name) const {
@@ -121,11 +118,11 @@ const VesselView* Simulator::vessel(OBJHANDLE h) const {
 bool Simulator::setFocus(const std::string& name) {
     VesselRec* v = impl_->findByName(name);
     if (v == nullptr) return false;
-    impl_->focus = v->view.handle;
+    impl_->vessels.focus = v->view.handle;
     return true;
 }
 std::string Simulator::focusName() const {
-    const VesselRec* v = impl_->findVessel(impl_->focus);
+    const VesselRec* v = impl_->findVessel(impl_->vessels.focus);
     return v ? v->view.name : std::string();
 }
 bool Simulator::setGroupLevel(const std::string& vessel, THGROUP_TYPE type, double level) {
@@ -153,34 +150,29 @@ bool Simulator::dock(const std::string& a, int portA, const std::string& b, int 
     if (va == nullptr || vb == nullptr) return false;
     return impl_->dock(*va, portA, *vb, portB) == DOCK_DONE;
 }
-void Simulator::setCameraInternal(bool internal) { impl_->cameraInternal = internal; }
-double Simulator::cameraAperture() const { return impl_->aperture; }
-bool Simulator::cameraInternal() const { return impl_->cameraInternal; }
-void Simulator::setHudOn(bool on) { impl_->hudOn = on; }
-bool Simulator::hudOn() const { return impl_->hudOn; }
+void Simulator::setCameraInternal(bool internal) { impl_->input.cameraInternal = internal; }
+double Simulator::cameraAperture() const { return impl_->input.aperture; }
+bool Simulator::cameraInternal() const { return impl_->input.cameraInternal; }
+void Simulator::setHudOn(bool on) { impl_->hud.on = on; }
+bool Simulator::hudOn() const { return impl_->hud.on; }
 
 void Simulator::scriptRandom(const std::vector<double>& draws) {
-    for (double d : draws) impl_->scripted.push_back(d);
+    for (double d : draws) impl_->clock.scripted.push_back(d);
 }
 
-void Simulator::failNextCreate() { impl_->failCreate = true; }
+void Simulator::failNextCreate() { impl_->faults.failCreate = true; }
 void Simulator::failOpen(const std::string& path) {
     const std::string c = canonicalPath(path);
-    if (!c.empty()) impl_->failedOpens.push_back(c);
+    if (!c.empty()) impl_->faults.failedOpens.push_back(c);
 }
-void Simulator::failMesh(const std::string& name) { impl_->failedMeshes.push_back(lowerCase(name)); }
-bool Simulator::openWillFail(const std::string& path) const { return impl_->openWillFail(path); }
-bool World::openWillFail(const std::string& relative) const {
-    const std::string c = canonicalPath(relative);
-    if (c.empty()) return false;
-    return std::find(failedOpens.begin(), failedOpens.end(), c) != failedOpens.end();
-}
+void Simulator::failMesh(const std::string& name) { impl_->faults.failedMeshes.push_back(lowerCase(name)); }
+bool Simulator::openWillFail(const std::string& path) const { return impl_->faults.openWillFail(path); }
 
 std::string Simulator::debugString() const {
-    const char* d = impl_->debug;
+    const char* d = impl_->hud.debug;
     return std::string(d, strnlen(d, OAPI_DEBUGSTRING_SIZE));
 }
-const HudRecord& Simulator::lastHud() const { return impl_->hud; }
+const HudRecord& Simulator::lastHud() const { return impl_->hud.record; }
 void Simulator::setViolationHandler(ViolationHandler handler) { impl_->handler = std::move(handler); }
 
 }  // namespace sim

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,11 +49,10 @@ struct ExhaustView {
 };
 
 struct ThrusterView {
-    // What the motion step reads of a lit thruster comes first, in 72 bytes.
+    THRUSTER_HANDLE handle;
+    VECTOR3 pos, dir;
     double maxThrust, isp;
     PROPELLANT_HANDLE tank;
-    VECTOR3 pos, dir;
-    THRUSTER_HANDLE handle;
     double ispRef, pRef;
     std::vector<ExhaustView> exhausts;
 };
@@ -114,42 +112,30 @@ struct MeshTransformRecord {
     MESHGROUP_TRANSFORM transform;
 };
 
+// What the simulator holds of one vessel: its identity, state, definition
+// and the element lists its module built.
 struct VesselView {
-    // What the motion step reads of every vessel in every frame comes first,
-    // in two cache lines with the head of the host's record; then, in the
-    // third, what searches over every vessel read besides (handle, size,
-    // interface, class); after the lists below, what the motion step reads
-    // only of a vessel that turns or thrusts.
-    bool landed;
+    // Identity.
+    OBJHANDLE handle;
+    std::string name;
+    std::string className;
+    VESSEL* iface;
     bool hasVisual;
     bool deletionPending;
+
+    // State: relative to refBody, in the global frame.
     OBJHANDLE refBody;
-    VECTOR3 rpos, rvel;  // relative to refBody, global frame
-    VECTOR3 vrot;
-    double mass;
-    OBJHANDLE handle;
-    double size;
-    double emptyMass;
-    VESSEL* iface;
-    std::string className;
-    // The lists that a vessel's per-frame host calls index, side by side. A
-    // simulator keeps them in memory of its own, on huge pages where the
-    // kernel allows them; a copy of the view keeps its lists on the heap.
-    // The levels (0..1) of the thrusters and the states of the animations,
-    // which a post-step sets every frame, are lists of their own, so that a
-    // ship's levels and states lie side by side; the calls that set them
-    // check an index against these lists only. The four headers a steady
-    // frame reads fill the record's fourth and fifth lines.
-    std::pmr::vector<PropellantView> propellants;
-    std::pmr::vector<double> thrusterLevels;  // parallel to thrusters
-    std::pmr::vector<MeshView> meshes;
-    std::pmr::vector<double> animationStates;  // parallel to animations
+    bool landed;
+    VECTOR3 rpos, rvel;
     MATRIX3 rot;
-    VECTOR3 pmi;
-    std::pmr::vector<ThrusterView> thrusters;
-    std::pmr::vector<AnimationView> animations;
-    std::string name;
+    VECTOR3 vrot;
     double surfLng, surfLat, surfHdg;  // radians, when landed
+    double emptyMass;
+    double mass;  // empty mass and whatever the tanks hold
+
+    // Definition.
+    double size;
+    VECTOR3 pmi;
     VECTOR3 cs, rotDrag;
     double cw[4];
     double trimScale;
@@ -159,7 +145,15 @@ struct VesselView {
     int navRadios;
     VECTOR3 cameraOffset, cameraDir;
     DWORD adCtrlMode;
+
+    // Elements.
+    std::vector<PropellantView> propellants;
+    std::vector<ThrusterView> thrusters;
+    std::vector<double> thrusterLevels;  // 0..1, parallel to thrusters
     std::vector<GroupView> groups;
+    std::vector<MeshView> meshes;
+    std::vector<AnimationView> animations;
+    std::vector<double> animationStates;  // parallel to animations
     std::vector<BeaconView> beacons;
     std::vector<AttachmentView> attachments;  // creation order, both sides
     std::vector<DockView> docks;

@@ -23,27 +23,6 @@ void World::createSolarSystem() {
                             std::cos(kEarthTilt));
     bodies.push_back(Body{"Sun", kSunRadius, kSunGM, VECTOR3{0, 0, 0}, identity3()});
     bodies.push_back(Body{"Earth", kEarthRadius, kEarthGM, VECTOR3{kEarthDistance, 0, 0}, tilt});
-    computeBodyReaches();
-}
-
-// Towards another body o at distance d, the pulls are equal where
-// r·(sqrt(gm) + sqrt(gm_o)) = d·sqrt(gm), and that is the nearest point where
-// o can pull as hard: within (1 − ε) of that distance this body's pull is
-// at least (1 + ε)² times o's, for any position, far beyond what rounding in
-// the walk over the bodies can change. Without another body the reach is
-// unlimited.
-void World::computeBodyReaches() {
-    constexpr double kMargin = 1e-6;
-    for (Body& b : bodies) {
-        double reach = std::numeric_limits<double>::infinity();
-        for (const Body& o : bodies) {
-            if (&o == &b) continue;
-            const double sb = std::sqrt(b.gm), so = std::sqrt(o.gm);
-            const double r = length(o.pos - b.pos) * sb / (sb + so) * (1 - kMargin);
-            reach = r > 0 ? std::min(reach, r) : 0;
-        }
-        b.reach2 = reach * reach;
-    }
 }
 
 std::vector<Simulator::BodyView> World::bodyViews() const {

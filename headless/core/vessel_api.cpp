@@ -8,40 +8,65 @@
 #include <cstring>
 
 #include "core/physics.h"
+#include "core/scenario.h"
+#include "core/current_world.h"
 #include "core/world.h"
 
 using namespace sim;
 
 namespace {
 
-VesselRec* self(OBJHANDLE h, const char* where) { return hostImpl(where).vesselOf(h, where); }
+// The VESSEL operation a helper is called from, as a violation names it
+// ("VESSEL::SetSize"): as a default argument, it takes the name of the
+// function that calls the helper.
+struct Op {
+    const char* fn = __builtin_FUNCTION();
+    std::string name() const { return std::string("VESSEL::") + fn; }
+};
 
-[[gnu::cold]] int elementViolation(const char* where, const char* what) {
-    hostImpl(where).violation(std::string(where) + what);
+World& host(Op op = {}) {
+    if (g_currentWorld == nullptr) [[unlikely]]
+        noCurrentSimulator(op.name().c_str());
+    return *g_currentWorld;
+}
+
+[[gnu::cold]] void violation(const char* what, Op op = {}) { host(op).violation(op.name() + what); }
+
+// The record of a vessel handed in; a violation when the handle is stale or foreign.
+VesselRec* vesselAt(OBJHANDLE h, Op op = {}) {
+    World& w = host(op);
+    if (VesselRec* v = w.findVessel(h)) [[likely]]
+        return v;
+    return w.badVessel(h, op.name().c_str());
+}
+
+// The record of the vessel whose operation runs.
+VesselRec* self(OBJHANDLE h, Op op = {}) { return vesselAt(h, op); }
+
+[[gnu::cold]] int badElement(const VesselRec& v, const void* h, Kind kind, Op op) {
+    const HandleParts p = decodeHandle(h);
+    const char* what = h == nullptr                                      ? ": null handle"
+                       : p.kind != kind                                  ? ": handle of the wrong kind"
+                       : p.slot != v.slot || p.generation != v.generation ? ": handle belongs to another or a deleted vessel"
+                                                                          : ": handle index out of range";
+    violation(what, op);
     return -1;
 }
 
-[[gnu::cold]] int badElement(const VesselRec& v, const void* h, Kind kind, const char* where) {
-    const HandleParts p = decodeHandle(h);
-    if (h == nullptr) return elementViolation(where, ": null handle");
-    if (p.kind != kind) return elementViolation(where, ": handle of the wrong kind");
-    if (p.slot != v.slot || p.generation != v.generation)
-        return elementViolation(where, ": handle belongs to another or a deleted vessel");
-    return elementViolation(where, ": handle index out of range");
-}
-
 // Index of an element handle of this vessel, or -1 after reporting a violation.
-// Called for nearly every per-frame host call: a good handle costs two
-// compares, inline (its upper bits, its index); a bad one goes to the reports.
-inline int element(const VesselRec& v, const void* h, Kind kind, size_t count, const char* where) {
+inline int element(const VesselRec& v, const void* h, Kind kind, size_t count, Op op = {}) {
     if (const int i = elementIndex(v, h, kind, count); i >= 0) [[likely]]
         return i;
-    return badElement(v, h, kind, where);
+    return badElement(v, h, kind, op);
 }
 
-template <typename H>
-H elementHandle(const VesselRec& v, Kind kind, size_t index) {
-    return makeHandle<H>(kind, v.generation, v.slot, static_cast<uint32_t>(index));
+// Whether status points to a version-2 status record, else a violation.
+bool status2(const void* status, Op op = {}) {
+    if (const char* problem = World::status2Problem(status)) [[unlikely]] {
+        violation(problem, op);
+        return false;
+    }
+    return true;
 }
 
 bool finite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -52,28 +77,24 @@ void recomputeMass(VesselRec& v) { v.view.mass = vesselMass(v.view); }
 // worked out from the vessel's own reference body: relative to that body, or
 // to a vessel referred to it, the result is an exact difference rather than
 // one of two global sums near 1.5e11 m. Bodies do not move.
-VECTOR3 relativeState(const VesselRec& me, OBJHANDLE hRef, bool velocity, const char* where) {
-    World& w = hostImpl(where);
+VECTOR3 relativeState(const VesselRec& me, OBJHANDLE hRef, bool velocity, Op op = {}) {
+    World& w = host(op);
     const VECTOR3 mine = velocity ? me.view.rvel : me.view.rpos;
     if (hRef == me.view.refBody) return mine;
     const Body* home = w.bodyOf(me.view.refBody);
     const VECTOR3 homePos = home ? home->pos : VECTOR3{0, 0, 0};
     if (const Body* b = w.bodyOf(hRef)) return velocity ? mine : mine - (b->pos - homePos);
-    const VesselRec* other = w.vesselOf(hRef, where);
+    const VesselRec* other = vesselAt(hRef, op);
     if (other == nullptr) return VECTOR3{0, 0, 0};
     if (velocity) return mine - other->view.rvel;
     if (other->view.refBody == me.view.refBody) return mine - other->view.rpos;
     return mine - (w.globalPos(*other) - homePos);
 }
 
-[[gnu::cold]] bool indexViolation(const char* where) {
-    hostImpl(where).violation(std::string(where) + ": index out of range");
-    return false;
-}
-
-inline bool indexOk(size_t idx, size_t count, const char* where) {
+inline bool indexOk(size_t idx, size_t count, Op op = {}) {
     if (idx < count) [[likely]] return true;
-    return indexViolation(where);
+    violation(": index out of range", op);
+    return false;
 }
 
 }  // namespace
@@ -81,17 +102,17 @@ inline bool indexOk(size_t idx, size_t count, const char* where) {
 // ---- Identity ------------------------------------------------------------------
 
 VESSEL::VESSEL(OBJHANDLE hVessel, int fmodel) : hObj_(hVessel), fmodel_(fmodel) {
-    hostImpl("VESSEL::VESSEL").vesselOf(hVessel, "VESSEL::VESSEL");
+    vesselAt(hVessel);
 }
 VESSEL::~VESSEL() = default;
 
 OBJHANDLE VESSEL::GetHandle() const { return hObj_; }
 const char* VESSEL::GetName() const {
-    VesselRec* me = self(hObj_, "VESSEL::GetName");
+    VesselRec* me = self(hObj_);
     return me ? me->view.name.c_str() : "";
 }
 const char* VESSEL::GetClassNameA() const {
-    VesselRec* me = self(hObj_, "VESSEL::GetClassNameA");
+    VesselRec* me = self(hObj_);
     return me ? me->view.className.c_str() : "";
 }
 int VESSEL::GetFlightModel() const { return fmodel_; }
@@ -99,27 +120,27 @@ int VESSEL::GetFlightModel() const { return fmodel_; }
 // ---- Physical parameters -----------------------------------------------------------
 
 void VESSEL::SetSize(double radius) {
-    if (VesselRec* me = self(hObj_, "VESSEL::SetSize"); me && std::isfinite(radius) && radius > 0) me->view.size = radius;
+    if (VesselRec* me = self(hObj_); me && std::isfinite(radius) && radius > 0) me->view.size = radius;
 }
 double VESSEL::GetSize() const {
-    VesselRec* me = self(hObj_, "VESSEL::GetSize");
+    VesselRec* me = self(hObj_);
     return me ? me->view.size : 0;
 }
 void VESSEL::SetEmptyMass(double kg) {
-    if (VesselRec* me = self(hObj_, "VESSEL::SetEmptyMass")) hostImpl("VESSEL::SetEmptyMass").setEmptyMass(*me, kg);
+    if (VesselRec* me = self(hObj_)) host().setEmptyMass(*me, kg);
 }
 double VESSEL::GetEmptyMass() const {
-    VesselRec* me = self(hObj_, "VESSEL::GetEmptyMass");
+    VesselRec* me = self(hObj_);
     return me ? me->view.emptyMass : 0;
 }
 double VESSEL::GetMass() const {
-    VesselRec* me = self(hObj_, "VESSEL::GetMass");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
     recomputeMass(*me);
     return me->view.mass;
 }
 void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) {
-    if (VesselRec* me = self(hObj_, "VESSEL::SetCW")) {
+    if (VesselRec* me = self(hObj_)) {
         me->view.cw[0] = cw_z_pos;
         me->view.cw[1] = cw_z_neg;
         me->view.cw[2] = cw_x;
@@ -127,51 +148,51 @@ void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) {
     }
 }
 void VESSEL::SetRotDrag(const VECTOR3& rd) {
-    if (VesselRec* me = self(hObj_, "VESSEL::SetRotDrag")) me->view.rotDrag = rd;
+    if (VesselRec* me = self(hObj_)) me->view.rotDrag = rd;
 }
 void VESSEL::SetTrimScale(double scale) {
-    if (VesselRec* me = self(hObj_, "VESSEL::SetTrimScale")) me->view.trimScale = scale;
+    if (VesselRec* me = self(hObj_)) me->view.trimScale = scale;
 }
 void VESSEL::SetCrossSections(const VECTOR3& cs) {
-    if (VesselRec* me = self(hObj_, "VESSEL::SetCrossSections")) me->view.cs = cs;
+    if (VesselRec* me = self(hObj_)) me->view.cs = cs;
 }
 void VESSEL::SetPMI(const VECTOR3& pmi) {
-    if (VesselRec* me = self(hObj_, "VESSEL::SetPMI")) me->view.pmi = pmi;
+    if (VesselRec* me = self(hObj_)) me->view.pmi = pmi;
 }
 void VESSEL::SetSurfaceFrictionCoeff(double mu_lng, double mu_lat) {
-    if (VesselRec* me = self(hObj_, "VESSEL::SetSurfaceFrictionCoeff")) {
+    if (VesselRec* me = self(hObj_)) {
         me->view.frictionLng = mu_lng;
         me->view.frictionLat = mu_lat;
     }
 }
 void VESSEL::SetTouchdownPoints(const VECTOR3& pt1, const VECTOR3& pt2, const VECTOR3& pt3) {
-    VesselRec* me = self(hObj_, "VESSEL::SetTouchdownPoints");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return;
     me->view.touchdown[0] = pt1;
     me->view.touchdown[1] = pt2;
     me->view.touchdown[2] = pt3;
     if (!me->view.landed) return;
-    World& w = hostImpl("VESSEL::SetTouchdownPoints");
+    World& w = host();
     w.placeLanded(*me);
     if (!w.loading) w.followMoved(*me);
 }
 void VESSEL::EnableTransponder(bool enable) {
-    if (VesselRec* me = self(hObj_, "VESSEL::EnableTransponder")) me->view.transponder = enable;
+    if (VesselRec* me = self(hObj_)) me->view.transponder = enable;
 }
 void VESSEL::InitNavRadios(DWORD n) {
-    if (VesselRec* me = self(hObj_, "VESSEL::InitNavRadios")) me->view.navRadios = static_cast<int>(n);
+    if (VesselRec* me = self(hObj_)) me->view.navRadios = static_cast<int>(n);
 }
 void VESSEL::SetCameraOffset(const VECTOR3& ofs) {
-    if (VesselRec* me = self(hObj_, "VESSEL::SetCameraOffset")) me->view.cameraOffset = ofs;
+    if (VesselRec* me = self(hObj_)) me->view.cameraOffset = ofs;
 }
 void VESSEL::SetCameraDefaultDirection(const VECTOR3& dir) {
-    if (VesselRec* me = self(hObj_, "VESSEL::SetCameraDefaultDirection")) me->view.cameraDir = dir;
+    if (VesselRec* me = self(hObj_)) me->view.cameraDir = dir;
 }
 
 // ---- Propellant ------------------------------------------------------------------------
 
 PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass, double efficiency) {
-    VesselRec* me = self(hObj_, "VESSEL::CreatePropellantResource");
+    VesselRec* me = self(hObj_);
     if (me == nullptr || me->view.propellants.size() >= kMaxIndex) return nullptr;
     const double maxMass = std::isfinite(maxmass) && maxmass > 0 ? maxmass : 0;
     const double m = mass == -1.0 || !std::isfinite(mass) ? maxMass : std::clamp(mass, 0.0, maxMass);
@@ -181,27 +202,25 @@ PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass, 
     return h;
 }
 double VESSEL::GetPropellantMass(PROPELLANT_HANDLE ph) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetPropellantMass");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
-    const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size(), "VESSEL::GetPropellantMass");
+    const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size());
     if (i < 0) return 0;
     const PropellantView& p = me->view.propellants[static_cast<size_t>(i)];
-    noteTouch(*me, &p.mass);
     return p.mass;
 }
 double VESSEL::GetPropellantMaxMass(PROPELLANT_HANDLE ph) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetPropellantMaxMass");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
-    const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size(), "VESSEL::GetPropellantMaxMass");
+    const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size());
     return i < 0 ? 0 : me->view.propellants[static_cast<size_t>(i)].maxMass;
 }
 void VESSEL::SetPropellantMass(PROPELLANT_HANDLE ph, double mass) {
-    VesselRec* me = self(hObj_, "VESSEL::SetPropellantMass");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return;
-    const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size(), "VESSEL::SetPropellantMass");
+    const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size());
     if (i < 0) return;
     PropellantView& p = me->view.propellants[static_cast<size_t>(i)];
-    noteTouch(*me, &p.mass);
     p.requestedMass = mass;
     if (std::isnan(mass)) return;
     p.mass = std::clamp(mass, 0.0, p.maxMass);
@@ -212,50 +231,48 @@ void VESSEL::SetPropellantMass(PROPELLANT_HANDLE ph, double mass) {
 
 THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, double maxth0, PROPELLANT_HANDLE ph,
                                        double isp0, double isp_ref, double p_ref) {
-    VesselRec* me = self(hObj_, "VESSEL::CreateThruster");
+    VesselRec* me = self(hObj_);
     if (me == nullptr || me->view.thrusters.size() >= kMaxIndex) return nullptr;
     if (ph != nullptr &&
-        element(*me, ph, Kind::Propellant, me->view.propellants.size(), "VESSEL::CreateThruster") < 0)
+        element(*me, ph, Kind::Propellant, me->view.propellants.size()) < 0)
         return nullptr;
     THRUSTER_HANDLE h = elementHandle<THRUSTER_HANDLE>(*me, Kind::Thruster, me->view.thrusters.size());
-    ThrusterView t{maxth0, isp0, ph, pos, dir, h, isp_ref, p_ref, {}};
+    ThrusterView t{h, pos, dir, maxth0, isp0, ph, isp_ref, p_ref, {}};
     me->view.thrusters.push_back(std::move(t));
     me->view.thrusterLevels.push_back(0.0);
     return h;
 }
 void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
-    VesselRec* me = self(hObj_, "VESSEL::SetThrusterLevel");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return;
-    const int i = element(*me, th, Kind::Thruster, me->view.thrusterLevels.size(), "VESSEL::SetThrusterLevel");
+    const int i = element(*me, th, Kind::Thruster, me->view.thrusterLevels.size());
     if (i < 0 || std::isnan(level)) return;
     double& l = me->view.thrusterLevels[static_cast<size_t>(i)];
-    noteTouch(*me, &l);
     l = std::clamp(level, 0.0, 1.0);
-    if (level > 0) noteLit(*me, static_cast<size_t>(i));
+    if (level > 0) me->thrustMayBeLit = true;
 }
 double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetThrusterLevel");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
-    const int i = element(*me, th, Kind::Thruster, me->view.thrusterLevels.size(), "VESSEL::GetThrusterLevel");
+    const int i = element(*me, th, Kind::Thruster, me->view.thrusterLevels.size());
     if (i < 0) return 0;
     const double& l = me->view.thrusterLevels[static_cast<size_t>(i)];
-    noteTouch(*me, &l);
     return l;
 }
 DWORD VESSEL::GetThrusterCount() const {
-    VesselRec* me = self(hObj_, "VESSEL::GetThrusterCount");
+    VesselRec* me = self(hObj_);
     return me ? static_cast<DWORD>(me->view.thrusters.size()) : 0;
 }
 THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP_TYPE type) {
-    VesselRec* me = self(hObj_, "VESSEL::CreateThrusterGroup");
+    VesselRec* me = self(hObj_);
     if (me == nullptr || me->view.groups.size() >= kMaxIndex) return nullptr;
     if (nth < 0 || (nth > 0 && th == nullptr)) {
-        hostImpl("VESSEL::CreateThrusterGroup").violation("VESSEL::CreateThrusterGroup: null or negative thruster list");
+        violation(": null or negative thruster list");
         return nullptr;
     }
     GroupView g{type, {}};
     for (int k = 0; k < nth; ++k) {
-        const int i = element(*me, th[k], Kind::Thruster, me->view.thrusters.size(), "VESSEL::CreateThrusterGroup");
+        const int i = element(*me, th[k], Kind::Thruster, me->view.thrusters.size());
         if (i < 0) return nullptr;
         g.thrusters.push_back(i);
     }
@@ -264,12 +281,12 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP
     return h;
 }
 void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE type, double level) {
-    VesselRec* me = self(hObj_, "VESSEL::SetThrusterGroupLevel");
+    VesselRec* me = self(hObj_);
     if (me == nullptr || std::isnan(level)) return;
     setGroupLevels(*me, type, std::clamp(level, 0.0, 1.0));
 }
 double VESSEL::GetThrusterGroupLevel(THGROUP_TYPE type) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetThrusterGroupLevel");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
     // The mean level of the group's thrusters.
     for (const GroupView& g : me->view.groups) {
@@ -282,29 +299,29 @@ double VESSEL::GetThrusterGroupLevel(THGROUP_TYPE type) const {
 }
 UINT VESSEL::AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, const VECTOR3& pos, const VECTOR3& dir,
                         SURFHANDLE tex) {
-    VesselRec* me = self(hObj_, "VESSEL::AddExhaust");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return NO_INDEX;
-    World& w = hostImpl("VESSEL::AddExhaust");
-    const int i = element(*me, th, Kind::Thruster, me->view.thrusters.size(), "VESSEL::AddExhaust");
+    World& w = host();
+    const int i = element(*me, th, Kind::Thruster, me->view.thrusters.size());
     if (i < 0) return NO_INDEX;
     std::string texName;
     if (tex != nullptr) {
         const HandleParts p = decodeHandle(tex);
-        if (p.kind != Kind::Surface || p.index >= w.textures.size()) {
-            w.violation("VESSEL::AddExhaust: not a texture handle");
+        if (p.kind != Kind::Surface || p.index >= w.registry.textures.size()) {
+            violation(": not a texture handle");
             return NO_INDEX;
         }
-        texName = w.textures[p.index];
+        texName = w.registry.textures[p.index];
     }
     me->view.thrusters[static_cast<size_t>(i)].exhausts.push_back(ExhaustView{lscale, wscale, pos, dir, tex, texName});
     return static_cast<UINT>(me->exhaustCount++);
 }
 
 void VESSEL::AddBeacon(BEACONLIGHTSPEC* bs) {
-    VesselRec* me = self(hObj_, "VESSEL::AddBeacon");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return;
     if (bs == nullptr) {
-        hostImpl("VESSEL::AddBeacon").violation("VESSEL::AddBeacon: null beacon record");
+        violation(": null beacon record");
         return;
     }
     me->view.beacons.push_back(BeaconView{bs});
@@ -318,13 +335,13 @@ void VESSEL::AddBeacon(BEACONLIGHTSPEC* bs) {
 
 namespace {
 
-const MeshTemplate* meshTemplate(World& w, MESHHANDLE mesh, const char* where) {
+const MeshTemplate* meshTemplate(World& w, MESHHANDLE mesh, Op op = {}) {
     const HandleParts p = decodeHandle(mesh);
-    if (p.kind != Kind::Mesh || p.index >= w.meshes.size()) {
-        w.violation(std::string(where) + ": not a mesh handle");
+    if (p.kind != Kind::Mesh || p.index >= w.registry.meshes.size()) {
+        violation(": not a mesh handle", op);
         return nullptr;
     }
-    return &w.meshes[p.index];
+    return &w.registry.meshes[p.index];
 }
 
 MeshView meshEntry(const MeshTemplate& t, const VECTOR3* ofs) {
@@ -336,24 +353,24 @@ bool isEmptyEntry(const MeshView& m) { return m.name.empty() && m.groups == 0 &&
 }  // namespace
 
 UINT VESSEL::AddMesh(MESHHANDLE mesh, const VECTOR3* ofs) {
-    VesselRec* me = self(hObj_, "VESSEL::AddMesh");
+    VesselRec* me = self(hObj_);
     if (me == nullptr || mesh == nullptr) return NO_INDEX;
-    const MeshTemplate* t = meshTemplate(hostImpl("VESSEL::AddMesh"), mesh, "VESSEL::AddMesh");
+    const MeshTemplate* t = meshTemplate(host(), mesh);
     if (t == nullptr) return NO_INDEX;
     me->view.meshes.push_back(meshEntry(*t, ofs));
     return static_cast<UINT>(me->view.meshes.size() - 1);
 }
 UINT VESSEL::AddMesh(const char* meshname, const VECTOR3* ofs) {
     if (meshname == nullptr) {
-        hostImpl("VESSEL::AddMesh").violation("VESSEL::AddMesh: null mesh name");
+        violation(": null mesh name");
         return NO_INDEX;
     }
-    return AddMesh(hostImpl("VESSEL::AddMesh").loadMesh(meshname, true), ofs);
+    return AddMesh(host().loadMesh(meshname, true), ofs);
 }
 UINT VESSEL::InsertMesh(MESHHANDLE mesh, UINT idx, const VECTOR3* ofs) {
-    VesselRec* me = self(hObj_, "VESSEL::InsertMesh");
+    VesselRec* me = self(hObj_);
     if (me == nullptr || mesh == nullptr) return NO_INDEX;
-    const MeshTemplate* t = meshTemplate(hostImpl("VESSEL::InsertMesh"), mesh, "VESSEL::InsertMesh");
+    const MeshTemplate* t = meshTemplate(host(), mesh);
     if (t == nullptr || idx >= kMaxIndex) return NO_INDEX;
     auto& list = me->view.meshes;
     const MeshView empty{"", MESHVIS_NEVER, VECTOR3{0, 0, 0}, 0};
@@ -368,7 +385,7 @@ UINT VESSEL::InsertMesh(MESHHANDLE mesh, UINT idx, const VECTOR3* ofs) {
     return idx;
 }
 bool VESSEL::DelMesh(UINT idx, bool) {
-    VesselRec* me = self(hObj_, "VESSEL::DelMesh");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return false;
     auto& list = me->view.meshes;
     if (idx >= list.size() || isEmptyEntry(list[idx])) return false;
@@ -377,24 +394,23 @@ bool VESSEL::DelMesh(UINT idx, bool) {
     return true;
 }
 void VESSEL::SetMeshVisibilityMode(UINT idx, WORD mode) {
-    VesselRec* me = self(hObj_, "VESSEL::SetMeshVisibilityMode");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return;
-    if (!indexOk(idx, me->view.meshes.size(), "VESSEL::SetMeshVisibilityMode"))
+    if (!indexOk(idx, me->view.meshes.size()))
         return;
     MeshView& m = me->view.meshes[idx];
-    noteTouch(*me, &m.visibility);
     if (isEmptyEntry(m)) return;
     m.visibility = mode;
 }
 UINT VESSEL::GetMeshCount() const {
-    VesselRec* me = self(hObj_, "VESSEL::GetMeshCount");
+    VesselRec* me = self(hObj_);
     return me ? static_cast<UINT>(me->view.meshes.size()) : 0;
 }
 void VESSEL::MeshgroupTransform(VISHANDLE vis, const MESHGROUP_TRANSFORM& mt) {
-    VesselRec* me = self(hObj_, "VESSEL::MeshgroupTransform");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return;
     if (vis == nullptr || vis != me->visual) {
-        hostImpl("VESSEL::MeshgroupTransform").violation("VESSEL::MeshgroupTransform: not this vessel's visual");
+        violation(": not this vessel's visual");
         return;
     }
     me->view.meshTransforms.push_back(MeshTransformRecord{vis, mt});
@@ -403,7 +419,7 @@ void VESSEL::MeshgroupTransform(VISHANDLE vis, const MESHGROUP_TRANSFORM& mt) {
 // ---- Animations -------------------------------------------------------------------------
 
 UINT VESSEL::CreateAnimation(double initial_state) {
-    VesselRec* me = self(hObj_, "VESSEL::CreateAnimation");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return NO_INDEX;
     me->view.animations.push_back(AnimationView{initial_state, {}});
     me->view.animationStates.push_back(initial_state);
@@ -411,37 +427,32 @@ UINT VESSEL::CreateAnimation(double initial_state) {
 }
 ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0, double state1,
                                                         MGROUP_TRANSFORM* trans, ANIMATIONCOMPONENT_HANDLE parent) {
-    VesselRec* me = self(hObj_, "VESSEL::AddAnimationComponent");
+    VesselRec* me = self(hObj_);
     if (me == nullptr || me->componentIndex.size() >= kMaxIndex) return nullptr;
-    World& w = hostImpl("VESSEL::AddAnimationComponent");
     if (anim >= me->view.animations.size()) return nullptr;
     if (trans == nullptr) {
-        w.violation("VESSEL::AddAnimationComponent: null transform");
+        violation(": null transform");
         return nullptr;
     }
-    if (parent != nullptr &&
-        element(*me, parent, Kind::AnimComponent, me->componentIndex.size(), "VESSEL::AddAnimationComponent") < 0)
-        return nullptr;
+    if (parent != nullptr && element(*me, parent, Kind::AnimComponent, me->componentIndex.size()) < 0) return nullptr;
     AnimationView& a = me->view.animations[anim];
     a.components.push_back(AnimComponentView{state0, state1, trans, parent});
     me->componentIndex.emplace_back(static_cast<int>(anim), static_cast<int>(a.components.size() - 1));
     return elementHandle<ANIMATIONCOMPONENT_HANDLE>(*me, Kind::AnimComponent, me->componentIndex.size() - 1);
 }
 bool VESSEL::SetAnimation(UINT anim, double state) {
-    VesselRec* me = self(hObj_, "VESSEL::SetAnimation");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return false;
-    if (!indexOk(anim, me->view.animationStates.size(), "VESSEL::SetAnimation"))
+    if (!indexOk(anim, me->view.animationStates.size()))
         return false;
     if (!std::isfinite(state)) return false;
-    noteTouch(*me, &me->view.animationStates[anim]);
     me->view.animationStates[anim] = state;
     return true;
 }
 double VESSEL::GetAnimation(UINT anim) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetAnimation");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
-    if (!indexOk(anim, me->view.animationStates.size(), "VESSEL::GetAnimation")) return 0;
-    noteTouch(*me, &me->view.animationStates[anim]);
+    if (!indexOk(anim, me->view.animationStates.size())) return 0;
     return me->view.animationStates[anim];
 }
 
@@ -449,10 +460,10 @@ double VESSEL::GetAnimation(UINT anim) const {
 
 ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3& pos, const VECTOR3& dir, const VECTOR3& rot,
                                           const char* id, bool loose) {
-    VesselRec* me = self(hObj_, "VESSEL::CreateAttachment");
+    VesselRec* me = self(hObj_);
     if (me == nullptr || me->view.attachments.size() >= kMaxIndex) return nullptr;
     if (id == nullptr) {
-        hostImpl("VESSEL::CreateAttachment").violation("VESSEL::CreateAttachment: null identifier");
+        violation(": null identifier");
         return nullptr;
     }
     ATTACHMENTHANDLE h = elementHandle<ATTACHMENTHANDLE>(*me, Kind::Attachment, me->view.attachments.size());
@@ -462,21 +473,21 @@ ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3& pos, con
 }
 void VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3& pos, const VECTOR3& dir,
                                  const VECTOR3& rot) {
-    VesselRec* me = self(hObj_, "VESSEL::SetAttachmentParams");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return;
-    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size(), "VESSEL::SetAttachmentParams");
+    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size());
     if (i < 0) return;
     AttachmentView& a = me->view.attachments[static_cast<size_t>(i)];
     a.pos = pos;
     a.dir = dir;
     a.rot = rot;
-    if (me->attachLinks[static_cast<size_t>(i)].peer) hostImpl("VESSEL::SetAttachmentParams").followParents();
+    if (me->attachLinks[static_cast<size_t>(i)].peer) host().followParents();
 }
 void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3& pos, VECTOR3& dir, VECTOR3& rot) const {
     pos = dir = rot = VECTOR3{0, 0, 0};
-    VesselRec* me = self(hObj_, "VESSEL::GetAttachmentParams");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return;
-    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size(), "VESSEL::GetAttachmentParams");
+    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size());
     if (i < 0) return;
     const AttachmentView& a = me->view.attachments[static_cast<size_t>(i)];
     pos = a.pos;
@@ -484,30 +495,29 @@ void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3& pos, VECT
     rot = a.rot;
 }
 const char* VESSEL::GetAttachmentId(ATTACHMENTHANDLE attachment) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetAttachmentId");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return "";
-    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size(), "VESSEL::GetAttachmentId");
+    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size());
     return i < 0 ? "" : me->view.attachments[static_cast<size_t>(i)].id.c_str();
 }
 OBJHANDLE VESSEL::GetAttachmentStatus(ATTACHMENTHANDLE attachment) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetAttachmentStatus");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return nullptr;
     // The links run parallel to the points: counting them reads one list, not two.
-    const int i = element(*me, attachment, Kind::Attachment, me->attachLinks.size(), "VESSEL::GetAttachmentStatus");
+    const int i = element(*me, attachment, Kind::Attachment, me->attachLinks.size());
     if (i < 0) return nullptr;
     const AttachLink& link = me->attachLinks[static_cast<size_t>(i)];
-    noteTouch(*me, &link);
     return link.peer;
 }
 DWORD VESSEL::AttachmentCount(bool toparent) const {
-    VesselRec* me = self(hObj_, "VESSEL::AttachmentCount");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
     DWORD n = 0;
     for (const AttachmentView& a : me->view.attachments) n += a.toParent == toparent ? 1 : 0;
     return n;
 }
 ATTACHMENTHANDLE VESSEL::GetAttachmentHandle(bool toparent, DWORD i) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetAttachmentHandle");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return nullptr;
     DWORD n = 0;
     for (const AttachmentView& a : me->view.attachments) {
@@ -517,9 +527,9 @@ ATTACHMENTHANDLE VESSEL::GetAttachmentHandle(bool toparent, DWORD i) const {
     return nullptr;
 }
 DWORD VESSEL::GetAttachmentIndex(ATTACHMENTHANDLE attachment) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetAttachmentIndex");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
-    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size(), "VESSEL::GetAttachmentIndex");
+    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size());
     if (i < 0) return 0;
     const bool side = me->view.attachments[static_cast<size_t>(i)].toParent;
     DWORD n = 0;
@@ -527,30 +537,30 @@ DWORD VESSEL::GetAttachmentIndex(ATTACHMENTHANDLE attachment) const {
     return n;
 }
 bool VESSEL::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMENTHANDLE child_attachment) {
-    VesselRec* me = self(hObj_, "VESSEL::AttachChild");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return false;
-    World& w = hostImpl("VESSEL::AttachChild");
-    VesselRec* c = w.vesselOf(child, "VESSEL::AttachChild");
+    World& w = host();
+    VesselRec* c = vesselAt(child);
     if (c == nullptr) return false;
-    const int pi = element(*me, attachment, Kind::Attachment, me->view.attachments.size(), "VESSEL::AttachChild");
+    const int pi = element(*me, attachment, Kind::Attachment, me->view.attachments.size());
     if (pi < 0) return false;
-    const int ci = element(*c, child_attachment, Kind::Attachment, c->view.attachments.size(), "VESSEL::AttachChild");
+    const int ci = element(*c, child_attachment, Kind::Attachment, c->view.attachments.size());
     if (ci < 0) return false;
     return w.attach(*me, pi, *c, ci);
 }
 bool VESSEL::DetachChild(ATTACHMENTHANDLE attachment, double vel) {
-    VesselRec* me = self(hObj_, "VESSEL::DetachChild");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return false;
-    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size(), "VESSEL::DetachChild");
+    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size());
     if (i < 0 || me->view.attachments[static_cast<size_t>(i)].toParent) return false;
     if (me->attachLinks[static_cast<size_t>(i)].peer == nullptr) return false;
-    return hostImpl("VESSEL::DetachChild").detach(*me, i, vel);
+    return host().detach(*me, i, vel);
 }
 
 // ---- Docking ports -------------------------------------------------------------------
 
 DOCKHANDLE VESSEL::CreateDock(const VECTOR3& pos, const VECTOR3& dir, const VECTOR3& rot) {
-    VesselRec* me = self(hObj_, "VESSEL::CreateDock");
+    VesselRec* me = self(hObj_);
     if (me == nullptr || me->view.docks.size() >= kMaxIndex) return nullptr;
     DOCKHANDLE h = elementHandle<DOCKHANDLE>(*me, Kind::Dock, me->view.docks.size());
     me->view.docks.push_back(DockView{h, pos, dir, rot, {}});
@@ -558,42 +568,42 @@ DOCKHANDLE VESSEL::CreateDock(const VECTOR3& pos, const VECTOR3& dir, const VECT
     return h;
 }
 UINT VESSEL::DockCount() const {
-    VesselRec* me = self(hObj_, "VESSEL::DockCount");
+    VesselRec* me = self(hObj_);
     return me ? static_cast<UINT>(me->view.docks.size()) : 0;
 }
 DOCKHANDLE VESSEL::GetDockHandle(UINT n) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetDockHandle");
+    VesselRec* me = self(hObj_);
     if (me == nullptr || n >= me->view.docks.size()) return nullptr;
     return me->view.docks[n].handle;
 }
 OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE dock) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetDockStatus");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return nullptr;
-    const int i = element(*me, dock, Kind::Dock, me->view.docks.size(), "VESSEL::GetDockStatus");
+    const int i = element(*me, dock, Kind::Dock, me->view.docks.size());
     return i < 0 ? nullptr : me->dockLinks[static_cast<size_t>(i)].mate;
 }
 int VESSEL::Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT) {
-    VesselRec* me = self(hObj_, "VESSEL::Dock");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return DOCK_REFUSED;
-    VesselRec* t = hostImpl("VESSEL::Dock").vesselOf(target, "VESSEL::Dock");
+    VesselRec* t = vesselAt(target);
     if (t == nullptr) return DOCK_REFUSED;
-    return hostImpl("VESSEL::Dock").dock(*me, static_cast<int>(n), *t, static_cast<int>(tgtn));
+    return host().dock(*me, static_cast<int>(n), *t, static_cast<int>(tgtn));
 }
 bool VESSEL::Undock(UINT n) {
-    VesselRec* me = self(hObj_, "VESSEL::Undock");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return false;
-    return hostImpl("VESSEL::Undock").undock(*me, static_cast<int>(n));
+    return host().undock(*me, static_cast<int>(n));
 }
 
 // ---- State ----------------------------------------------------------------------------
 
 void VESSEL::GetStatus(VESSELSTATUS& status) const {
     status = VESSELSTATUS{};
-    VesselRec* me = self(hObj_, "VESSEL::GetStatus");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return;
     VESSELSTATUS2 s{};
     s.version = 2;
-    hostImpl("VESSEL::GetStatus").fillStatus(*me, s);
+    host().fillStatus(*me, s);
     status.rpos = s.rpos;
     status.rvel = s.rvel;
     status.vrot = s.vrot;
@@ -609,104 +619,102 @@ void VESSEL::GetStatus(VESSELSTATUS& status) const {
     status.vdata[0] = VECTOR3{s.surf_lng, s.surf_lat, s.surf_hdg};
 }
 void VESSEL::GetStatusEx(void* status) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetStatusEx");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return;
-    World& w = hostImpl("VESSEL::GetStatusEx");
-    noteStateTouch(*me, w.frame);
-    if (w.isStatus2(status, "VESSEL::GetStatusEx")) w.fillStatus(*me, *static_cast<VESSELSTATUS2*>(status));
+    World& w = host();
+    if (status2(status)) w.fillStatus(*me, *static_cast<VESSELSTATUS2*>(status));
 }
 void VESSEL::DefSetStateEx(const void* status) {
-    VesselRec* me = self(hObj_, "VESSEL::DefSetStateEx");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return;
-    World& w = hostImpl("VESSEL::DefSetStateEx");
-    noteStateTouch(*me, w.frame);
-    if (w.isStatus2(status, "VESSEL::DefSetStateEx")) w.applyStatus(*me, *static_cast<const VESSELSTATUS2*>(status));
+    World& w = host();
+    if (status2(status)) w.applyStatus(*me, *static_cast<const VESSELSTATUS2*>(status));
 }
 void VESSEL::GetGlobalPos(VECTOR3& pos) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetGlobalPos");
-    pos = me ? hostImpl("VESSEL::GetGlobalPos").globalPos(*me) : VECTOR3{0, 0, 0};
+    VesselRec* me = self(hObj_);
+    pos = me ? host().globalPos(*me) : VECTOR3{0, 0, 0};
 }
 void VESSEL::GetGlobalVel(VECTOR3& vel) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetGlobalVel");
-    vel = me ? hostImpl("VESSEL::GetGlobalVel").globalVel(*me) : VECTOR3{0, 0, 0};
+    VesselRec* me = self(hObj_);
+    vel = me ? host().globalVel(*me) : VECTOR3{0, 0, 0};
 }
 void VESSEL::GetRelativePos(OBJHANDLE hRef, VECTOR3& pos) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetRelativePos");
-    pos = me ? relativeState(*me, hRef, false, "VESSEL::GetRelativePos") : VECTOR3{0, 0, 0};
+    VesselRec* me = self(hObj_);
+    pos = me ? relativeState(*me, hRef, false) : VECTOR3{0, 0, 0};
 }
 void VESSEL::GetRelativeVel(OBJHANDLE hRef, VECTOR3& vel) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetRelativeVel");
-    vel = me ? relativeState(*me, hRef, true, "VESSEL::GetRelativeVel") : VECTOR3{0, 0, 0};
+    VesselRec* me = self(hObj_);
+    vel = me ? relativeState(*me, hRef, true) : VECTOR3{0, 0, 0};
 }
 OBJHANDLE VESSEL::GetSurfaceRef() const {
-    VesselRec* me = self(hObj_, "VESSEL::GetSurfaceRef");
+    VesselRec* me = self(hObj_);
     return me ? me->view.refBody : nullptr;
 }
 void VESSEL::Local2Global(const VECTOR3& local, VECTOR3& global) const {
-    VesselRec* me = self(hObj_, "VESSEL::Local2Global");
-    global = me ? mul(me->view.rot, local) + hostImpl("VESSEL::Local2Global").globalPos(*me) : VECTOR3{0, 0, 0};
+    VesselRec* me = self(hObj_);
+    global = me ? mul(me->view.rot, local) + host().globalPos(*me) : VECTOR3{0, 0, 0};
 }
 void VESSEL::Global2Local(const VECTOR3& global, VECTOR3& local) const {
-    VesselRec* me = self(hObj_, "VESSEL::Global2Local");
-    local = me ? tmul(me->view.rot, global - hostImpl("VESSEL::Global2Local").globalPos(*me)) : VECTOR3{0, 0, 0};
+    VesselRec* me = self(hObj_);
+    local = me ? tmul(me->view.rot, global - host().globalPos(*me)) : VECTOR3{0, 0, 0};
 }
 void VESSEL::Local2Rel(const VECTOR3& local, VECTOR3& rel) const {
-    VesselRec* me = self(hObj_, "VESSEL::Local2Rel");
+    VesselRec* me = self(hObj_);
     rel = me ? me->view.rpos + mul(me->view.rot, local) : VECTOR3{0, 0, 0};
 }
 void VESSEL::GlobalRot(const VECTOR3& rloc, VECTOR3& rglob) const {
-    VesselRec* me = self(hObj_, "VESSEL::GlobalRot");
+    VesselRec* me = self(hObj_);
     rglob = me ? mul(me->view.rot, rloc) : VECTOR3{0, 0, 0};
 }
 void VESSEL::GetRotationMatrix(MATRIX3& R) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetRotationMatrix");
+    VesselRec* me = self(hObj_);
     R = me ? me->view.rot : identity3();
 }
 void VESSEL::SetRotationMatrix(const MATRIX3& R) {
-    VesselRec* me = self(hObj_, "VESSEL::SetRotationMatrix");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return;
     const double* m = &R.m11;
     for (int i = 0; i < 9; ++i)
         if (!std::isfinite(m[i])) return;
     me->view.rot = R;
-    hostImpl("VESSEL::SetRotationMatrix").followMoved(*me);
+    host().followMoved(*me);
 }
 void VESSEL::GetAngularVel(VECTOR3& avel) const {
-    VesselRec* me = self(hObj_, "VESSEL::GetAngularVel");
+    VesselRec* me = self(hObj_);
     avel = me ? me->view.vrot : VECTOR3{0, 0, 0};
 }
 void VESSEL::SetAngularVel(const VECTOR3& avel) {
-    VesselRec* me = self(hObj_, "VESSEL::SetAngularVel");
+    VesselRec* me = self(hObj_);
     if (me && withinBound(avel, kMaxRotationRate) && !me->view.landed) me->view.vrot = avel;
 }
 double VESSEL::GetAltitude() const {
-    VesselRec* me = self(hObj_, "VESSEL::GetAltitude");
+    VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
-    World& w = hostImpl("VESSEL::GetAltitude");
+    World& w = host();
     const Body* b = w.bodyOf(me->view.refBody);
     return b ? length(me->view.rpos) - b->radius : 0;
 }
 double VESSEL::GetCOG_elev() const {
-    VesselRec* me = self(hObj_, "VESSEL::GetCOG_elev");
-    return me ? hostImpl("VESSEL::GetCOG_elev").cogElevation(*me) : 0;
+    VesselRec* me = self(hObj_);
+    return me ? host().cogElevation(*me) : 0;
 }
 bool VESSEL::GroundContact() const {
-    VesselRec* me = self(hObj_, "VESSEL::GroundContact");
+    VesselRec* me = self(hObj_);
     return me ? me->view.landed : false;
 }
 void VESSEL::AddForce(const VECTOR3& F, const VECTOR3& r) {
-    VesselRec* me = self(hObj_, "VESSEL::AddForce");
+    VesselRec* me = self(hObj_);
     if (me == nullptr || !finite(F) || !finite(r)) return;
     me->force += F;
     me->torque += crossp(r, F);
     me->forceAdded = true;
 }
 DWORD VESSEL::GetADCtrlMode() const {
-    VesselRec* me = self(hObj_, "VESSEL::GetADCtrlMode");
+    VesselRec* me = self(hObj_);
     return me ? me->view.adCtrlMode : 0;
 }
 void VESSEL::SetADCtrlMode(DWORD mode) {
-    if (VesselRec* me = self(hObj_, "VESSEL::SetADCtrlMode")) me->view.adCtrlMode = mode;
+    if (VesselRec* me = self(hObj_)) me->view.adCtrlMode = mode;
 }
 
 // ---- VESSEL2 defaults ----------------------------------------------------------------
@@ -740,4 +748,29 @@ void VESSEL2::clbkDrawHUD(int, const HUDPAINTSPEC* hps, HDC hDC) {
     n = std::clamp(n, 0, static_cast<int>(sizeof line) - 1);
     TextOutA(hDC, hps->CX - n * tm.tmAveCharWidth / 2, 2 * tm.tmHeight, line, n);
     SetTextColor(hDC, previous);
+}
+
+// ---- The simulator's own scenario lines ---------------------------------------------
+
+void VESSEL2::clbkSaveState(FILEHANDLE scn) {
+    World& w = hostImpl("VESSEL2::clbkSaveState");
+    VesselRec* v = w.vesselOf(GetHandle(), "VESSEL2::clbkSaveState");
+    if (v == nullptr) return;
+    if (!w.scenario.writerOpen || scn != writerHandle() || w.scenario.out == nullptr) {
+        w.violation("oapiWriteScenario_string: not the scenario block being written");
+        return;
+    }
+    writeVesselLines(w, *v);
+}
+
+void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
+    World& w = hostImpl("VESSEL::ParseScenarioLineEx");
+    VesselRec* v = w.vesselOf(GetHandle(), "VESSEL::ParseScenarioLineEx");
+    if (v == nullptr) return;
+    if (line == nullptr) {
+        w.violation("VESSEL::ParseScenarioLineEx: null line");
+        return;
+    }
+    if (!w.isStatus2(status, "VESSEL::ParseScenarioLineEx")) return;
+    parseVesselLine(w, *v, line, *static_cast<VESSELSTATUS2*>(status));
 }

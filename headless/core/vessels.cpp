@@ -1,7 +1,5 @@
 // Vessel life: creation from a class, deferred and immediate deletion, the
 // clearing of the world, and the visuals handed out after a frame.
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -13,92 +11,8 @@ namespace sim {
 
 namespace {
 
-// A region of bytes aligned to kHugePageBytes, which the kernel is asked to
-// back with huge pages; only a hint: a kernel that refuses it leaves
-// ordinary pages.
-void* hugeRegion(size_t bytes) {
-    void* p = ::operator new(bytes, std::align_val_t{kHugePageBytes});
-    (void)madvise(p, bytes, MADV_HUGEPAGE);
-    return p;
-}
-
-// An empty list rebuilt to take its memory from r.
-template <typename T>
-void rebind(std::pmr::vector<T>& list, std::pmr::memory_resource* r) {
-    std::destroy_at(&list);
-    std::construct_at(&list, r);
-}
-
-// The size class of a block for bytes (1..ListMemory::kDirect): 0 for up to
-// kMinBlock bytes, each next class twice as large.
-int sizeClass(size_t bytes) {
-    int c = 0;
-    for (size_t block = ListMemory::kMinBlock; block < bytes; block <<= 1) ++c;
-    return c;
-}
-
-}  // namespace
-
-RecordBlock::RecordBlock(std::pmr::memory_resource* lists) {
-    records_ = static_cast<VesselRec*>(hugeRegion(kBytes));
-    std::uninitialized_default_construct_n(records_, kRecords);
-    for (size_t i = 0; i < kRecords; ++i) {
-        VesselRec& v = records_[i];
-        rebind(v.view.propellants, lists);
-        rebind(v.view.thrusters, lists);
-        rebind(v.view.meshes, lists);
-        rebind(v.view.animations, lists);
-        rebind(v.view.thrusterLevels, lists);
-        rebind(v.view.animationStates, lists);
-        rebind(v.attachLinks, lists);
-    }
-}
-
-RecordBlock::~RecordBlock() {
-    std::destroy_n(records_, kRecords);
-    ::operator delete(static_cast<void*>(records_), std::align_val_t{kBytes});
-}
-
-void* ListMemory::do_allocate(size_t bytes, size_t alignment) {
-    if (kAllFromHeap || bytes > kDirect || alignment > kMinBlock)
-        return ::operator new(bytes, std::align_val_t{alignment});
-    const int c = sizeClass(bytes == 0 ? 1 : bytes);
-    if (void* p = free_[c]) {
-        free_[c] = *static_cast<void**>(p);
-        return p;
-    }
-    const size_t block = kMinBlock << c;
-    if (next_ == nullptr || block > static_cast<size_t>(end_ - next_)) {
-        chunks_.reserve(chunks_.size() + 1);  // so that a failing push cannot lose the chunk
-        next_ = static_cast<char*>(hugeRegion(kHugePageBytes));
-        chunks_.push_back(next_);
-        end_ = next_ + kHugePageBytes;
-    }
-    void* p = next_;
-    next_ += block;
-    return p;
-}
-
-void ListMemory::do_deallocate(void* p, size_t bytes, size_t alignment) {
-    if (kAllFromHeap || bytes > kDirect || alignment > kMinBlock) {
-        ::operator delete(p, std::align_val_t{alignment});
-        return;
-    }
-    const int c = sizeClass(bytes == 0 ? 1 : bytes);
-    *static_cast<void**>(p) = free_[c];
-    free_[c] = p;
-}
-
-ListMemory::~ListMemory() {
-    for (void* c : chunks_) ::operator delete(c, std::align_val_t{kHugePageBytes});
-}
-
-namespace {
-
 constexpr size_t kMaxSlots = kSlotMask;  // slot numbers fit the handle
 constexpr uint32_t kMaxGeneration = kGenerationMask;
-static_assert(kMaxSlots - 1 <= kSlotMask && kMaxGeneration <= kGenerationMask,
-              "a record's slot and generation fit their handle fields unmasked (recordHandleBits)");
 
 }  // namespace
 
@@ -142,8 +56,8 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
         if (error) *error = why;
         return nullptr;
     };
-    if (failCreate) {
-        failCreate = false;
+    if (faults.failCreate) {
+        faults.failCreate = false;
         return fail("vessel creation refused");
     }
     if (name.empty()) return fail("empty vessel name");
@@ -168,19 +82,19 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     if (!resolveClass(className, init, exit, cfgPath, error)) return nullptr;
 
     uint32_t slot;
-    if (!freeSlots.empty()) {
-        slot = freeSlots.back();
-        freeSlots.pop_back();
+    if (!vessels.freeSlots.empty()) {
+        slot = vessels.freeSlots.back();
+        vessels.freeSlots.pop_back();
     } else {
-        if (slots.size() >= kMaxSlots) return fail("too many vessels");
-        slot = static_cast<uint32_t>(slots.size());
-        if (slot % RecordBlock::kRecords == 0) recordBlocks.push_back(std::make_unique<RecordBlock>(&listMemory));
-        slots.push_back(nullptr);
-        generations.push_back(1);
+        if (vessels.slots.size() >= kMaxSlots) return fail("too many vessels");
+        slot = static_cast<uint32_t>(vessels.slots.size());
+        vessels.slots.push_back(nullptr);
+        vessels.generations.push_back(1);
     }
-    VesselRec* v = &(*recordBlocks[slot / RecordBlock::kRecords])[slot % RecordBlock::kRecords];
+    vessels.slots[slot] = std::make_unique<VesselRec>();
+    VesselRec* v = vessels.slots[slot].get();
     v->slot = slot;
-    v->generation = generations[slot];
+    v->generation = vessels.generations[slot];
     v->exit = exit;
     initialView(v->view);
     v->view.name = name;
@@ -188,12 +102,11 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     v->view.handle = handleOf(*v);
     // Made during a frame, its post-step waits for the next one.
     v->waiting = inFrame;
-    if (inFrame) waiting.push_back(v->view.handle);
+    if (inFrame) vessels.waiting.push_back(v->view.handle);
     v->view.refBody = bodies.size() > 1 ? bodyHandle(1) : bodyHandle(0);
-    slots[slot] = v;
-    visualsPending = true;
-    list.push_back(v);
-    byName.emplace(name, v);
+    vessels.visualsPending = true;
+    vessels.list.push_back(v);
+    vessels.byName.emplace(name, v);
     const OBJHANDLE h = v->view.handle;
 
     VESSEL* iface = init ? init(h, 1) : nullptr;
@@ -201,17 +114,17 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     v = findVessel(h);
     if (iface == nullptr || v == nullptr) {
         if (v) {
-            byName.erase(v->view.name);
-            list.erase(std::find(list.begin(), list.end(), v));
+            vessels.byName.erase(v->view.name);
+            vessels.list.erase(std::find(vessels.list.begin(), vessels.list.end(), v));
             releaseSlot(slot);
-            generations[slot] = generations[slot] % kMaxGeneration + 1;
-            freeSlots.push_back(slot);
+            vessels.generations[slot] = vessels.generations[slot] % kMaxGeneration + 1;
+            vessels.freeSlots.push_back(slot);
         }
         return fail("class \"" + className + "\" could not create vessel \"" + name + "\"");
     }
     v->view.iface = iface;
     v->callbacks = dynamic_cast<VESSEL2*>(iface);
-    if (focus == nullptr) focus = h;
+    if (vessels.focus == nullptr) vessels.focus = h;
 
     if (v->callbacks) {
         // The class file's handle says where the class came from; no vessel reads it.
@@ -236,11 +149,11 @@ void World::destroyVessel(VesselRec* v) {
     }
     for (size_t i = 0; i < v->view.docks.size(); ++i) undock(*v, static_cast<int>(i));
 
-    if (focus == h) {
-        focus = nullptr;
-        for (VesselRec* o : list) {
+    if (vessels.focus == h) {
+        vessels.focus = nullptr;
+        for (VesselRec* o : vessels.list) {
             if (o != v && !o->view.deletionPending) {
-                focus = o->view.handle;
+                vessels.focus = o->view.handle;
                 break;
             }
         }
@@ -254,79 +167,72 @@ void World::destroyVessel(VesselRec* v) {
 
     v = findVessel(h);
     if (v == nullptr) return;
-    byName.erase(v->view.name);
+    vessels.byName.erase(v->view.name);
     // Clearing the world takes vessels from the back: search from there.
-    list.erase(std::next(std::find(list.rbegin(), list.rend(), v)).base());
+    vessels.list.erase(std::next(std::find(vessels.list.rbegin(), vessels.list.rend(), v)).base());
     const uint32_t slot = v->slot;
     releaseSlot(slot);
-    generations[slot] = generations[slot] % kMaxGeneration + 1;
-    freeSlots.push_back(slot);
+    vessels.generations[slot] = vessels.generations[slot] % kMaxGeneration + 1;
+    vessels.freeSlots.push_back(slot);
 }
 
 void World::requestDelete(OBJHANDLE h, OBJHANDLE alt) {
     VesselRec* v = findVessel(h);
     if (v == nullptr || v->view.deletionPending) return;
     v->view.deletionPending = true;
-    pendingDelete.push_back(h);
-    pendingDeleteAlt.push_back(alt);
+    vessels.pendingDelete.push_back(h);
+    vessels.pendingDeleteAlt.push_back(alt);
     if (!inFrame && !loading) flushDeletions();
 }
 
 void World::flushDeletions() {
     // A deletion may request more deletions (ovcExit of a carrier, say); walk
     // until the queue stays empty.
-    for (size_t i = 0; i < pendingDelete.size(); ++i) {
-        VesselRec* v = findVessel(pendingDelete[i]);
+    for (size_t i = 0; i < vessels.pendingDelete.size(); ++i) {
+        VesselRec* v = findVessel(vessels.pendingDelete[i]);
         if (v == nullptr) continue;
-        const OBJHANDLE alt = pendingDeleteAlt[i];
+        const OBJHANDLE alt = vessels.pendingDeleteAlt[i];
         VesselRec* altRec = findVessel(alt);
-        if (focus == v->view.handle && altRec && altRec != v && !altRec->view.deletionPending) focus = alt;
+        if (vessels.focus == v->view.handle && altRec && altRec != v && !altRec->view.deletionPending) vessels.focus = alt;
         destroyVessel(v);
     }
-    pendingDelete.clear();
-    pendingDeleteAlt.clear();
+    vessels.pendingDelete.clear();
+    vessels.pendingDeleteAlt.clear();
 }
 
 void World::clearWorld() {
     flushDeletions();
-    while (!list.empty()) {
-        VesselRec* v = list.back();
+    while (!vessels.list.empty()) {
+        VesselRec* v = vessels.list.back();
         v->view.deletionPending = true;
         destroyVessel(v);
     }
-    focus = nullptr;
-    waiting.clear();
-    keyQueue.clear();
-    boxOpen = false;
-    boxClbk = nullptr;
+    vessels.focus = nullptr;
+    vessels.waiting.clear();
+    input.keyQueue.clear();
+    input.boxOpen = false;
+    input.boxClbk = nullptr;
     // The HUD drawn belongs to the world that drew it.
-    hud.frame = 0;
-    hud.W = hud.H = 0;
-    hud.texts.clear();
-    hud.pixels.clear();
-    hudTextsUsed = 0;
+    hud.clear();
 }
 
 void World::releaseSlot(uint32_t slot) {
-    // The record goes back to its defaults, giving up what it holds; the
-    // storage stays for the slot's next vessel.
-    *slots[slot] = VesselRec{};
-    slots[slot] = nullptr;
+    vessels.slots[slot].reset();
 }
 
 void World::createVisuals() {
     // Vessels made while visuals are handed out get theirs after the next frame.
-    if (!visualsPending) return;
-    visualsPending = false;
-    const size_t n = list.size();
-    for (size_t i = 0; i < n && i < list.size(); ++i) {
-        VesselRec* v = list[i];
+    if (!vessels.visualsPending) return;
+    vessels.visualsPending = false;
+    const size_t n = vessels.list.size();
+    for (size_t i = 0; i < n && i < vessels.list.size(); ++i) {
+        VesselRec* v = vessels.list[i];
         if (v->visual) continue;
         // A fresh number for every visual: index and slot fields together count them.
         constexpr uint64_t kPerSlot = uint64_t(kMaxIndex) + 1;
-        v->visual = makeHandle<VISHANDLE>(Kind::Visual, 1, static_cast<uint32_t>((nextVisual / kPerSlot) & kSlotMask),
-                                          static_cast<uint32_t>(nextVisual % kPerSlot));
-        ++nextVisual;
+        v->visual = makeHandle<VISHANDLE>(Kind::Visual, 1, static_cast<uint32_t>((vessels.nextVisual / kPerSlot) & kSlotMask),
+                                          static_cast<uint32_t>(vessels.nextVisual % kPerSlot));
+        ++vessels.nextVisual;
         v->view.hasVisual = true;
         if (v->callbacks) v->callbacks->clbkVisualCreated(v->visual, 1);
     }

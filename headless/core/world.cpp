@@ -1,22 +1,11 @@
-// The world's handle look-ups, contract violations and chance.
+// The world's handle look-ups and contract violations.
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/current_world.h"
 #include "core/world.h"
 
 namespace sim {
-
-namespace {
-
-// splitmix64: small, fast and the same on every platform.
-uint64_t splitmix64(uint64_t& state) {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-}  // namespace
 
 World* g_currentWorld = nullptr;
 
@@ -49,8 +38,8 @@ VesselRec* World::badVessel(OBJHANDLE h, const char* where) const {
 }
 
 VesselRec* World::findByName(const std::string& name) const {
-    const auto it = byName.find(name);
-    return it == byName.end() ? nullptr : it->second;
+    const auto it = vessels.byName.find(name);
+    return it == vessels.byName.end() ? nullptr : it->second;
 }
 
 OBJHANDLE World::objectByName(const std::string& name) const {
@@ -58,16 +47,6 @@ OBJHANDLE World::objectByName(const std::string& name) const {
     for (size_t i = 0; i < bodies.size(); ++i)
         if (equalsNoCase(bodies[i].name, name)) return bodyHandle(i);
     return nullptr;
-}
-
-double World::rand() {
-    if (!scripted.empty()) {
-        const double d = scripted.front();
-        scripted.pop_front();
-        return d;
-    }
-    // 53 random bits mapped onto [0, 1).
-    return static_cast<double>(splitmix64(rngState) >> 11) * 0x1.0p-53;
 }
 
 }  // namespace sim
