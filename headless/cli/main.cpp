@@ -52,34 +52,10 @@ without ".scn" ("Karvex Demo"), or a scenario file path on this computer.
 Root-relative names are matched without regard to letter case.
 
 Options:
-  --root DIR        simulator root folder (default: the root bundled with
-                    this program, found from its folder)
-  --frames N        frames to run (default 1, or up to the key script's last
-                    frame when a script is given, which may not be later
-                    than N); 0 only loads
-  --step SECONDS    simulation step and real frame length, above 0 and at
-                    most 1e5 (default 0.05)
-  --seed N          seed of the simulator's random numbers (default 1)
-  --screen WxH      HUD size in pixels (default 1280x800)
-  --keys FILE       key script driving the run (format below)
-  --save FILE       write the world as scenario text after the last frame
-  --state FILE      write the world's state as JSON after the last frame
-  --hud FILE        write the last HUD drawn as SVG to FILE, and as text to the
-                    same name with ".txt" ("x y r,g,b text", one line per
-                    text). The HUD is drawn only while the camera is internal
-                    and the HUD is on (see camera and show-hud below); when
-                    none was drawn, FILE shows an empty screen that says so,
-                    the text file is empty and a note goes to stderr
-  --write-dir DIR   folder for the files the vessel modules write, such as
-                    the crew's record files (Config/UMmutmp.cfg); the module
-                    reads a file there first, then in the root, which is
-                    never written to. Default: a fresh folder under runs/ in
-                    the build folder when this program runs from its build
-                    tree, else under the system's temporary folder; its name
-                    is printed when the module wrote files, and it is removed
-                    when it stayed empty
-  -h, --help        show this text
+)";
 
+// After the list of options.
+constexpr char kHelpMiddle[] = R"(
 Options take their value as the next argument or after '=' (--frames=20).
 Output and script file names are paths on this computer; relative ones start
 from the current folder. Each output replaces its file whole, or leaves it as
@@ -121,33 +97,6 @@ memory ran out; 2 bad arguments or a file that cannot be read or written; 3 a
 vessel module broke the simulator's contract.
 )";
 
-constexpr int kUsageColumn = 21;  // width of the command column of the script list
-
-// The help text; its list of key-script commands comes from the parser's table.
-void printHelp() {
-    std::fputs(kHelpHead, stdout);
-    for (const sim::ScriptCommandSpec& c : sim::scriptCommands()) {
-        std::string usage = c.word;
-        if (c.keyword) usage.append(" ").append(c.keyword);
-        if (*c.args) usage.append(" ").append(c.args);
-        std::string_view help = c.help;
-        if (static_cast<int>(usage.size()) < kUsageColumn) {
-            usage.resize(kUsageColumn, ' ');
-        } else {
-            std::printf("  %s\n", usage.c_str());
-            usage.assign(kUsageColumn, ' ');
-        }
-        while (true) {
-            const size_t nl = help.find('\n');
-            std::printf("  %s%.*s\n", usage.c_str(), static_cast<int>(help.substr(0, nl).size()), help.data());
-            if (nl == std::string_view::npos) break;
-            help.remove_prefix(nl + 1);
-            usage.assign(kUsageColumn, ' ');
-        }
-    }
-    std::fputs(kHelpTail, stdout);
-}
-
 struct Args {
     std::string scenario;
     std::string root;
@@ -183,6 +132,118 @@ bool parseScreen(const std::string& s, int& w, int& h) {
            w >= kMinScreen && w <= kMaxScreen && h >= kMinScreen && h <= kMaxScreen;
 }
 
+// The options of run, in the order help lists them: how each is written,
+// what help says of it, and how its value goes into Args (an error text,
+// empty when the value is good).
+struct RunOption {
+    const char* name;   // "--frames"
+    const char* value;  // "N" as help shows the value
+    const char* help;   // '\n' breaks the text into lines
+    std::string (*parse)(const std::string& value, Args& a);
+};
+
+constexpr RunOption kRunOptions[] = {
+    {"--root", "DIR", "simulator root folder (default: the root bundled with\nthis program, found from its folder)",
+     [](const std::string& v, Args& a) {
+         a.root = v;
+         return std::string();
+     }},
+    {"--frames", "N",
+     "frames to run (default 1, or up to the key script's last\nframe when a script is given, which may not be later\n"
+     "than N); 0 only loads",
+     [](const std::string& v, Args& a) {
+         uint64_t n = 0;
+         if (!parseWhole(v, n)) return "--frames '" + v + "' is not a whole number of 0 or more";
+         a.frames = n;
+         return std::string();
+     }},
+    {"--step", "SECONDS", "simulation step and real frame length, above 0 and at\nmost 1e5 (default 0.05)",
+     [](const std::string& v, Args& a) {
+         if (!parseSeconds(v, a.step) || a.step <= 0) return "--step '" + v + "' is not a number of seconds above 0";
+         return std::string();
+     }},
+    {"--seed", "N", "seed of the simulator's random numbers (default 1)",
+     [](const std::string& v, Args& a) {
+         if (!parseWhole(v, a.seed)) return "--seed '" + v + "' is not a whole number of 0 or more";
+         return std::string();
+     }},
+    {"--screen", "WxH", "HUD size in pixels (default 1280x800)",
+     [](const std::string& v, Args& a) {
+         if (!parseScreen(v, a.screenW, a.screenH)) return "--screen '" + v + "' is not WxH (16 to 16384 each)";
+         return std::string();
+     }},
+    {"--keys", "FILE", "key script driving the run (format below)",
+     [](const std::string& v, Args& a) {
+         a.keys = v;
+         return std::string();
+     }},
+    {"--save", "FILE", "write the world as scenario text after the last frame",
+     [](const std::string& v, Args& a) {
+         a.save = v;
+         return std::string();
+     }},
+    {"--state", "FILE", "write the world's state as JSON after the last frame",
+     [](const std::string& v, Args& a) {
+         a.state = v;
+         return std::string();
+     }},
+    {"--hud", "FILE",
+     "write the last HUD drawn as SVG to FILE, and as text to the\nsame name with \".txt\" (\"x y r,g,b text\", one line per\n"
+     "text). The HUD is drawn only while the camera is internal\nand the HUD is on (see camera and show-hud below); when\n"
+     "none was drawn, FILE shows an empty screen that says so,\nthe text file is empty and a note goes to stderr",
+     [](const std::string& v, Args& a) {
+         a.hud = v;
+         return std::string();
+     }},
+    {"--write-dir", "DIR",
+     "folder for the files the vessel modules write, such as\nthe crew's record files (Config/UMmutmp.cfg); the module\n"
+     "reads a file there first, then in the root, which is\nnever written to. Default: a fresh folder under runs/ in\n"
+     "the build folder when this program runs from its build\ntree, else under the system's temporary folder; its name\n"
+     "is printed when the module wrote files, and it is removed\nwhen it stayed empty",
+     [](const std::string& v, Args& a) {
+         a.writeDir = v;
+         return std::string();
+     }},
+};
+
+constexpr char kHelpOption[] = "-h, --help";  // the option every command takes, listed last
+constexpr int kOptionColumn = 18;             // width of the option column of the option list
+
+// Prints "  USAGE  help" with the help's further lines under its first.
+void printColumns(std::string usage, std::string_view help, int column) {
+    if (static_cast<int>(usage.size()) < column) {
+        usage.resize(static_cast<size_t>(column), ' ');
+    } else {
+        std::printf("  %s\n", usage.c_str());
+        usage.assign(static_cast<size_t>(column), ' ');
+    }
+    while (true) {
+        const size_t nl = help.find('\n');
+        std::printf("  %s%.*s\n", usage.c_str(), static_cast<int>(help.substr(0, nl).size()), help.data());
+        if (nl == std::string_view::npos) break;
+        help.remove_prefix(nl + 1);
+        usage.assign(static_cast<size_t>(column), ' ');
+    }
+}
+
+constexpr int kUsageColumn = 21;  // width of the command column of the script list
+
+// The help text; its lists of options and of key-script commands come from
+// the tables the parsers read.
+void printHelp() {
+    std::fputs(kHelpHead, stdout);
+    for (const RunOption& o : kRunOptions) printColumns(std::string(o.name) + " " + o.value, o.help, kOptionColumn);
+    printColumns(kHelpOption, "show this text", kOptionColumn);
+    std::fputs(kHelpMiddle, stdout);
+    for (const sim::ScriptCommandSpec& c : sim::scriptCommands()) {
+        std::string usage = c.word;
+        if (c.keyword) usage.append(" ").append(c.keyword);
+        if (*c.args) usage.append(" ").append(c.args);
+        printColumns(usage, c.help, kUsageColumn);
+    }
+    std::fputs(kHelpTail, stdout);
+}
+
 // Parses argv after "run". Returns an error text, empty when the arguments are good.
 std::string parseRunArgs(int argc, char** argv, int first, Args& a) {
     for (int i = first; i < argc; ++i) {
@@ -200,40 +261,16 @@ std::string parseRunArgs(int argc, char** argv, int first, Args& a) {
             value = arg.substr(eq + 1);
             inlineValue = true;
         }
-        static constexpr const char* kValued[] = {"--root", "--frames", "--step",  "--seed", "--screen",
-                                                  "--keys", "--save",   "--state", "--hud",  "--write-dir"};
-        bool known = false;
-        for (const char* k : kValued) known |= name == k;
-        if (!known) return "unknown option '" + name + "'";
+        const RunOption* option = nullptr;
+        for (const RunOption& o : kRunOptions)
+            if (name == o.name) option = &o;
+        if (option == nullptr) return "unknown option '" + name + "'";
         if (!inlineValue) {
             if (i + 1 >= argc) return "option " + name + " needs a value";
             value = argv[++i];
         }
         if (value.empty()) return "option " + name + " needs a value";
-        if (name == "--root") {
-            a.root = value;
-        } else if (name == "--frames") {
-            uint64_t n = 0;
-            if (!parseWhole(value, n)) return "--frames '" + value + "' is not a whole number of 0 or more";
-            a.frames = n;
-        } else if (name == "--step") {
-            if (!parseSeconds(value, a.step) || a.step <= 0)
-                return "--step '" + value + "' is not a number of seconds above 0";
-        } else if (name == "--seed") {
-            if (!parseWhole(value, a.seed)) return "--seed '" + value + "' is not a whole number of 0 or more";
-        } else if (name == "--screen") {
-            if (!parseScreen(value, a.screenW, a.screenH)) return "--screen '" + value + "' is not WxH (16 to 16384 each)";
-        } else if (name == "--keys") {
-            a.keys = value;
-        } else if (name == "--save") {
-            a.save = value;
-        } else if (name == "--state") {
-            a.state = value;
-        } else if (name == "--hud") {
-            a.hud = value;
-        } else if (name == "--write-dir") {
-            a.writeDir = value;
-        }
+        if (std::string error = option->parse(value, a); !error.empty()) return error;
     }
     if (a.scenario.empty()) return "run needs a scenario (see --help)";
     return {};

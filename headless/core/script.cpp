@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <utility>
 #include <sstream>
 
 #include "core/text.h"
@@ -156,32 +158,315 @@ bool outputPathArg(std::string_view rest, std::string& out, std::string* why) {
 
 using Op = ScriptCommand::Op;
 
+// ---- Parsing: the arguments after the command word into the command ----
+
+bool parseChordArg(std::string_view& rest, ScriptCommand& c, std::string* why) {
+    std::string a;
+    if (!nextArg(rest, a, why)) return false;
+    auto chord = parseChord(a, why);
+    if (!chord) return false;
+    c.chord = *chord;
+    return true;
+}
+
+bool parseChordOnly(std::string_view rest, ScriptCommand& c, std::string* why) {
+    return parseChordArg(rest, c, why) && noMoreArgs(rest, why);
+}
+
+bool parseHold(std::string_view rest, ScriptCommand& c, std::string* why) {
+    if (!parseChordArg(rest, c, why)) return false;
+    std::string b;
+    if (!nextArg(rest, b, why)) return usage(why, "hold needs a frame count");
+    if (!parseInt(b, c.count) || c.count < 1) {
+        *why = "frame count '" + b + "' is not a positive whole number";
+        return false;
+    }
+    return noMoreArgs(rest, why);
+}
+
+bool parseCode(std::string_view rest, ScriptCommand& c, std::string* why) {
+    std::string a, b;
+    if (!nextArg(rest, a, why) || !nextArg(rest, b, why)) return usage(why, "code needs a code and a value");
+    if (!parseInt(a, c.count) || c.count <= 255) {
+        *why = "code '" + a + "' is not a whole number above 255";
+        return false;
+    }
+    if (!parseInt(b, c.value)) {
+        *why = "value '" + b + "' is not a whole number";
+        return false;
+    }
+    return noMoreArgs(rest, why);
+}
+
+bool parseInput(std::string_view rest, ScriptCommand& c, std::string*) {
+    // The text is taken as written, blanks included; it may be empty.
+    c.text.assign(trim(rest));
+    return true;
+}
+
+bool parseNothing(std::string_view rest, ScriptCommand&, std::string* why) { return noMoreArgs(rest, why); }
+
+bool parseRestText(std::string_view rest, ScriptCommand& c, std::string* why) { return restArg(rest, c.text, why); }
+
+bool parseStep(std::string_view rest, ScriptCommand& c, std::string* why) {
+    std::string a;
+    if (!nextArg(rest, a, why)) return false;
+    if (!parseDouble(a, c.number) || c.number < 0) {
+        *why = "step '" + a + "' is not a number of seconds, 0 or more";
+        return false;
+    }
+    return noMoreArgs(rest, why);
+}
+
+bool parseThrust(std::string_view rest, ScriptCommand& c, std::string* why) {
+    std::string a, b;
+    if (!nextArg(rest, a, why) || !nextArg(rest, b, why)) return usage(why, "thrust needs a group and a level");
+    bool named = false;
+    for (const auto& g : kGroups)
+        if (equalsNoCase(a, g.name)) {
+            c.group = g.type;
+            named = true;
+        }
+    int type = 0;
+    if (!named) {
+        if (!parseInt(a, type) || type < 0 || type > THGROUP_USER) {
+            *why = "unknown thruster group '" + a + "'";
+            return false;
+        }
+        c.group = static_cast<THGROUP_TYPE>(type);
+    }
+    if (!parseDouble(b, c.number)) {
+        *why = "level '" + b + "' is not a number";
+        return false;
+    }
+    return noMoreArgs(rest, why);
+}
+
+bool parseCamera(std::string_view rest, ScriptCommand& c, std::string* why) {
+    std::string a;
+    if (!nextArg(rest, a, why)) return false;
+    if (equalsNoCase(a, "internal")) {
+        c.internal = true;
+    } else if (equalsNoCase(a, "external")) {
+        c.internal = false;
+    } else {
+        *why = "camera takes 'internal' or 'external', not '" + a + "'";
+        return false;
+    }
+    return noMoreArgs(rest, why);
+}
+
+bool parseShowHud(std::string_view rest, ScriptCommand& c, std::string* why) {
+    std::string a;
+    if (!nextArg(rest, a, why)) return usage(why, "show-hud needs 'on' or 'off'");
+    if (equalsNoCase(a, "on")) {
+        c.on = true;
+    } else if (equalsNoCase(a, "off")) {
+        c.on = false;
+    } else {
+        *why = "show-hud takes 'on' or 'off', not '" + a + "'";
+        return false;
+    }
+    return noMoreArgs(rest, why);
+}
+
+bool parsePlace(std::string_view rest, ScriptCommand& c, std::string* why) {
+    if (!nextArg(rest, c.text, why) || !nextArg(rest, c.text2, why)) return usage(why, "place needs NAME REL X Y Z");
+    double xyz[3];
+    std::string a;
+    for (double& v : xyz) {
+        if (!nextArg(rest, a, why)) return usage(why, "place needs NAME REL X Y Z");
+        if (!parseDouble(a, v)) {
+            *why = "coordinate '" + a + "' is not a number";
+            return false;
+        }
+    }
+    c.point = {xyz[0], xyz[1], xyz[2]};
+    return noMoreArgs(rest, why);
+}
+
+bool parseDock(std::string_view rest, ScriptCommand& c, std::string* why) {
+    std::string a, b;
+    if (!nextArg(rest, c.text, why) || !nextArg(rest, a, why) || !nextArg(rest, c.text2, why) ||
+        !nextArg(rest, b, why))
+        return usage(why, "dock needs A PORT B PORT");
+    if (!parseInt(a, c.count) || c.count < 0 || !parseInt(b, c.value) || c.value < 0) {
+        *why = "dock ports must be whole numbers, 0 or more";
+        return false;
+    }
+    return noMoreArgs(rest, why);
+}
+
+bool parseOutput(std::string_view rest, ScriptCommand& c, std::string* why) { return outputPathArg(rest, c.text, why); }
+
+// ---- Applying: what a command does to the simulator ----
+
+Status applyKey(const ScriptContext& x, const ScriptCommand& c) {
+    x.sim.queueKey(c.chord.key, true, c.chord.modifiers);
+    x.sim.queueKey(c.chord.key, false, c.chord.modifiers);
+    return Status::Ok();
+}
+
+Status applyPress(const ScriptContext& x, const ScriptCommand& c) {
+    x.sim.queueKey(c.chord.key, true, c.chord.modifiers);
+    for (DWORD m : c.chord.modifiers) x.sim.setKeyHeld(m, true);
+    x.sim.setKeyHeld(c.chord.key, true);
+    return Status::Ok();
+}
+
+Status applyRelease(const ScriptContext& x, const ScriptCommand& c) {
+    x.sim.setKeyHeld(c.chord.key, false);
+    for (DWORD m : c.chord.modifiers) x.sim.setKeyHeld(m, false);
+    x.sim.queueKey(c.chord.key, false, c.chord.modifiers);
+    return Status::Ok();
+}
+
+Status applyHold(const ScriptContext& x, const ScriptCommand& c) {
+    for (DWORD m : c.chord.modifiers) x.sim.holdKey(m, c.count);
+    x.sim.holdKey(c.chord.key, c.count);
+    return Status::Ok();
+}
+
+Status applyCode(const ScriptContext& x, const ScriptCommand& c) {
+    x.sim.queueCode(static_cast<DWORD>(c.count), c.value);
+    return Status::Ok();
+}
+
+Status applyInput(const ScriptContext& x, const ScriptCommand& c) {
+    return x.sim.answerInputBox(c.text) ? Status::Ok() : Status::Fail("no input box is open");
+}
+
+Status applyEscape(const ScriptContext& x, const ScriptCommand&) {
+    return x.sim.escapeInputBox() ? Status::Ok() : Status::Fail("no input box is open");
+}
+
+Status applyStep(const ScriptContext& x, const ScriptCommand& c) { return x.sim.setStep(c.number); }
+
+Status applyFocus(const ScriptContext& x, const ScriptCommand& c) {
+    return x.sim.setFocus(c.text) ? Status::Ok() : Status::Fail("no vessel named '" + c.text + "'");
+}
+
+Status applyThrust(const ScriptContext& x, const ScriptCommand& c) {
+    const std::string focus = x.sim.focusName();
+    if (focus.empty()) return Status::Fail("no focus vessel to thrust");
+    if (!x.sim.setGroupLevel(focus, c.group, c.number)) {
+        char why[96];
+        std::snprintf(why, sizeof why, "the focus vessel has no thruster group of type %d", static_cast<int>(c.group));
+        return Status::Fail(why);
+    }
+    return Status::Ok();
+}
+
+Status applyCamera(const ScriptContext& x, const ScriptCommand& c) {
+    x.sim.setCameraInternal(c.internal);
+    return Status::Ok();
+}
+
+Status applyShowHud(const ScriptContext& x, const ScriptCommand& c) {
+    x.sim.setHudOn(c.on);
+    return Status::Ok();
+}
+
+Status applyPlace(const ScriptContext& x, const ScriptCommand& c) {
+    if (Status placed = x.sim.placeVessel(c.text, c.text2, c.point); !placed)
+        return Status::Fail("cannot place '" + c.text + "' relative to '" + c.text2 + "': " + placed.error);
+    return Status::Ok();
+}
+
+Status applyDock(const ScriptContext& x, const ScriptCommand& c) {
+    if (!x.sim.dock(c.text, c.count, c.text2, c.value))
+        return Status::Fail("cannot dock '" + c.text + "' to '" + c.text2 + "'");
+    return Status::Ok();
+}
+
+Status applyFailCreate(const ScriptContext& x, const ScriptCommand&) {
+    x.sim.failNextCreate();
+    return Status::Ok();
+}
+
+Status applyFailOpen(const ScriptContext& x, const ScriptCommand& c) {
+    x.sim.failOpen(c.text);
+    return Status::Ok();
+}
+
+Status applyFailMesh(const ScriptContext& x, const ScriptCommand& c) {
+    x.sim.failMesh(c.text);
+    return Status::Ok();
+}
+
+// The output files, each resolved inside the output folder, replaced whole.
+Status writeOutputs(const ScriptContext& x, const ScriptCommand& c,
+                    std::initializer_list<std::pair<std::string, std::string>> pathsAndTexts) {
+    std::vector<OutputFile> files;
+    for (const auto& [relative, text] : pathsAndTexts) {
+        std::string hostPath;
+        if (Status st = x.script.resolveOutput(relative, hostPath); !st) return st;
+        files.push_back({hostPath, text});
+    }
+    if (!replaceFiles(files)) return Status::Fail("cannot write '" + c.text + "'");
+    return Status::Ok();
+}
+
+Status applyHud(const ScriptContext& x, const ScriptCommand& c) {
+    // The text beside the picture is checked on its own: a link of that name
+    // may lead elsewhere.
+    return writeOutputs(x, c, {{c.text, x.sim.hudSvg()}, {hudTextPathFor(c.text), x.sim.hudText()}});
+}
+
+Status applyState(const ScriptContext& x, const ScriptCommand& c) {
+    return writeOutputs(x, c, {{c.text, x.sim.stateJson()}});
+}
+
+Status applySave(const ScriptContext& x, const ScriptCommand& c) {
+    return writeOutputs(x, c, {{c.text, x.sim.saveScenarioText()}});
+}
+
 // One row per command form, in the order --help lists them. Help lines stay
 // within 80 columns beside the 23-column usage that --help prints first.
 constexpr ScriptCommandSpec kScriptCommands[] = {
-    {"key",     nullptr,  "CHORD",          "press and release a key (buffered) in that frame",          Op::Key},
-    {"press",   nullptr,  "CHORD",          "key down; the chord's keys stay held until released",       Op::Press},
-    {"release", nullptr,  "CHORD",          "key up; the chord's keys are let go",                       Op::Release},
-    {"hold",    nullptr,  "CHORD N",        "hold the chord's keys in the keyboard state for N frames",  Op::Hold},
-    {"code",    nullptr,  "N VALUE",        "send code N (above 255) with the integer VALUE",            Op::Code},
-    {"input",   nullptr,  "TEXT",           "confirm the open input box with TEXT (rest of the line)",   Op::Input},
-    {"escape",  nullptr,  "",               "close the open input box",                                  Op::Escape},
-    {"step",    nullptr,  "SECONDS",        "simulation step from this frame on, 0 to 1e5 s",            Op::Step},
-    {"focus",   nullptr,  "NAME",           "give the focus to vessel NAME",                             Op::Focus},
+    {"key",     nullptr,  "CHORD",          "press and release a key (buffered) in that frame",
+     Op::Key, parseChordOnly, applyKey},
+    {"press",   nullptr,  "CHORD",          "key down; the chord's keys stay held until released",
+     Op::Press, parseChordOnly, applyPress},
+    {"release", nullptr,  "CHORD",          "key up; the chord's keys are let go",
+     Op::Release, parseChordOnly, applyRelease},
+    {"hold",    nullptr,  "CHORD N",        "hold the chord's keys in the keyboard state for N frames",
+     Op::Hold, parseHold, applyHold},
+    {"code",    nullptr,  "N VALUE",        "send code N (above 255) with the integer VALUE",
+     Op::Code, parseCode, applyCode},
+    {"input",   nullptr,  "TEXT",           "confirm the open input box with TEXT (rest of the line)",
+     Op::Input, parseInput, applyInput},
+    {"escape",  nullptr,  "",               "close the open input box",
+     Op::Escape, parseNothing, applyEscape},
+    {"step",    nullptr,  "SECONDS",        "simulation step from this frame on, 0 to 1e5 s",
+     Op::Step, parseStep, applyStep},
+    {"focus",   nullptr,  "NAME",           "give the focus to vessel NAME",
+     Op::Focus, parseRestText, applyFocus},
     {"thrust",  nullptr,  "GROUP LEVEL",    "set the focus vessel's thruster group (main, retro,\n"
-                                            "hover or a group type number) to LEVEL (0 to 1)",           Op::Thrust},
-    {"camera",  nullptr,  "internal|external", "camera mode: cockpit (internal) or outside (external)",  Op::Camera},
+                                            "hover or a group type number) to LEVEL (0 to 1)",
+     Op::Thrust, parseThrust, applyThrust},
+    {"camera",  nullptr,  "internal|external", "camera mode: cockpit (internal) or outside (external)",
+     Op::Camera, parseCamera, applyCamera},
     {"show-hud", nullptr, "on|off",         "the HUD switch; the HUD is drawn only while it is on and\n"
-                                            "the camera is internal",                                    Op::ShowHud},
+                                            "the camera is internal",
+     Op::ShowHud, parseShowHud, applyShowHud},
     {"place",   nullptr,  "NAME REL X Y Z", "put vessel NAME at (X, Y, Z) metres in REL's frame,\n"
-                                            "moving with REL",                                           Op::Place},
-    {"dock",    nullptr,  "A PORT B PORT",  "dock port PORT of vessel A to port PORT of vessel B",       Op::Dock},
-    {"fail",    "create", "",               "the next vessel creation fails",                            Op::FailCreate},
-    {"fail",    "open",   "PATH",           "opening root-relative PATH fails",                          Op::FailOpen},
-    {"fail",    "mesh",   "NAME",           "loading mesh NAME fails",                                   Op::FailMesh},
-    {"hud",     nullptr,  "FILE",           "after that frame: the HUD as SVG and text (as --hud)",      Op::Hud},
-    {"state",   nullptr,  "FILE",           "after that frame: the state as JSON",                       Op::State},
-    {"save",    nullptr,  "FILE",           "after that frame: the world as scenario text",              Op::Save},
+                                            "moving with REL",
+     Op::Place, parsePlace, applyPlace},
+    {"dock",    nullptr,  "A PORT B PORT",  "dock port PORT of vessel A to port PORT of vessel B",
+     Op::Dock, parseDock, applyDock},
+    {"fail",    "create", "",               "the next vessel creation fails",
+     Op::FailCreate, parseNothing, applyFailCreate},
+    {"fail",    "open",   "PATH",           "opening root-relative PATH fails",
+     Op::FailOpen, parseRestText, applyFailOpen},
+    {"fail",    "mesh",   "NAME",           "loading mesh NAME fails",
+     Op::FailMesh, parseRestText, applyFailMesh},
+    {"hud",     nullptr,  "FILE",           "after that frame: the HUD as SVG and text (as --hud)",
+     Op::Hud, parseOutput, applyHud},
+    {"state",   nullptr,  "FILE",           "after that frame: the state as JSON",
+     Op::State, parseOutput, applyState},
+    {"save",    nullptr,  "FILE",           "after that frame: the world as scenario text",
+     Op::Save, parseOutput, applySave},
 };
 
 // The forms of a command word with keywords, for its errors: "'create', 'open
@@ -234,130 +519,8 @@ bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
     const ScriptCommandSpec* command = findCommand(rest, why);
     if (!command) return false;
     c.op = command->op;
-    std::string a, b;
-    switch (c.op) {
-        case Op::Key:
-        case Op::Press:
-        case Op::Release:
-        case Op::Hold: {
-            if (!nextArg(rest, a, why)) return false;
-            auto chord = parseChord(a, why);
-            if (!chord) return false;
-            c.chord = *chord;
-            if (c.op == Op::Hold) {
-                if (!nextArg(rest, b, why)) return usage(why, "hold needs a frame count");
-                if (!parseInt(b, c.count) || c.count < 1) {
-                    *why = "frame count '" + b + "' is not a positive whole number";
-                    return false;
-                }
-            }
-            return noMoreArgs(rest, why);
-        }
-        case Op::Code:
-            if (!nextArg(rest, a, why) || !nextArg(rest, b, why)) return usage(why, "code needs a code and a value");
-            if (!parseInt(a, c.count) || c.count <= 255) {
-                *why = "code '" + a + "' is not a whole number above 255";
-                return false;
-            }
-            if (!parseInt(b, c.value)) {
-                *why = "value '" + b + "' is not a whole number";
-                return false;
-            }
-            return noMoreArgs(rest, why);
-        case Op::Input:
-            // The text is taken as written, blanks included; it may be empty.
-            rest = trim(rest);
-            c.text.assign(rest);
-            return true;
-        case Op::Escape:
-            return noMoreArgs(rest, why);
-        case Op::Step:
-            if (!nextArg(rest, a, why)) return false;
-            if (!parseDouble(a, c.number) || c.number < 0) {
-                *why = "step '" + a + "' is not a number of seconds, 0 or more";
-                return false;
-            }
-            return noMoreArgs(rest, why);
-        case Op::Focus:
-            return restArg(rest, c.text, why);
-        case Op::Thrust: {
-            if (!nextArg(rest, a, why) || !nextArg(rest, b, why)) return usage(why, "thrust needs a group and a level");
-            bool named = false;
-            for (const auto& g : kGroups)
-                if (equalsNoCase(a, g.name)) {
-                    c.group = g.type;
-                    named = true;
-                }
-            int type = 0;
-            if (!named) {
-                if (!parseInt(a, type) || type < 0 || type > THGROUP_USER) {
-                    *why = "unknown thruster group '" + a + "'";
-                    return false;
-                }
-                c.group = static_cast<THGROUP_TYPE>(type);
-            }
-            if (!parseDouble(b, c.number)) {
-                *why = "level '" + b + "' is not a number";
-                return false;
-            }
-            return noMoreArgs(rest, why);
-        }
-        case Op::Camera:
-            if (!nextArg(rest, a, why)) return false;
-            if (equalsNoCase(a, "internal")) {
-                c.internal = true;
-            } else if (equalsNoCase(a, "external")) {
-                c.internal = false;
-            } else {
-                *why = "camera takes 'internal' or 'external', not '" + a + "'";
-                return false;
-            }
-            return noMoreArgs(rest, why);
-        case Op::ShowHud:
-            if (!nextArg(rest, a, why)) return usage(why, "show-hud needs 'on' or 'off'");
-            if (equalsNoCase(a, "on")) {
-                c.on = true;
-            } else if (equalsNoCase(a, "off")) {
-                c.on = false;
-            } else {
-                *why = "show-hud takes 'on' or 'off', not '" + a + "'";
-                return false;
-            }
-            return noMoreArgs(rest, why);
-        case Op::Place: {
-            if (!nextArg(rest, c.text, why) || !nextArg(rest, c.text2, why))
-                return usage(why, "place needs NAME REL X Y Z");
-            double xyz[3];
-            for (double& v : xyz) {
-                if (!nextArg(rest, a, why)) return usage(why, "place needs NAME REL X Y Z");
-                if (!parseDouble(a, v)) {
-                    *why = "coordinate '" + a + "' is not a number";
-                    return false;
-                }
-            }
-            c.point = {xyz[0], xyz[1], xyz[2]};
-            return noMoreArgs(rest, why);
-        }
-        case Op::Dock:
-            if (!nextArg(rest, c.text, why) || !nextArg(rest, a, why) || !nextArg(rest, c.text2, why) ||
-                !nextArg(rest, b, why))
-                return usage(why, "dock needs A PORT B PORT");
-            if (!parseInt(a, c.count) || c.count < 0 || !parseInt(b, c.value) || c.value < 0) {
-                *why = "dock ports must be whole numbers, 0 or more";
-                return false;
-            }
-            return noMoreArgs(rest, why);
-        case Op::FailCreate:
-            return noMoreArgs(rest, why);
-        case Op::FailOpen:
-        case Op::FailMesh:
-            return restArg(rest, c.text, why);
-        case Op::Hud:
-        case Op::State:
-        case Op::Save:
-            return outputPathArg(rest, c.text, why);
-    }
-    return false;
+    c.spec = command;
+    return command->parse(rest, c, why);
 }
 
 // The message may quote the script's own text: control bytes in it are shown
@@ -509,97 +672,7 @@ Status KeyScript::apply(Simulator& sim, uint64_t frame, bool outputs) const {
     for (auto it = first; it != commands_.end() && it->frame == frame; ++it) {
         const ScriptCommand& c = *it;
         if (c.isOutput() != outputs) continue;
-        Status st;
-        switch (c.op) {
-            case Op::Key:
-                sim.queueKey(c.chord.key, true, c.chord.modifiers);
-                sim.queueKey(c.chord.key, false, c.chord.modifiers);
-                break;
-            case Op::Press:
-                sim.queueKey(c.chord.key, true, c.chord.modifiers);
-                for (DWORD m : c.chord.modifiers) sim.setKeyHeld(m, true);
-                sim.setKeyHeld(c.chord.key, true);
-                break;
-            case Op::Release:
-                sim.setKeyHeld(c.chord.key, false);
-                for (DWORD m : c.chord.modifiers) sim.setKeyHeld(m, false);
-                sim.queueKey(c.chord.key, false, c.chord.modifiers);
-                break;
-            case Op::Hold:
-                for (DWORD m : c.chord.modifiers) sim.holdKey(m, c.count);
-                sim.holdKey(c.chord.key, c.count);
-                break;
-            case Op::Code:
-                sim.queueCode(static_cast<DWORD>(c.count), c.value);
-                break;
-            case Op::Input:
-                if (!sim.answerInputBox(c.text)) st = Status::Fail("no input box is open");
-                break;
-            case Op::Escape:
-                if (!sim.escapeInputBox()) st = Status::Fail("no input box is open");
-                break;
-            case Op::Step:
-                st = sim.setStep(c.number);
-                break;
-            case Op::Focus:
-                if (!sim.setFocus(c.text)) st = Status::Fail("no vessel named '" + c.text + "'");
-                break;
-            case Op::Thrust: {
-                std::string focus = sim.focusName();
-                if (focus.empty()) {
-                    st = Status::Fail("no focus vessel to thrust");
-                } else if (!sim.setGroupLevel(focus, c.group, c.number)) {
-                    char why[96];
-                    std::snprintf(why, sizeof why, "the focus vessel has no thruster group of type %d",
-                                  static_cast<int>(c.group));
-                    st = Status::Fail(why);
-                }
-                break;
-            }
-            case Op::Camera:
-                sim.setCameraInternal(c.internal);
-                break;
-            case Op::ShowHud:
-                sim.setHudOn(c.on);
-                break;
-            case Op::Place:
-                if (Status placed = sim.placeVessel(c.text, c.text2, c.point); !placed)
-                    st = Status::Fail("cannot place '" + c.text + "' relative to '" + c.text2 + "': " + placed.error);
-                break;
-            case Op::Dock:
-                if (!sim.dock(c.text, c.count, c.text2, c.value))
-                    st = Status::Fail("cannot dock '" + c.text + "' to '" + c.text2 + "'");
-                break;
-            case Op::FailCreate:
-                sim.failNextCreate();
-                break;
-            case Op::FailOpen:
-                sim.failOpen(c.text);
-                break;
-            case Op::FailMesh:
-                sim.failMesh(c.text);
-                break;
-            case Op::Hud:
-            case Op::State:
-            case Op::Save: {
-                std::string hostPath;
-                st = resolveOutput(c.text, hostPath);
-                if (!st) break;
-                std::vector<OutputFile> files;
-                if (c.op == Op::Hud) {
-                    // The text beside the picture is checked on its own: a
-                    // link of that name may lead elsewhere.
-                    std::string textPath;
-                    st = resolveOutput(hudTextPathFor(c.text), textPath);
-                    if (!st) break;
-                    files = {{hostPath, sim.hudSvg()}, {textPath, sim.hudText()}};
-                } else {
-                    files = {{hostPath, c.op == Op::State ? sim.stateJson() : sim.saveScenarioText()}};
-                }
-                if (!replaceFiles(files)) st = Status::Fail("cannot write '" + c.text + "'");
-                break;
-            }
-        }
+        const Status st = c.spec->apply(ScriptContext{sim, *this}, c);
         if (!st) return lineError(c.line, st.error);
     }
     return Status::Ok();

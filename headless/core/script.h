@@ -66,20 +66,35 @@ struct ScriptCommand {
     VECTOR3 point{};        // place
     std::string text;       // input text, vessel name, path or file
     std::string text2;      // place: REL; dock: B
+    const struct ScriptCommandSpec* spec = nullptr;  // the row it was parsed by
 
     // Runs after the frame (outputs) rather than before it.
     bool isOutput() const { return op == Op::Hud || op == Op::State || op == Op::Save; }
 };
 
-// One key-script command: how it is written and what it does. A command word
-// with several forms ("fail create", "fail open PATH") has one row per form,
-// told apart by the keyword after the word.
+class KeyScript;
+
+// What a command acts on when it applies: the simulator, and the script
+// whose output folder its outputs go into.
+struct ScriptContext {
+    Simulator& sim;
+    const KeyScript& script;
+};
+
+// One key-script command: how it is written, how its arguments are read and
+// what it does. A command word with several forms ("fail create", "fail
+// open PATH") has one row per form, told apart by the keyword after the word.
 struct ScriptCommandSpec {
     const char* word;     // the command, after the frame number
     const char* keyword;  // the form's first argument, or nullptr
     const char* args;     // the arguments as help shows them ("CHORD N"), "" for none
     const char* help;     // what it does; '\n' breaks the text into lines
     ScriptCommand::Op op;
+    // The arguments after the word (and keyword) into the command; false with
+    // the reason in *why.
+    bool (*parse)(std::string_view rest, ScriptCommand& c, std::string* why);
+    // What the command does in its frame; a failure stops the run.
+    Status (*apply)(const ScriptContext& context, const ScriptCommand& c);
 };
 
 // Every command, in the order help lists them.
@@ -109,12 +124,13 @@ public:
     const std::vector<ScriptCommand>& commands() const { return commands_; }
     uint64_t lastFrame() const { return commands_.empty() ? 0 : commands_.back().frame; }
 
-private:
-    Status apply(Simulator& sim, uint64_t frame, bool outputs) const;
-    std::string outputFolder() const;
     // The host path of an output, or a failure when a link leads it out of
     // the output folder.
     Status resolveOutput(const std::string& relative, std::string& hostPath) const;
+
+private:
+    Status apply(Simulator& sim, uint64_t frame, bool outputs) const;
+    std::string outputFolder() const;
     std::vector<ScriptCommand> commands_;  // sorted by frame, stable
     std::string outputFolder_;
 };

@@ -13,7 +13,7 @@
 
 #include "addons/addons.h"
 #include "core/simulator.h"
-#include "host_test_support.h"
+#include "headless/host_test_support.h"
 #include "host/addons.h"
 
 namespace {

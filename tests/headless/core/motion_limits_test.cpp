@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -11,7 +10,8 @@
 #include <vector>
 
 #include "core/simulator.h"
-#include "host_test_support.h"
+#include "headless/core/link_chains.h"
+#include "headless/host_test_support.h"
 
 namespace {
 
@@ -29,34 +29,8 @@ public:
     static inline std::vector<Push> pushes;
 };
 
-// Two ports, fore and aft, 5 m from the centre.
-class Coupler : public VESSEL2 {
-public:
-    Coupler(OBJHANDLE h, int f) : VESSEL2(h, f) {}
-    void clbkSetClassCaps(FILEHANDLE) override {
-        CreateDock(_V(0, 0, 5), _V(0, 0, 1), _V(0, 1, 0));
-        CreateDock(_V(0, 0, -5), _V(0, 0, -1), _V(0, 1, 0));
-    }
-};
-
-// A tow point and a port 20 km out along +x, far enough to carry a follower
-// past a position the doubles near 1e20 m can tell apart from it; the tow
-// releases its craft at 10 m/s in every post-step while told to. A hook to
-// hang on another's tow.
-class Hauler : public VESSEL2 {
-public:
-    Hauler(OBJHANDLE h, int f) : VESSEL2(h, f) {}
-    void clbkSetClassCaps(FILEHANDLE) override {
-        bay = CreateAttachment(false, _V(2e4, 0, 0), _V(1, 0, 0), _V(0, 0, 1), "TOW");
-        CreateAttachment(true, _V(0, 0, 0), _V(-1, 0, 0), _V(0, 0, 1), "HOOK");
-        CreateDock(_V(2e4, 0, 0), _V(1, 0, 0), _V(0, 1, 0));
-    }
-    void clbkPostStep(double, double, double) override {
-        if (releaseNow) DetachChild(bay, 10);
-    }
-    ATTACHMENTHANDLE bay{};
-    static inline bool releaseNow = false;
-};
+using linkchains::Coupler;
+using linkchains::Hauler;
 
 class MotionLimits : public ::testing::Test {
 protected:
@@ -71,29 +45,13 @@ protected:
         Pusher::pushes.clear();
         Hauler::releaseNow = false;
     }
-    // Loads the ships, flies one frame to settle them, then times frames.
-    double SecondsPerFrame(const std::string& ships, int frames) {
-        EXPECT_TRUE(load(ships).ok);
-        sim_->runFrame();
-        const auto start = std::chrono::steady_clock::now();
-        for (int f = 0; f < frames; ++f) sim_->runFrame();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
-    }
-    // The shortest of three timings, so that load from elsewhere on the
-    // machine does not decide a comparison of two timings.
-    double BestSecondsPerFrame(const std::string& ships, int frames) {
-        double best = SecondsPerFrame(ships, frames);
-        for (int i = 0; i < 2; ++i) best = std::min(best, SecondsPerFrame(ships, frames));
-        return best;
-    }
     sim::Status load(const std::string& ships) {
-        return sim_->loadScenarioText("BEGIN_ENVIRONMENT\n  System Sol\nEND_ENVIRONMENT\nBEGIN_SHIPS\n" + ships +
-                                      "END_SHIPS\n");
+        return sim_->loadScenarioText(linkchains::scenarioOf(ships));
     }
     std::unique_ptr<sim::Simulator> sim_;
 };
 
-constexpr char kOrbit[] = "  STATUS Orbiting Earth\n  RPOS 7000000 0 0\n  RVEL 0 7546 0\n";
+using linkchains::kOrbit;
 
 bool finite3(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -179,54 +137,22 @@ TEST_F(MotionLimits, SavedVelocityBeyondLoadBound) {
     }
 }
 
-TEST_F(MotionLimits, LongDockedChainsMoveInLinearTime) {
-    // C0 aft to C1 fore, C1 aft to C2 fore ...; each vessel 10 m further along.
-    // Timed against the same vessels flying apart, each by the short step of
-    // a lone vessel: the walk over the chain's ports takes a dozen or so times
-    // as long per frame, one that searched the chain for each member's mate
-    // took hundreds of times as long.
+// How long a frame of these chains takes beside the same vessels unlinked is
+// measured in bench/link_bench.cpp; here they must stand where their links put them.
+TEST_F(MotionLimits, LongDockedChainsStandPortToPort) {
     constexpr int kLength = 24000;
-    constexpr int kFrames = 20;
-    auto secondsPerFrame = [&](bool docked) {
-        std::string ships;
-        for (int i = 0; i < kLength; ++i) {
-            std::string lines = kOrbit;
-            if (docked && i + 1 < kLength) lines += "  DOCKINFO 1:0,C" + std::to_string(i + 1) + "\n";
-            ships += "C" + std::to_string(i) + ":Coupler\n" + lines + "END\n";
-        }
-        return BestSecondsPerFrame(ships, kFrames);
-    };
-    const double apart = secondsPerFrame(false);
-    const double chain = secondsPerFrame(true);
-    EXPECT_LT(chain, 40 * apart) << "per frame: " << apart << " s apart, " << chain << " s docked";
+    ASSERT_TRUE(load(linkchains::couplerShips(kLength, true)).ok);
+    sim_->runFrame();
+    sim_->runFrame();
     const VECTOR3 a = sim_->vessel("C0")->rpos, b = sim_->vessel("C" + std::to_string(kLength - 1))->rpos;
     EXPECT_NEAR(length(a - b), 10.0 * (kLength - 1), 1e-3);
 }
 
-TEST_F(MotionLimits, LongAttachedChainsWithDockedMatesMoveInLinearTime) {
-    // A0 tows A1, A1 tows A2 ..., and a free mate Xi flies beside every link
-    // Ai. Timed against the same world with no mate docked: docking each Xi
-    // to its Ai adds a few steps per link, but finding the top of a link's
-    // chain by walking up from it, for each mate, took the square of the
-    // length (a hundred times as long).
+TEST_F(MotionLimits, LongAttachedChainsCarryTheirDockedMates) {
     constexpr int kLength = 8000;
-    constexpr int kFrames = 10;
-    auto secondsPerFrame = [&](bool docked) {
-        std::string ships;
-        for (int i = 0; i < kLength; ++i) {
-            std::string lines = kOrbit;
-            if (i > 0) lines += "  ATTACHED 0:0,A" + std::to_string(i - 1) + "\n";
-            ships += "A" + std::to_string(i) + ":Hauler\n" + lines + "END\n";
-            if (i == 0) continue;
-            lines = kOrbit;
-            if (docked) lines += "  DOCKINFO 0:0,A" + std::to_string(i) + "\n";
-            ships += "X" + std::to_string(i) + ":Hauler\n" + lines + "END\n";
-        }
-        return BestSecondsPerFrame(ships, kFrames);
-    };
-    const double apart = secondsPerFrame(false);
-    const double docked = secondsPerFrame(true);
-    EXPECT_LT(docked, 15 * apart) << "per frame: " << apart << " s with no mate docked, " << docked << " s docked";
+    ASSERT_TRUE(load(linkchains::towShips(kLength, true)).ok);
+    sim_->runFrame();
+    sim_->runFrame();
     // The last mate sits on its link's port, 20 km out along x from each.
     const sim::VesselView* a = sim_->vessel("A" + std::to_string(kLength - 1));
     const sim::VesselView* x = sim_->vessel("X" + std::to_string(kLength - 1));

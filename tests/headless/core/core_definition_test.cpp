@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/simulator.h"
-#include "host_test_support.h"
+#include "headless/host_test_support.h"
 
 namespace fs = std::filesystem;
 

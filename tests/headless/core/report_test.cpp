@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/simulator.h"
-#include "host_test_support.h"
+#include "headless/host_test_support.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "core/script.h"
 #include "core/simulator.h"
-#include "host_test_support.h"
+#include "headless/host_test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/simulator.h"
-#include "host_test_support.h"
+#include "headless/host_test_support.h"
 #include "support/alloc_counter.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "core/simulator.h"
-#include "host_test_support.h"
+#include "headless/host_test_support.h"
 
 namespace {
 
