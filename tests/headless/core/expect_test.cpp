@@ -9,7 +9,7 @@
 
 #include "core/expect.h"
 #include "core/simulator.h"
-#include "host_test_support.h"
+#include "headless/host_test_support.h"
 
 namespace {
 
