@@ -1,0 +1,238 @@
+// The track recorder: paths of turning points, thinned when long.
+#include "core/track.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sim {
+namespace {
+
+constexpr double kStartAngle = 1.0 * 3.14159265358979323846 / 180.0;
+constexpr double kMaxAngle = 32.0 * 3.14159265358979323846 / 180.0;
+// A sample this close to the line a path runs along is on it, whatever the
+// angle: a vessel at rest adds no points.
+constexpr double kOnLine = 0.5;  // m
+// A displacement within the distance the vessel's speed covers in the step,
+// with this much to spare, is flown; anything beyond is a jump.
+constexpr double kFlightSpare = 1.1;
+constexpr double kFlightSlack = 1.0;  // m
+constexpr size_t kThinnedPoints = kMaxTrackPoints * 3 / 4;
+
+constexpr uint16_t kPinned = ~uint16_t{0};  // any mark keeps a point
+
+// How far b lies from the straight line from a to c.
+double offsetFromChord(const VECTOR3& a, const VECTOR3& b, const VECTOR3& c) {
+    const VECTOR3 chord = c - a;
+    const double len = length(chord);
+    if (len == 0) return length(b - a);
+    return length(crossp(b - a, chord)) / len;
+}
+
+}  // namespace
+
+void TrackRecorder::record(uint64_t frame, double dt, const VECTOR3& origin, std::span<const VesselSample> samples) {
+    if (firstFrame_ == 0) firstFrame_ = frame;
+    lastFrame_ = frame;
+    const size_t before = live_.size();
+    bool matched = true;  // every sample found the path at its own place
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const VesselSample& s = samples[i];
+        const VECTOR3 rel = s.gpos - origin;
+        Live* l = nullptr;
+        if (i < live_.size() && live_[i].handle == s.handle) {
+            l = &live_[i];
+        } else {
+            matched = false;
+            auto it = index_.find(s.handle);
+            l = it != index_.end() ? &live_[it->second] : &start(s, frame, rel);
+        }
+        if (l->seenFrame != frame) add(*l, s, frame, dt, rel);
+        l->seenFrame = frame;
+    }
+    if (matched && samples.size() == before) return;
+    // Someone came or went: the paths whose vessels were not seen are done.
+    bool gone = false;
+    for (Live& l : live_) {
+        if (l.seenFrame == frame) continue;
+        if (l.hasPending) keep(l, l.pending);
+        if (!l.track.points.empty()) l.track.points.back().marks |= kTrackDeleted;
+        l.track.gone = true;
+        finished_.emplace_back(l.order, std::move(l.track));
+        gone = true;
+    }
+    if (gone) std::erase_if(live_, [frame](const Live& l) { return l.seenFrame != frame; });
+    // Next frame's samples most likely come in this frame's order.
+    std::vector<Live> ordered;
+    ordered.reserve(live_.size());
+    std::vector<char> placed(live_.size(), 0);
+    index_.clear();
+    for (size_t i = 0; i < live_.size(); ++i) index_[live_[i].handle] = i;
+    for (const VesselSample& s : samples) {
+        auto it = index_.find(s.handle);
+        if (it == index_.end() || placed[it->second]) continue;
+        placed[it->second] = 1;
+        ordered.push_back(std::move(live_[it->second]));
+    }
+    live_ = std::move(ordered);
+    index_.clear();
+    for (size_t i = 0; i < live_.size(); ++i) index_[live_[i].handle] = i;
+}
+
+TrackRecorder::Live& TrackRecorder::start(const VesselSample& s, uint64_t frame, const VECTOR3& rel) {
+    Live l;
+    l.track.name.assign(s.name);
+    l.handle = s.handle;
+    l.parent = s.parent;
+    l.dockedPorts = s.dockedPorts;
+    l.lastGpos = s.gpos;
+    l.lastSpeed = length(s.gvel);
+    l.tanAngle = std::tan(kStartAngle);
+    l.order = started_++;
+    uint16_t marks = kTrackFirst;
+    if (frame > firstFrame_) marks |= kTrackCreated;
+    l.track.points.push_back(TrackPoint{rel, static_cast<uint32_t>(frame), marks});
+    l.seenFrame = frame;  // its first sample is this point
+    index_[s.handle] = live_.size();
+    live_.push_back(std::move(l));
+    return live_.back();
+}
+
+void TrackRecorder::add(Live& l, const VesselSample& s, uint64_t frame, double dt, const VECTOR3& rel) {
+    uint16_t marks = 0;
+    const VECTOR3 moved = s.gpos - l.lastGpos;
+    const double speed = length(s.gvel);
+    const double reach = std::max(speed, l.lastSpeed) * std::fabs(dt) * kFlightSpare + kFlightSlack;
+    if (dotp(moved, moved) > reach * reach) marks |= kTrackJump;
+    if (s.dockedPorts > l.dockedPorts) marks |= kTrackDocked;
+    if (s.dockedPorts < l.dockedPorts) marks |= kTrackUndocked;
+    if (s.parent != l.parent) {
+        if (l.parent != nullptr) marks |= kTrackDetached;
+        if (s.parent != nullptr) marks |= kTrackAttached;
+    }
+    l.lastGpos = s.gpos;
+    l.lastSpeed = speed;
+    l.dockedPorts = s.dockedPorts;
+    l.parent = s.parent;
+
+    const TrackPoint p{rel, static_cast<uint32_t>(frame), marks};
+    if (marks != 0) {
+        // The sample before an event is where the path was when it happened.
+        if (l.hasPending) keep(l, l.pending);
+        if (marks & kTrackJump) l.track.points.back().marks |= kTrackJumpStart;
+        keep(l, p);
+        l.hasPending = false;
+        l.heading = VECTOR3{0, 0, 0};
+        return;
+    }
+    const VECTOR3 from = l.track.points.back().pos;
+    const VECTOR3 v = p.pos - from;
+    if (l.heading.x == 0 && l.heading.y == 0 && l.heading.z == 0) {
+        if (length(v) > kOnLine) l.heading = unit(v);
+        l.pending = p;
+        l.hasPending = true;
+        return;
+    }
+    const double along = dotp(v, l.heading);
+    const double off = length(v - l.heading * along);
+    if ((along >= 0 && off <= std::max(kOnLine, l.tanAngle * along)) || length(v) <= kOnLine) {
+        l.pending = p;
+        l.hasPending = true;
+        return;
+    }
+    // The path turned at the sample before this one.
+    if (l.hasPending) {
+        keep(l, l.pending);
+        l.heading = unit(p.pos - l.pending.pos);
+    } else {
+        l.heading = VECTOR3{0, 0, 0};
+    }
+    l.pending = p;
+    l.hasPending = true;
+}
+
+void TrackRecorder::keep(Live& l, const TrackPoint& p) {
+    if (l.track.points.size() >= kMaxTrackPoints) thin(l);
+    l.track.points.push_back(p);
+}
+
+// Drops, in passes, the points that bend the path least: in each pass those
+// whose offset from the line between their neighbours is at most the
+// median's, never two neighbours at once and never a marked point.
+void TrackRecorder::thin(Live& l) {
+    std::vector<TrackPoint>& pts = l.track.points;
+    std::vector<double> offsets;
+    std::vector<TrackPoint> out;
+    while (pts.size() > kThinnedPoints) {
+        const size_t excess = pts.size() - kThinnedPoints;
+        offsets.clear();
+        for (size_t i = 1; i + 1 < pts.size(); ++i)
+            if ((pts[i].marks & kPinned) == 0) offsets.push_back(offsetFromChord(pts[i - 1].pos, pts[i].pos, pts[i + 1].pos));
+        if (offsets.empty()) break;
+        const size_t k = std::min(excess, offsets.size()) - 1;
+        std::nth_element(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(k), offsets.end());
+        const double threshold = offsets[k];
+        out.clear();
+        out.push_back(pts.front());
+        size_t dropped = 0;
+        bool droppedLast = false;
+        for (size_t i = 1; i + 1 < pts.size(); ++i) {
+            const bool drop = (pts[i].marks & kPinned) == 0 && !droppedLast && dropped < excess &&
+                              offsetFromChord(out.back().pos, pts[i].pos, pts[i + 1].pos) <= threshold;
+            if (drop) {
+                ++dropped;
+            } else {
+                out.push_back(pts[i]);
+            }
+            droppedLast = drop;
+        }
+        out.push_back(pts.back());
+        pts.swap(out);
+        if (dropped == 0) break;
+    }
+    // Fewer points from here on: the path's angle doubles.
+    l.tanAngle = std::tan(std::min(kMaxAngle, 2 * std::atan(l.tanAngle)));
+}
+
+std::vector<Track> TrackRecorder::tracks() const {
+    std::vector<std::pair<size_t, Track>> all(finished_);
+    for (const Live& l : live_) {
+        Track t = l.track;
+        if (l.hasPending) t.points.push_back(l.pending);
+        if (!t.points.empty()) t.points.back().marks |= kTrackLast;
+        all.emplace_back(l.order, std::move(t));
+    }
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Track> out;
+    out.reserve(all.size());
+    for (auto& [order, t] : all) out.push_back(std::move(t));
+    return out;
+}
+
+size_t TrackRecorder::pointCount() const {
+    size_t n = 0;
+    for (const Live& l : live_) n += l.track.points.size();
+    for (const auto& f : finished_) n += f.second.points.size();
+    return n;
+}
+
+size_t TrackRecorder::largestTrack() const {
+    size_t n = 0;
+    for (const Live& l : live_) n = std::max(n, l.track.points.size());
+    for (const auto& f : finished_) n = std::max(n, f.second.points.size());
+    return n;
+}
+
+void orbitAxes(const VECTOR3& rpos, const VECTOR3& rvel, TrackView& view) {
+    const VECTOR3 n = crossp(rpos, rvel);
+    if (length(n) == 0 || length(rpos) == 0 || !std::isfinite(length(n))) {
+        view.u = VECTOR3{1, 0, 0};
+        view.w = VECTOR3{0, 0, 1};
+        view.n = VECTOR3{0, 1, 0};
+        return;
+    }
+    view.n = unit(n);
+    view.u = unit(rpos);
+    view.w = crossp(view.n, view.u);
+}
+
+}  // namespace sim
