@@ -7,6 +7,7 @@
 
 #include "cargo/cargo_manager.h"
 #include "cargo/config_files.h"
+#include "common/taken_vessels.h"
 #include "host/addons.h"
 
 namespace {
@@ -63,7 +64,10 @@ int CargoManager::LoadCargoIntoSlot(const char* configName, int slot) {
     std::memcpy(s.description, config.description, kept);
     s.description[kept] = '\0';
     static_assert(sizeof s.forceName == sizeof config.forceName);
-    std::memcpy(s.forceName, config.forceName, sizeof s.forceName);
+    if (cargo::IsUsableForceName(config.forceName))
+        std::memcpy(s.forceName, config.forceName, sizeof s.forceName);
+    else
+        s.forceName[0] = '\0';
     s.mass = config.mass;
     cargo::StripCfgExtension(name, s.name, sizeof s.name);
     ApplySlotRotation(slot, nullptr);
@@ -103,10 +107,6 @@ OBJHANDLE CargoManager::FindNearestCargo(CargoSearchResult& result) const {
     result = CargoSearchResult{};
     if (!Ready()) return nullptr;
     double best = kNoCandidate;
-    VECTOR3 shipGlobal;
-    oapiGetGlobalPos(hVessel_, &shipGlobal);
-    VECTOR3 shipLocal;
-    vessel_->Global2Local(shipGlobal, shipLocal);
     for (DWORD i = 0; i < oapiGetVesselCount(); ++i) {
         OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
         if (h == nullptr || h == hVessel_) continue;
@@ -125,12 +125,14 @@ OBJHANDLE CargoManager::FindNearestCargo(CargoSearchResult& result) const {
             if (id != nullptr && std::strcmp(id, addon::kUcgoAttachId) == 0) hasCargoPoint = true;
         }
         if (inUse || !hasCargoPoint) continue;
+        // Grappled or deleted earlier in this frame: still listed, already gone.
+        if (taken::WasTaken(h)) continue;
 
-        VECTOR3 global;
-        oapiGetGlobalPos(h, &global);
-        VECTOR3 local;
-        vessel_->Global2Local(global, local);
-        const double distance = length(local - shipLocal);
+        // Measured from the ship itself, which stays exact where the two
+        // global positions, some 1.5e11 m from the Sun, would not.
+        VECTOR3 offset;
+        v->GetRelativePos(hVessel_, offset);
+        const double distance = length(offset);
         if (distance > grappleRange_ || distance > best) continue;
         if ((v->GetADCtrlMode() & addon::kUcgoNoGrappleBits) == addon::kUcgoNoGrappleBits) continue;
 
@@ -159,7 +161,7 @@ int CargoManager::GrappleCargo(int slot) {
 
     const int result = LoadCargoIntoSlot(found.className, slot);
     if (result != cargo::kDone) return result;
-    oapiDeleteVessel(found.handle, nullptr);
+    taken::Delete(found.handle);
     if (slots_[slot].mass != found.mass) {
         slots_[slot].mass = found.mass;
         RecountCargo();

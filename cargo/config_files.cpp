@@ -119,6 +119,14 @@ std::FILE* OpenCargoFile(const char* fileName) {
     return hostOpenFile(path, "rt");
 }
 
+bool IsUsableForceName(const char* forceName) {
+    for (const char* c = forceName; *c != '\0'; ++c) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        if (u < 0x20 || u == 0x7f || *c == ' ' || *c == ':' || *c == ';') return false;
+    }
+    return true;
+}
+
 bool IsSafeMeshName(const char* mesh) {
     if (mesh[0] == '\0' || IsSeparator(mesh[0]) || std::strchr(mesh, ':') != nullptr) return false;
     // No ".." component anywhere in the path.

@@ -51,6 +51,12 @@ struct CargoSummary {
 };
 void ReadCargoSummary(std::FILE* f, CargoSummary& out);
 
+// Whether a force name can begin the name of a released vessel: none of ':',
+// ';', blanks or control characters, which a vessel name cannot hold where
+// the host reads it back from a scenario. Anything else counts as no force
+// name, so that the cargo is still released, as "CARGnn".
+bool IsUsableForceName(const char* forceName);
+
 // A mesh name from a cargo file that stays below the Meshes folder.
 bool IsSafeMeshName(const char* mesh);
 

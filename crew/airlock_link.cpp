@@ -1,6 +1,7 @@
 // The module-wide airlock records. A ship takes the first free record at its
 // crew set-up and gives it back when it is destroyed, so no two ships ever
 // share one.
+#include "common/taken_vessels.h"
 #include "crew/crew.h"
 #include "crew/module_state.h"
 #include "host/addons.h"
@@ -44,6 +45,7 @@ void ResetAirlockLinks() {
 void ResetCrewModuleState() {
     ResetAirlockLinks();
     ResetAddonFileState();
+    taken::Reset();
 }
 
 }  // namespace crew

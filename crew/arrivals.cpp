@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "crew/crew.h"
+#include "common/taken_vessels.h"
 #include "crew/module_state.h"
 #include "host/addons.h"
 
@@ -68,7 +69,7 @@ int takeTransfer(AirlockLink& l, OBJHANDLE h, const char* vesselName) {
     hostRemoveFile(addon::kUmmuTransferRecordFile);
     r.name[sizeof r.name - 1] = '\0';
     if (!whole || !hasEvaPrefix(r.name) || !namesMember(r.name)) {
-        oapiDeleteVessel(h);
+        taken::Delete(h);
         std::snprintf(oapiDebugString(), OAPI_DEBUGSTRING_SIZE,
                       "%s: the crew transfer record %s was not a whole record naming a member; transfer vessel %s "
                       "removed, nobody came aboard",
@@ -99,6 +100,8 @@ int scanForArrivals(AirlockLink& l) {
     for (DWORD i = 0; i < count; ++i) {
         OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
         if (!h || h == l.vessel) continue;
+        // Taken aboard by a ship earlier in this frame: still listed, already gone.
+        if (taken::WasTaken(h)) continue;
         VESSEL* v = oapiGetVesselInterface(h);
         if (!v) continue;
         const char* cls = v->GetClassNameA();
@@ -169,7 +172,7 @@ int CrewManager::ProcessArrivals() {
 
     if (!l.pendingArrival) return kArrivalNone;
     if (r == kScanAirlock) oapiSetFocusObject(l.vessel);
-    oapiDeleteVessel(l.pendingArrival);
+    taken::Delete(l.pendingArrival);
     l.pendingArrival = nullptr;
     std::snprintf(lastArrivalName_, sizeof lastArrivalName_, "%.25s", member);
     AddCrewMember(member, l.arrivalAge, l.arrivalPulse, l.arrivalWeight, function);

@@ -23,9 +23,10 @@ constexpr int kFunctionMax = 4;    // characters of a function code
 constexpr int kQueryNameMax = 39;  // longest name a by-name operation accepts
 
 // Limits of a member's numbers when added; a value outside is replaced by the
-// nearer bound.
+// nearer bound. They are the ranges a crew line reads back, so that every
+// member the roster holds survives a save and a load.
 constexpr int kAgeMin = 1, kAgeMax = 140;         // years
-constexpr int kPulseMin = 0, kPulseMax = 180;
+constexpr int kPulseMin = 1, kPulseMax = 180;
 constexpr int kWeightMin = 5, kWeightMax = 300;   // kg
 
 // EvaCrewMember results.
@@ -79,7 +80,9 @@ public:
     int SetCapacity(int seats);
 
     // 1 added, 0 refused (not ready, no name, no free seat). The name is cut
-    // to 25 characters and cleaned (SanitizeCrewName), the function cut to 4.
+    // to 25 characters, the function to 4, and both are cleaned
+    // (SanitizeCrewName): the crew lines and the crew vessels' names use '-'
+    // and '_' as separators.
     int AddCrewMember(const char* name, int age, int pulse, int weight, const char* function = nullptr);
     // 1 removed; 0 refused or nobody of that name (letter case ignored). The
     // last member moves into the freed slot.
@@ -171,7 +174,8 @@ bool AddCrewDialogStep(CrewAddDialog& dialog, CrewManager& crew, int argument, c
 bool OnCrewInputEntered(void* id, char* text, void* usrdata);
 
 // What loading the module anew gives the module-wide crew data (airlock
-// records, function table, cached add-on version). For programs that run
+// records, function table, cached add-on version) and the table of vessels
+// taken in the current frame. For programs that run
 // several simulators in one process; no ship may be alive.
 void ResetCrewModuleState();
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "crew/crew.h"
+#include "common/taken_vessels.h"
 #include "crew/module_state.h"
 #include "host/addons.h"
 
@@ -204,7 +205,7 @@ int CrewManager::SpawnCrewVessel(const char* crewText, const CrewMember& m, cons
     }
     if (!vi) {
         // Without the data marker the member would arrive twice or not at all.
-        oapiDeleteVessel(v);
+        taken::Delete(v);
         hostRemoveFile(recordFile);
         return kSpawnFailed;
     }

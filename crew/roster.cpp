@@ -140,6 +140,7 @@ int CrewManager::AddCrewMember(const char* name, int age, int pulse, int weight,
     std::snprintf(m.name, sizeof m.name, "%.*s", kNameMax, name);
     SanitizeCrewName(m.name);
     std::snprintf(m.function, sizeof m.function, "%.*s", kFunctionMax, function ? function : "");
+    SanitizeCrewName(m.function);
     m.age = std::clamp(age, kAgeMin, kAgeMax);
     m.pulse = std::clamp(pulse, kPulseMin, kPulseMax);
     m.weight = std::clamp(weight, kWeightMin, kWeightMax);

@@ -1,6 +1,6 @@
 // The roster in the scenario: one "UMMUCREW Function-Name-age-pulse-weight"
-// line per member, blanks written as '_'. Names hold no '-' or '_' of their
-// own, so '-' separates the fields.
+// line per member, blanks written as '_'. Names and functions hold no '-' or
+// '_' of their own, so '-' separates the fields.
 #include <cstdio>
 #include <cstring>
 
@@ -14,8 +14,6 @@ namespace {
 constexpr char kCrewKey[] = "UMMUCREW";
 constexpr size_t kCrewKeyLen = sizeof kCrewKey - 1;
 constexpr int kNumberDigitsMax = 5;
-// On reading, a pulse of 0 is refused (adding limits it to 0..180).
-constexpr int kLoadPulseMin = 1;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -73,6 +71,10 @@ int CrewManager::LoadCrewLine(const char* line) {
         size_t n = 0;
         while (n < kFunctionMax && tok + n < end && tok[n] != '-') ++n;
         std::memcpy(m.function, tok, n);
+        // Blanks were written as '_', as in the name.
+        for (size_t i = 0; i < n; ++i)
+            if (m.function[i] == '_') m.function[i] = ' ';
+        SanitizeCrewName(m.function);
     }
     const char* dash = findDash(tok, end);
     if (!dash) return 0;
@@ -89,7 +91,7 @@ int CrewManager::LoadCrewLine(const char* line) {
     const char* p = findDash(nameStart, end);
     if (!p || !readField(p + 1, end, kAgeMin, kAgeMax, m.age)) return 0;
     p = findDash(p + 1, end);
-    if (!p || !readField(p + 1, end, kLoadPulseMin, kPulseMax, m.pulse)) return 0;
+    if (!p || !readField(p + 1, end, kPulseMin, kPulseMax, m.pulse)) return 0;
     p = findDash(p + 1, end);
     if (!p || !readField(p + 1, end, kWeightMin, kWeightMax, weight)) return 0;
     m.weight = weight;

@@ -191,9 +191,15 @@ constexpr bool NoKeyIsAPrefixOfAnother() {
 }
 static_assert(NoKeyIsAPrefixOfAnother(), "a keyed row would take another row's lines");
 
+// The slots are open exactly while the door rests open.
+void HandDoorToHold(Karvex& k) { k.cargo_mgr.SetSlotDoorState(k.door_status == kMechOpen ? 1 : 0, cargo::kAutoSlot); }
+
 }  // namespace
 
 void Karvex::clbkSaveState(FILEHANDLE scn) {
+    // A door that came to rest in this frame's step has not reached the slots
+    // yet; they are saved as the load will set them.
+    HandDoorToHold(*this);
     VESSEL2::clbkSaveState(scn);
     for (const ScenarioRow& row : kScenarioRows) row.write(*this, scn, row.key);
 }
@@ -216,4 +222,7 @@ void Karvex::clbkLoadStateEx(FILEHANDLE scn, void* status) {
     // Show the door and SS panels where they were saved.
     SetAnimation(anim_door, door_proc);
     SetAnimation(anim_panels, panel_proc);
+    // The hold takes the door's state now rather than at the first post-step,
+    // so that a grapple key in the first frame finds a shut door shut.
+    HandDoorToHold(*this);
 }

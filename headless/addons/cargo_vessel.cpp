@@ -38,8 +38,10 @@ constexpr VECTOR3 kDefaultPointRot{0, 0, 1};
 
 // The cargo name after the class prefix, when it can name a file in the
 // cargo folder and stand as the class of a scenario's "name:class" line: not
-// empty, no folder separators, "..", ':' or ';', no control characters and no
-// blank at either end.
+// empty, no folder separators, ':' or ';', no control characters, no blank at
+// either end, and not "." or "..". These are the names the hold itself
+// refuses; with no separators the name is its one path component, so "a..b"
+// names a file of the folder like any other.
 const char* cargoName(const char* className) {
     if (!className) return nullptr;
     const size_t n = std::strlen(addon::kUcgoClassPrefix);
@@ -50,7 +52,8 @@ const char* cargoName(const char* className) {
             return nullptr;
     const char* name = className + n;
     const size_t length = std::strlen(name);
-    if (length > kCargoNameMax || std::strpbrk(name, "\\/:;") || std::strstr(name, "..")) return nullptr;
+    if (length > kCargoNameMax || std::strpbrk(name, "\\/:;")) return nullptr;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return nullptr;
     if (name[0] == ' ' || name[length - 1] == ' ') return nullptr;
     for (const char* c = name; *c; ++c)
         if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) return nullptr;

@@ -15,6 +15,7 @@
 #include "addons/addons.h"
 #include "cargo/cargo_manager.h"
 #include "cargo/ship_hold.h"
+#include "common/taken_vessels.h"
 #include "core/simulator.h"
 #include "support/alloc_counter.h"
 #include "vessel/setup.h"
@@ -101,6 +102,7 @@ protected:
     // A simulator over tests/data/<root>; writable=true works on a private copy.
     void start(const std::string& root = "cargo-root", bool writable = false, double step = 0.05) {
         sim_.reset();
+        taken::Reset();  // a new world: nothing was taken in its frames yet
         sim::Options o;
         o.root = std::string(KARVEX_TEST_DATA) + "/" + root;
         if (writable) {

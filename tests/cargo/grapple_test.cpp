@@ -13,25 +13,31 @@ TEST_F(CargoTest, SearchFindsOnlyFreeCargoInRange) {
     struct Case {
         const char* what;
         const char* cargo;
-        double z;        // m ahead of the ship
+        VECTOR3 at;      // m, ship frame
         DWORD ctrlMode;
         bool carried;
         bool found;
+        bool landed = false;
     };
     const Case cases[] = {
-        {"in range", "Crate", 100, 0, false, true},
-        {"at the range", "Crate", 250, 0, false, true},
-        {"beyond the range", "Crate", 251, 0, false, false},
-        {"no cargo point", "Loose", 20, 0, false, false},
-        {"both control bits", "Crate", 20, 0x18, false, false},
-        {"one control bit", "Crate", 20, 0x10, false, true},
-        {"carried by another craft", "Crate", 20, 0, true, false},
+        {"in range", "Crate", {0, 0, 100}, 0, false, true},
+        {"at the range", "Crate", {0, 0, 250}, 0, false, true},
+        {"beyond the range", "Crate", {0, 0, 251}, 0, false, false},
+        {"no cargo point", "Loose", {0, 0, 20}, 0, false, false},
+        {"both control bits", "Crate", {0, 0, 20}, 0x18, false, false},
+        {"one control bit", "Crate", {0, 0, 20}, 0x10, false, true},
+        {"carried by another craft", "Crate", {0, 0, 20}, 0, true, false},
+        // A landed ship lies some 1.5e11 m from the Sun, where global
+        // positions no longer hold the range's last metre exactly.
+        {"landed, at the range ahead", "Crate", {0, 0, 250}, 0, false, true, true},
+        {"landed, at the range aside", "Crate", {250, 0, 0}, 0, false, true, true},
+        {"landed, beyond the range", "Crate", {0, 0, 250.001}, 0, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start();
-        Hauler* h = ship();
-        OBJHANDLE cargoVessel = cargoAt("C1", c.cargo, _V(0, 0, c.z));
+        Hauler* h = ship(c.landed);
+        OBJHANDLE cargoVessel = cargoAt("C1", c.cargo, c.at);
         VESSEL* v = oapiGetVesselInterface(cargoVessel);
         v->SetADCtrlMode(c.ctrlMode);
         if (c.carried) {
@@ -41,7 +47,7 @@ TEST_F(CargoTest, SearchFindsOnlyFreeCargoInRange) {
         CargoSearchResult r;
         EXPECT_EQ(h->hold.FindNearestCargo(r) != nullptr, c.found);
         if (c.found) {
-            EXPECT_NEAR(r.distance, c.z, 1e-6);
+            EXPECT_NEAR(r.distance, length(c.at), 1e-6);
             EXPECT_EQ(r.mass, 800);
             EXPECT_STREQ(r.className, "UCGO\\Cargos\\Crate");
         }

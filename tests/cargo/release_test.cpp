@@ -1,6 +1,7 @@
 // Cargo leaving the hold, and the texts the cargo keys show.
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <numbers>
 #include <string>
 
@@ -47,6 +48,37 @@ TEST_F(CargoTest, ReleasedCargoTakesTheLowestFreeName) {
         const sim::VesselView* v = sim_->vessel(c.expected);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->className, std::string("UCGO\\Cargos\\") + c.cargo);
+    }
+}
+
+// Whatever the hold takes in it can let out again: a cargo name with ".."
+// inside it is a file of the cargo folder like any other, and a force name
+// that no vessel could carry is no force name.
+TEST_F(CargoTest, EveryCargoTheHoldTakesCanBeReleased) {
+    struct Case { const char* cargo; const char* forceName; const char* expected; };
+    const Case cases[] = {
+        {"Two..Dots", "", "CARG01"},
+        {"Colon", "Ro:ver", "CARG01"},
+        {"Semicolon", ";Rover", "CARG01"},
+        {"Control", "Ro\x01ver", "CARG01"},
+        {"Plain", "Trk", "Trk01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cargo);
+        start("cargo-root", true);
+        {
+            std::ofstream out(scratch_ / "Config" / "Vessels" / "UCGO" / "Cargos" / (std::string(c.cargo) + ".cfg"));
+            out << "MeshName = UCGO\\Crate\nUcDescription = Test\nMass = 500\nP = 0 1 0  0 1 0  0 0 1  UCGOCG\n";
+            if (c.forceName[0]) out << "ucForceName = " << c.forceName << "\n";
+        }
+        Hauler* h = ship();
+        ASSERT_EQ(h->hold.LoadCargoIntoSlot(c.cargo, 0), cargo::kDone);
+        ASSERT_EQ(h->hold.LoadCargoIntoSlot("Crate", 1), cargo::kDone);
+        EXPECT_EQ(h->hold.ReleaseCargo(-1), 1);
+        ASSERT_NE(sim_->vessel(c.expected), nullptr);
+        EXPECT_EQ(h->hold.Slot(0).occupied, 0);
+        EXPECT_EQ(h->hold.ReleaseCargo(-1), 1) << "the slot behind it is not blocked";
+        EXPECT_EQ(h->hold.GetCargoCount(), 0);
     }
 }
 

@@ -17,8 +17,10 @@ class CargoShip : public LoadedKarvexTest {};
 TEST_F(CargoShip, SetUpGivesTheHoldTheShipsSlotsAndSettings) {
     const CargoManager& hold = k_->cargo_mgr;
     EXPECT_EQ(hold.State(), CargoManager::InitState::kSlotDeclared);
+    // The block has no "DR" line, so the door is shut, and the slots follow
+    // it from the end of the load on.
     for (int s = 0; s < cargo::kSlotCount; ++s) {
-        EXPECT_TRUE(hold.Slot(s).declared && hold.Slot(s).open && !hold.Slot(s).occupied) << "slot " << s;
+        EXPECT_TRUE(hold.Slot(s).declared && !hold.Slot(s).open && !hold.Slot(s).occupied) << "slot " << s;
     }
     // slot = 20 * side + 5 * row + column
     struct SlotCase {
@@ -65,6 +67,56 @@ TEST_F(CargoShip, SlotsFollowTheDoorEveryFrame) {
         frames(1);
         for (int s : {0, 20, 39}) EXPECT_EQ(k_->cargo_mgr.Slot(s).open, c.open) << "door " << c.doorStatus << " slot " << s;
     }
+}
+
+// The hold follows the loaded door before the first post-step: a grapple key
+// in the first frame finds a shut door shut.
+TEST_F(CargoShip, FirstFrameGrappleSeesTheLoadedDoor) {
+    struct Case {
+        const char* door;
+        const char* line;
+        bool taken;
+    } cases[] = {
+        {"  DR 0 0.0000\n", "Can't grapple cargo,Ship full", false},
+        {"  DR 3 0.5000\n", "Can't grapple cargo,Ship full", false},
+        {"  DR 1 1.0000\n", "Cargo grappled", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.door);
+        restart(testsupport::bundledOptions());
+        load(testsupport::karvexScenario(c.door, testsupport::vesselBlock("Crate1", "UCGO\\Cargos\\Crate",
+                                                                            "  STATUS Orbiting Earth\n"
+                                                                            "  RPOS 7000000.00 0.00 0.00\n"
+                                                                            "  RVEL 0.00 0.00 7546.05\n")));
+        ASSERT_TRUE(sim_->placeVessel("Crate1", "K1", _V(0, 0, 100)).ok);
+        sim_->queueKey(OAPI_KEY_C, true);
+        frames(2);
+        EXPECT_STREQ(karvex()->cargo_msg.text, c.line);
+        EXPECT_EQ(sim_->vessel("Crate1") == nullptr, c.taken);
+        EXPECT_EQ(karvex()->cargo_mgr.GetCargoCount(), c.taken ? 1 : 0);
+    }
+}
+
+// The host deletes a grappled vessel only when the frame ends: a second C in
+// the same frame finds it gone, not a second cargo.
+TEST_F(CargoShip, TwoGrapplesInOneFrameTakeOneCargoOnce) {
+    restart(testsupport::bundledOptions());
+    load(testsupport::karvexScenario("  DR 1 1.0000\n", testsupport::vesselBlock("Crate1", "UCGO\\Cargos\\Crate",
+                                                                                 "  STATUS Orbiting Earth\n"
+                                                                                 "  RPOS 7000000.00 0.00 0.00\n"
+                                                                                 "  RVEL 0.00 0.00 7546.05\n")));
+    ASSERT_TRUE(sim_->placeVessel("Crate1", "K1", _V(0, 0, 100)).ok);
+    const double empty = karvex()->GetEmptyMass();
+    sim_->queueKey(OAPI_KEY_C, true);
+    sim_->queueKey(OAPI_KEY_C, true);
+    frames(1);
+    Karvex* k = karvex();
+    EXPECT_STREQ(k->cargo_msg.text, "No cargo in range");
+    EXPECT_EQ(k->cargo_mgr.GetCargoCount(), 1);
+    EXPECT_EQ(k->cargo_mgr.Slot(1).occupied, 0);
+    EXPECT_EQ(k->GetEmptyMass(), empty + 800);
+    EXPECT_EQ(sim_->vessel("Crate1"), nullptr);
+    EXPECT_STREQ(k->cargo_mgr.Slot(0).name, "Crate");
 }
 
 // A "UCGO" line is the hold's, whatever the vessel's own keys: it is offered
