@@ -47,10 +47,52 @@ bool namesMember(const char* fullName) {
     return *text != '\0';
 }
 
-int recentEvaIndex(const AirlockLink& l, OBJHANDLE h) {
-    for (int i = 0; i < kRecentEvaCount; ++i)
-        if (l.recentEva[i] == h) return i;
-    return -1;
+// Blanks and '_' read alike in a transfer's address, so "UMmuTKx_Two" is
+// addressed to a "Kx Two" and to a "Kx_Two" alike; a ship whose name holds
+// either takes such a vessel only where the sender made it, in its own
+// airlock box.
+bool addressMayNameAnother(const char* ownName) { return std::strpbrk(ownName, " _") != nullptr; }
+
+// Where the ship itself stands in its own frame; from there a vessel's place
+// in the frame tells whether it stands in the airlock box.
+VECTOR3 shipLocal(const AirlockLink& l) {
+    VECTOR3 g, local;
+    oapiGetGlobalPos(l.vessel, &g);
+    l.iface->Global2Local(g, local);
+    return local;
+}
+
+bool standsInBox(const AirlockLink& l, const VECTOR3& ship, OBJHANDLE h) {
+    VECTOR3 g, local;
+    oapiGetGlobalPos(h, &g);
+    l.iface->Global2Local(g, local);
+    return insideBox(l, local - ship);
+}
+
+// A crew vessel of the add-on's class whose name is "UMmu_" and a member.
+bool isCrewVessel(OBJHANDLE h, VESSEL* v, char* name, size_t size) {
+    const char* cls = v->GetClassNameA();
+    if (!cls || std::strncmp(cls, addon::kUmmuVesselClass, 4) != 0) return false;
+    oapiGetObjectName(h, name, static_cast<int>(size));
+    return hasEvaPrefix(name) && namesMember(name);
+}
+
+// At the ship's first frame every crew vessel already standing in its box is
+// taken as one that has not left it yet: after a load, the member who had
+// just stepped out stays outside until he walks in again.
+void primeGuard(AirlockLink& l) {
+    l.guardPrimed = true;
+    if (!l.iface || !l.vessel) return;
+    const VECTOR3 ship = shipLocal(l);
+    const DWORD count = oapiGetVesselCount();
+    for (DWORD i = 0; i < count; ++i) {
+        OBJHANDLE h = oapiGetVesselByIndex(static_cast<int>(i));
+        if (!h || h == l.vessel) continue;
+        VESSEL* v = oapiGetVesselInterface(h);
+        char name[96];
+        if (!v || !isCrewVessel(h, v, name, sizeof name) || !standsInBox(l, ship, h)) continue;
+        if (GuardFind(l, h) < 0 && GuardMakeRoom(l)) GuardAdd(l, h);
+    }
 }
 
 // A transfer vessel addressed to this ship: its record names the member. A
@@ -92,9 +134,7 @@ int scanForArrivals(AirlockLink& l) {
     if (!l.iface || !l.vessel) return kScanNoShip;
 
     l.pendingArrival = nullptr;
-    VECTOR3 g1, l1;
-    oapiGetGlobalPos(l.vessel, &g1);
-    l.iface->Global2Local(g1, l1);
+    const VECTOR3 ship = shipLocal(l);
     const char* ownName = l.iface->GetName();
     const DWORD count = oapiGetVesselCount();
     for (DWORD i = 0; i < count; ++i) {
@@ -111,28 +151,29 @@ int scanForArrivals(AirlockLink& l) {
         char name[96];
         oapiGetObjectName(h, name, sizeof name);
         if (std::strncmp(name, addon::kUmmuTransferNamePrefix, kPrefixLen) == 0) {
-            if (!addressedTo(name + kPrefixLen, ownName)) continue;  // another ship's transfer waits for it
+            // Another ship's transfer waits for it.
+            if (!addressedTo(name + kPrefixLen, ownName)) continue;
+            if (addressMayNameAnother(ownName) && !standsInBox(l, ship, h)) continue;
             return takeTransfer(l, h, name);
         }
         if (!hasEvaPrefix(name) || !namesMember(name)) continue;
+        const bool inside = standsInBox(l, ship, h);
+        // A member who just stepped out stands in the box: not taken back
+        // before having been outside once.
+        if (const int guarded = GuardFind(l, h); guarded >= 0) {
+            if (inside) {
+                GuardEntries(l)[guarded].seen = true;
+                continue;
+            }
+            GuardRemove(l, guarded);
+        }
+        if (!inside) continue;
         ATTACHMENTHANDLE a = v->GetAttachmentHandle(true, k - 1);
         const char* id = a ? v->GetAttachmentId(a) : nullptr;
         if (!id || std::strcmp(id, addon::kCrewDataMarkerId) != 0) continue;
         VECTOR3 p, dir, rot;
         v->GetAttachmentParams(a, p, dir, rot);
         if (!fitsInt(p.x) || !fitsInt(p.y) || !fitsInt(p.z)) continue;
-
-        VECTOR3 g2, l2;
-        oapiGetGlobalPos(h, &g2);
-        l.iface->Global2Local(g2, l2);
-        const bool inside = insideBox(l, l2 - l1);
-        // A member who just stepped out stands in the box: not taken back
-        // before having been outside once.
-        if (const int recent = recentEvaIndex(l, h); recent >= 0) {
-            if (inside) continue;
-            l.recentEva[recent] = nullptr;
-        }
-        if (!inside) continue;
 
         std::snprintf(l.arrivalName, sizeof l.arrivalName, "%.39s", v->GetName());
         for (char* c = l.arrivalName; *c; ++c)
@@ -143,6 +184,7 @@ int scanForArrivals(AirlockLink& l) {
         l.pendingArrival = h;
         return kScanAirlock;
     }
+    GuardPrune(l);
     return kScanNotDue;
 }
 
@@ -150,10 +192,11 @@ int scanForArrivals(AirlockLink& l) {
 
 int CrewManager::ProcessArrivals() {
     if (!IsReady()) return kArrivalNotReady;
+    AirlockLink& l = Link(link_);
+    if (!l.guardPrimed) primeGuard(l);
     if (airlockDoor_ == 0) return kArrivalNone;
     // Nobody is taken off a crew vessel while there is no seat for them.
     if (crewCount_ >= capacity_ || crewCount_ >= kMaxCrew) return kArrivalNone;
-    AirlockLink& l = Link(link_);
     const int r = scanForArrivals(l);
     if (r <= 0) return kArrivalNone;
 

@@ -185,6 +185,8 @@ int CrewManager::SpawnCrewVessel(const char* crewText, const CrewMember& m, cons
     }
 
     if (!makeVesselName(name, sizeof name)) return kSpawnFailed;
+    // The crew vessel must be guarded from the airlock it steps out of.
+    if (!transfer && !GuardMakeRoom(l)) return kSpawnFailed;
     if (!writeRecord(recordFile, record)) return kSpawnFailed;
 
     OBJHANDLE v = oapiCreateVessel(name, addon::kUmmuVesselClass, vs);
@@ -199,8 +201,7 @@ int CrewManager::SpawnCrewVessel(const char* crewText, const CrewMember& m, cons
         vi->SetRotationMatrix(mul(rot, placementTurn(evaAngles_)));
     }
     if (!transfer) {
-        l.recentEva[l.recentEvaNext] = v;
-        l.recentEvaNext = (l.recentEvaNext + 1) % kRecentEvaCount;
+        GuardAdd(l, v);
         return kSpawnEva;
     }
     if (!vi) {

@@ -245,6 +245,7 @@ TEST_F(CrewTest, OnlyACrewVesselWhoseLastOfSeveralPointsIsTheDataMarkerComesAboa
         loadShip(orbitBlock("UMmu_Doc-Voss", "UMmuOdd", 7000500));
         CrewShip* k = ship();
         k->crew.RemoveCrewMember("Voss");
+        frames(1);  // walks in after the ship's first frame, as from outside
         ASSERT_TRUE(sim_->placeVessel("UMmu_Doc-Voss", "K1", _V(0, 11, -100)).ok);
         frames(25);
         EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss") == nullptr, c.taken);

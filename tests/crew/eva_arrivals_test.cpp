@@ -171,6 +171,7 @@ TEST_F(CrewTest, CrewVesselInAirlockComesAboard) {
         k->door = c.door;
         k->crew.SetAirlockDoor(c.door);  // arrivals run before the post-step hands the door over
         sim_->setFocus("UMmu_Doc-Voss");
+        frames(1);  // walks in after the ship's first frame, as from outside
         ASSERT_TRUE(sim_->placeVessel("UMmu_Doc-Voss", "K1", c.where));
         frames(25);
         EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss") == nullptr, c.taken);
@@ -188,6 +189,7 @@ TEST_F(CrewTest, ArrivalsWaitForSeatAndSkipOwnFreshEva) {
     loadShip(voss);
     CrewShip* k = ship();
     while (k->crew.GetCrewCount() < 20) k->crew.AddCrewMember("Extra", 30, 70, 70);
+    frames(1);  // walks in after the ship's first frame, as from outside
     ASSERT_TRUE(sim_->placeVessel("UMmu_Doc-Voss", "K1", _V(0, 11, -100)));
     frames(25);
     EXPECT_NE(sim_->vessel("UMmu_Doc-Voss"), nullptr);
@@ -214,6 +216,7 @@ TEST_F(CrewTest, TransferForAnotherShipDoesNotBlockAndShortRecordBringsNobody) {
     // The transfer vessel comes first in the list and is not for K1.
     loadShip(orbitBlock("UMmuTElsewhere", "UMmu", 7000600) +
              orbitBlock("UMmu_Doc-Voss", "UMmu", 7000500, "  AGE 41\n"));
+    frames(1);  // walks in after the ship's first frame, as from outside
     ASSERT_TRUE(sim_->placeVessel("UMmu_Doc-Voss", "K1", _V(0, 11, -100)));
     frames(25);
     EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss"), nullptr);
@@ -321,6 +324,7 @@ TEST_F(CrewTest, ReceivedNamesAreBoundedAndChecked) {
         SCOPED_TRACE(name);
         loadShip(orbitBlock(name, "UMmu", 7000500, "  AGE 41\n"));
         ship()->crew.RemoveCrewMember("Tam");
+        frames(1);  // walks in after the ship's first frame, as from outside
         ASSERT_TRUE(sim_->placeVessel(name, "K1", _V(0, 11, -100)).ok);
         frames(25);
         EXPECT_NE(sim_->vessel(name), nullptr);
