@@ -4,10 +4,13 @@
 //
 // Exit codes: 0 done; 1 the scenario did not load, a script command failed
 // while running or memory ran out; 2 bad arguments or a file that cannot be
-// read or written; 3 a vessel module broke the simulator's contract.
+// read or written; 3 a vessel module broke the simulator's contract; 4 an
+// expectation of the key script failed.
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <charconv>
 #include <cmath>
@@ -23,6 +26,9 @@
 #include <vector>
 
 #include "addons/addons.h"
+#include "core/diagnostics.h"
+#include "core/event_log.h"
+#include "core/expect.h"
 #include "core/output.h"
 #include "core/paths.h"
 #include "core/script.h"
@@ -35,12 +41,14 @@ constexpr int kExitOk = 0;
 constexpr int kExitRunFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitContract = 3;
+constexpr int kExitExpectFailed = 4;
 constexpr int kMinScreen = 16;       // pixels
 constexpr int kMaxScreen = 16384;    // pixels
 constexpr uint64_t kProgressMinFrames = 200;
 
 constexpr char kHelpHead[] = R"(Usage: karvex-sim run SCENARIO [options]
        karvex-sim --help
+       karvex-sim --version
 
 Loads SCENARIO into the headless simulator, runs frames and writes what was
 asked for. Vessel modules are looked up in the root's Modules folder and in
@@ -92,9 +100,14 @@ the run
 writes spooled.scn, where the ship's line "FTL 1 1.0000" shows the drive
 on-line with its spool at 1.
 
+Every run ends with a summary on stderr (unless -q): the scenario, frames,
+simulated and wall time, vessels made and removed, HUD messages shown, the
+expectations that held and the files written.
+
 Exit codes: 0 done; 1 the scenario did not load, a script command failed or
 memory ran out; 2 bad arguments or a file that cannot be read or written; 3 a
-vessel module broke the simulator's contract.
+vessel module broke the simulator's contract; 4 an expectation failed (the
+run still went to its last frame and wrote its outputs).
 )";
 
 struct Args {
@@ -106,6 +119,8 @@ struct Args {
     int screenW = 1280, screenH = 800;
     std::string keys, save, state, hud;
     std::string writeDir;
+    std::string log;
+    bool verbose = false, quiet = false;
 };
 
 // One-line error on stderr; returns the exit code to use.
@@ -137,7 +152,7 @@ bool parseScreen(const std::string& s, int& w, int& h) {
 // empty when the value is good).
 struct RunOption {
     const char* name;   // "--frames"
-    const char* value;  // "N" as help shows the value
+    const char* value;  // "N" as help shows the value; "" for a switch, which takes none
     const char* help;   // '\n' breaks the text into lines
     std::string (*parse)(const std::string& value, Args& a);
 };
@@ -204,6 +219,22 @@ constexpr RunOption kRunOptions[] = {
          a.writeDir = v;
          return std::string();
      }},
+    {"--log", "FILE",
+     "write every event of the run to FILE as JSON Lines, one\nobject a line in the order they happened (kinds below)",
+     [](const std::string& v, Args& a) {
+         a.log = v;
+         return std::string();
+     }},
+    {"-v", "", "print every event as a line on stdout as it happens",
+     [](const std::string&, Args& a) {
+         a.verbose = true;
+         return std::string();
+     }},
+    {"-q", "", "no summary when the run is over",
+     [](const std::string&, Args& a) {
+         a.quiet = true;
+         return std::string();
+     }},
 };
 
 constexpr char kHelpOption[] = "-h, --help";  // the option every command takes, listed last
@@ -232,7 +263,8 @@ constexpr int kUsageColumn = 21;  // width of the command column of the script l
 // the tables the parsers read.
 void printHelp() {
     std::fputs(kHelpHead, stdout);
-    for (const RunOption& o : kRunOptions) printColumns(std::string(o.name) + " " + o.value, o.help, kOptionColumn);
+    for (const RunOption& o : kRunOptions)
+        printColumns(*o.value ? std::string(o.name) + " " + o.value : std::string(o.name), o.help, kOptionColumn);
     printColumns(kHelpOption, "show this text", kOptionColumn);
     std::fputs(kHelpMiddle, stdout);
     for (const sim::ScriptCommandSpec& c : sim::scriptCommands()) {
@@ -241,6 +273,15 @@ void printHelp() {
         if (*c.args) usage.append(" ").append(c.args);
         printColumns(usage, c.help, kUsageColumn);
     }
+    std::fputs("\nExpectations, checked at the end of their frame (\"140 expect vessel Doc\"):\n", stdout);
+    for (const sim::ExpectFormSpec& f : sim::expectForms())
+        printColumns(std::string("expect ") + f.word + " " + f.args, f.help, kUsageColumn);
+    std::fputs("TEXT is what a text must contain; names and texts holding blanks are written in\n"
+               "double quotes. A failure says \"FILE:LINE: expect failed at frame N: want ...,\n"
+               "got ...\" with the nearest texts or names found.\n",
+               stdout);
+    std::fputs("\nEvents (--log, -v and expect event), each with frame, t, kind and vessel:\n", stdout);
+    for (const sim::EventKindSpec& k : sim::eventKinds()) printColumns(k.name, std::string(k.fields) + ": " + k.what, 12);
     std::fputs(kHelpTail, stdout);
 }
 
@@ -248,7 +289,9 @@ void printHelp() {
 std::string parseRunArgs(int argc, char** argv, int first, Args& a) {
     for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+        // "--name" or a one-letter switch such as "-v".
+        const bool isOption = arg.size() >= 2 && arg[0] == '-' && (arg[1] == '-' || std::isalpha(static_cast<unsigned char>(arg[1])));
+        if (!isOption) {
             if (!a.scenario.empty()) return "unexpected argument '" + arg + "'";
             if (arg.empty()) return "empty scenario name";
             a.scenario = arg;
@@ -264,7 +307,16 @@ std::string parseRunArgs(int argc, char** argv, int first, Args& a) {
         const RunOption* option = nullptr;
         for (const RunOption& o : kRunOptions)
             if (name == o.name) option = &o;
-        if (option == nullptr) return "unknown option '" + name + "'";
+        if (option == nullptr) {
+            std::vector<std::string_view> names;
+            for (const RunOption& o : kRunOptions) names.push_back(o.name);
+            return "unknown option '" + name + "'" + sim::didYouMean(name, names);
+        }
+        if (!*option->value) {  // a switch
+            if (inlineValue) return "option " + name + " takes no value";
+            option->parse({}, a);
+            continue;
+        }
         if (!inlineValue) {
             if (i + 1 >= argc) return "option " + name + " needs a value";
             value = argv[++i];
@@ -356,16 +408,32 @@ int run(const Args& a, const char* argv0) {
         outputs.push_back({"--hud", a.hud});
         outputs.push_back({"--hud's text", sim::hudTextPathFor(a.hud)});
     }
+    if (!a.log.empty()) outputs.push_back({"--log", a.log});
     for (sim::NamedOutput& o : script.outputFiles()) outputs.push_back(std::move(o));
     if (sim::Status st = sim::checkDistinctOutputs(outputs); !st) return fail(kExitUsage, st.error);
+    // Every output's folder is there and writable before the first frame, so
+    // that a long run does not end in "cannot write".
+    for (const sim::NamedOutput& o : outputs) {
+        std::filesystem::path folder = std::filesystem::path(o.hostPath).parent_path();
+        if (folder.empty()) folder = ".";
+        if (!std::filesystem::is_directory(folder, ec))
+            return fail(kExitUsage, "cannot write '" + o.hostPath + "' (" + o.source + "): no folder '" + folder.string() + "'");
+        if (::access(folder.c_str(), W_OK) != 0)
+            return fail(kExitUsage,
+                        "cannot write '" + o.hostPath + "' (" + o.source + "): folder '" + folder.string() + "' is not writable");
+    }
 
     uint64_t frames = a.frames.value_or(std::max<uint64_t>(1, script.lastFrame()));
+    // Fewer frames than the script names: the run stops early and says what
+    // of the script it left out.
+    std::string notReached;
     if (a.frames && script.lastFrame() > frames) {
-        const sim::ScriptCommand& last = script.commands().back();
-        char why[160];
-        std::snprintf(why, sizeof why, "%s line %d is at frame %llu, after the last frame %llu", a.keys.c_str(),
-                      last.line, static_cast<unsigned long long>(last.frame), static_cast<unsigned long long>(frames));
-        return fail(kExitUsage, why);
+        size_t after = 0;
+        for (const sim::ScriptCommand& c : script.commands()) after += c.frame > frames;
+        char note[192];
+        std::snprintf(note, sizeof note, "%s: note: %zu script line%s after frame %llu %s not reached", a.keys.c_str(),
+                      after, after == 1 ? "" : "s", static_cast<unsigned long long>(frames), after == 1 ? "is" : "are");
+        notReached = note;
     }
 
     auto source = findScenario(root, a.scenario);
@@ -419,9 +487,23 @@ int run(const Args& a, const char* argv0) {
         std::_Exit(kExitContract);
     });
 
+    // The recorders hear the run from the scenario's first vessel on.
+    sim::JsonLinesLog log;
+    if (!a.log.empty()) {
+        if (sim::Status st = log.open(a.log); !st) return fail(kExitUsage, "--log: " + st.error);
+        simulator.addEventSink(&log);
+    }
+    sim::EventPrinter printer(stdout);
+    if (a.verbose) simulator.addEventSink(&printer);
+    sim::RunSummary summary;
+    summary.scenario = a.scenario;
+    if (!a.quiet) simulator.addEventSink(&summary.tally);
+    const auto started = std::chrono::steady_clock::now();
+
     sim::Status loaded = source->hostPath.empty() ? simulator.loadScenario(source->rootRelative)
                                                   : simulator.loadScenarioText(hostText);
     if (!loaded) return fail(kExitRunFailed, "scenario '" + a.scenario + "': " + loaded.error);
+    if (!notReached.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, notReached.c_str());
 
     const bool showProgress = frames >= kProgressMinFrames && isatty(STDERR_FILENO);
     const uint64_t every = std::max<uint64_t>(1, frames / 100);
@@ -441,20 +523,39 @@ int run(const Args& a, const char* argv0) {
     if (!a.save.empty()) {
         if (sim::Status st = sim::writeTextFile(a.save, simulator.saveScenarioText()); !st)
             return fail(kExitUsage, st.error);
+        simulator.noteOutput(sim::EventKind::Save, a.save, "--save");
     }
     if (!a.state.empty()) {
         if (sim::Status st = sim::writeTextFile(a.state, simulator.stateJson()); !st)
             return fail(kExitUsage, st.error);
+        simulator.noteOutput(sim::EventKind::State, a.state, "--state");
     }
     if (!a.hud.empty()) {
         if (sim::Status st = sim::writeHudFiles(simulator, a.hud); !st) return fail(kExitUsage, st.error);
+        simulator.noteOutput(sim::EventKind::Hud, a.hud, "--hud", simulator.lastHud().drawn());
         // Not an error: an outside camera is a run like any other, but the
         // user asked for a picture and gets an empty one.
         if (!simulator.lastHud().drawn())
             std::fprintf(stderr, "%s: note: %s; %s shows an empty screen\n", kProgram, sim::kNoHudDrawn,
                          a.hud.c_str());
     }
-    return kExitOk;
+    if (!a.log.empty()) {
+        simulator.removeEventSink(&log);
+        if (sim::Status st = log.finish(); !st) return fail(kExitUsage, "--log: " + st.error);
+    }
+
+    const sim::KeyScript::ExpectTally& expectations = script.expectations();
+    for (const std::string& f : expectations.failures) std::fprintf(stderr, "%s\n", f.c_str());
+    if (!a.quiet) {
+        summary.frames = simulator.frame();
+        summary.simSeconds = simulator.simTime();
+        summary.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        summary.expectations = expectations.checked;
+        summary.expectationsHeld = expectations.checked - expectations.failures.size();
+        for (const sim::NamedOutput& o : outputs) summary.outputs.push_back(o.hostPath);
+        std::fputs(sim::formatSummary(summary).c_str(), stderr);
+    }
+    return expectations.failures.empty() ? kExitOk : kExitExpectFailed;
 }
 
 }  // namespace
@@ -464,6 +565,10 @@ int main(int argc, char** argv) {
     std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         printHelp();
+        return kExitOk;
+    }
+    if (command == "--version") {
+        std::printf("%s %s\n", kProgram, KARVEX_VERSION);
         return kExitOk;
     }
     if (command != "run") return fail(kExitUsage, "unknown command '" + command + "' (see --help)");

@@ -35,7 +35,29 @@ void EventSource::setClock(uint64_t frame, double t) {
 void EventSource::emit(Event& e) {
     e.frame = frame_;
     e.t = t_;
+    if (!holding_) {
+        deliver(e);
+        return;
+    }
+    Held& h = held_.emplace_back();
+    h.event = e;
+    h.vessel.assign(e.vessel);
+    h.event.vessel = h.vessel;
+    for (size_t i = 0; i < e.fieldCount; ++i) {
+        if (e.fields[i].type != EventField::Type::Text) continue;
+        h.texts[i].assign(e.fields[i].text);
+        h.event.fields[i].text = h.texts[i];
+    }
+}
+
+void EventSource::deliver(Event& e) {
     for (EventSink* s : sinks_) s->onEvent(e);
+}
+
+void EventSource::releaseHeld() {
+    holding_ = false;
+    for (Held& h : held_) deliver(h.event);
+    held_.clear();
 }
 
 // A vessel touched twice is compared twice, the second time finding nothing.
@@ -43,13 +65,21 @@ void EventSource::touch(const VesselView& v) { touched_.push_back(&v); }
 
 void EventSource::key(const VesselView& v, std::string_view chord, bool down, bool taken) {
     Event e(0, 0, EventKind::Key, v.name);
-    emit(e.text("chord", chord).yes("down", down).yes("taken", taken));
+    e.text("chord", chord).yes("down", down).yes("taken", taken);
+    e.frame = frame_;
+    e.t = t_;
+    deliver(e);
+    releaseHeld();
     touch(v);
 }
 
 void EventSource::code(const VesselView& v, DWORD code, int value, bool taken) {
     Event e(0, 0, EventKind::Code, v.name);
-    emit(e.integer("code", code).integer("value", value).yes("taken", taken));
+    e.integer("code", code).integer("value", value).yes("taken", taken);
+    e.frame = frame_;
+    e.t = t_;
+    deliver(e);
+    releaseHeld();
     touch(v);
 }
 
@@ -172,10 +202,13 @@ void EventSource::hudLines(const HudRecord* hud) {
             if (t.x == x && t.y == y) return &t;
         return nullptr;
     };
+    // A text of blanks alone is a spacer, not a line anyone reads.
+    auto blank = [](const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; };
     for (size_t i = 0; i < now.size(); ++i) {
         const HudText& t = now[i];
         const HudText* was = at(lastHud_, i, t.x, t.y);
         if (was && was->text == t.text) continue;
+        if (blank(t.text) && (!was || blank(was->text))) continue;
         Event e(0, 0, EventKind::Message);
         e.text("change", was ? "changed" : "appeared").text("text", t.text);
         if (was) e.text("old", was->text);
@@ -183,7 +216,7 @@ void EventSource::hudLines(const HudRecord* hud) {
     }
     for (size_t i = 0; i < lastHud_.size(); ++i) {
         const HudText& t = lastHud_[i];
-        if (at(now, i, t.x, t.y)) continue;
+        if (at(now, i, t.x, t.y) || blank(t.text)) continue;
         Event e(0, 0, EventKind::Message);
         emit(e.text("change", "went").text("text", t.text).integer("x", t.x).integer("y", t.y));
     }

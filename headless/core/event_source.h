@@ -5,7 +5,9 @@
 // world that nobody listens to pays one test of a null pointer per change.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,8 +40,13 @@ public:
     // Hands e, stamped with the clock, to every sink.
     void emit(Event& e);
 
+    // A key is told once the module said whether it took it, but before
+    // what it did: events from holdForKey() on wait for key() or code().
+    void holdForKey() { holding_ = true; }
     void key(const VesselView& v, std::string_view chord, bool down, bool taken);
     void code(const VesselView& v, DWORD code, int value, bool taken);
+    // Ends a hold without a key event (the vessel went away meanwhile).
+    void releaseHeld();
     void input(std::string_view title, std::string_view text, bool escaped);
     void created(const VesselView& v, Origin by, std::string_view byVessel);
     void deleted(const VesselView& v, Origin by, std::string_view byVessel);
@@ -84,6 +91,15 @@ private:
         std::vector<uint8_t> on;  // as last seen
     };
     void touch(const VesselView& v);
+    void deliver(Event& e);
+    // An event kept while a key is held, with copies of its texts.
+    struct Held {
+        Event event{0, 0, EventKind::Key};
+        std::string vessel;
+        std::array<std::string, kMaxEventFields> texts;
+    };
+    bool holding_ = false;
+    std::deque<Held> held_;  // a deque: the copies stay where the event's views point
     void compareLights(const VesselView& v);
     void hudLines(const HudRecord* hud);
 

@@ -255,13 +255,19 @@ int World::removeFile(const std::string& relative) {
 FILE* hostOpenFile(const char* path, const char* mode) {
     sim::Simulator* simulator = sim::Simulator::current();
     if (simulator == nullptr || path == nullptr) return nullptr;
-    return sim::HostAccess::world(*simulator).openFile(path, mode);
+    sim::World& w = sim::HostAccess::world(*simulator);
+    FILE* f = w.openFile(path, mode);
+    if (f && w.events) w.events->file(mode && (mode[0] != 'r' || std::strchr(mode, '+')) ? "write" : "read", path);
+    return f;
 }
 
 int hostRemoveFile(const char* path) {
     sim::Simulator* simulator = sim::Simulator::current();
     if (simulator == nullptr || path == nullptr) return 0;
-    return sim::HostAccess::world(*simulator).removeFile(path);
+    sim::World& w = sim::HostAccess::world(*simulator);
+    const int removed = w.removeFile(path);
+    if (removed && w.events) w.events->file("remove", path);
+    return removed;
 }
 
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {

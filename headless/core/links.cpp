@@ -178,6 +178,7 @@ bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int chi
     child.parentPoint = childPoint;
     child.parentChildPoint = parentPoint;
     if (!loading) followParents();
+    if (events) events->attached(child.view, childPoint, parent.view.name, parentPoint, true);
     return true;
 }
 
@@ -202,6 +203,7 @@ bool World::detach(VesselRec& parent, int parentPoint, double vel) {
         const VECTOR3 dir = unit(parent.view.attachments[static_cast<size_t>(parentPoint)].dir);
         child->view.rvel = clampComponents(child->view.rvel + mul(parent.view.rot, dir) * vel, kMaxSpeed);
     }
+    if (events) events->attached(child->view, childPoint, parent.view.name, parentPoint, false);
     return true;
 }
 
@@ -232,6 +234,7 @@ int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
     else if (!staysPut(b))
         joinPoints(*this, b, a, a.view.docks[static_cast<size_t>(portA)], b.view.docks[static_cast<size_t>(portB)]);
     if (!loading) followParents();
+    if (events) events->docked(a.view, portA, b.view.name, portB, true);
     return DOCK_DONE;
 }
 
@@ -239,6 +242,7 @@ bool World::undock(VesselRec& a, int port) {
     if (port < 0 || static_cast<size_t>(port) >= a.dockLinks.size()) return false;
     DockLink& link = a.dockLinks[static_cast<size_t>(port)];
     if (link.mate == nullptr) return false;
+    if (VesselRec* m = findVessel(link.mate); m && events) events->docked(a.view, port, m->view.name, link.matePort, false);
     if (VesselRec* m = findVessel(link.mate)) {
         if (link.matePort >= 0 && static_cast<size_t>(link.matePort) < m->dockLinks.size() &&
             m->dockLinks[static_cast<size_t>(link.matePort)].mate != nullptr) {

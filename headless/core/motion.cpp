@@ -71,6 +71,7 @@ const Body* World::dominantBody(VesselRec& v, const Body& current) {
     const VECTOR3 rebased = global - best->pos;
     if (!withinBound(rebased, kMaxPosition)) return &current;
     v.view.rpos = rebased;
+    if (events) events->reference(v.view, best->name, current.name);
     v.view.refBody = bodyHandle(static_cast<size_t>(best - bodies.data()));
     return best;
 }

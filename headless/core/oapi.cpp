@@ -261,7 +261,7 @@ OBJHANDLE oapiSetFocusObject(OBJHANDLE hVessel) {
     VesselRec* v = w.vesselOf(hVessel, "oapiSetFocusObject");
     if (v == nullptr) return nullptr;
     const OBJHANDLE previous = w.findVessel(w.vessels.focus) ? w.vessels.focus : nullptr;
-    w.vessels.focus = hVessel;
+    w.setFocus(hVessel);
     return previous;
 }
 

@@ -33,6 +33,7 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
     replaced = true;
     w.clearWorld();
     w.clock.restart(parsed.mjd);
+    if (w.events) w.events->setClock(0, 0);
     w.scenario.desc = parsed.desc;
     w.scenario.otherSections = parsed.others;
     w.input.cameraInternal = parsed.internal;
@@ -57,7 +58,9 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
         vs.arot = eulerFromRotation(v->view.rot);
         w.scenario.openReader(b.lines, b.numbers);
         if (v->callbacks) {
+            w.calling = v;
             v->callbacks->clbkLoadStateEx(readerHandle(), &vs);
+            w.calling = nullptr;
         } else if (v->view.iface) {
             char* line = nullptr;
             while (w.scenario.nextLine(line)) v->view.iface->ParseScenarioLineEx(line, &vs);
@@ -113,8 +116,8 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
     }
     w.followParents();  // children were left where they are until every link was made
     w.vessels.focus = nullptr;
-    if (VesselRec* f = w.findByName(parsed.focus)) w.vessels.focus = f->view.handle;
-    else if (!w.vessels.list.empty()) w.vessels.focus = w.vessels.list.front()->view.handle;
+    if (VesselRec* f = w.findByName(parsed.focus)) w.setFocus(f->view.handle);
+    else if (!w.vessels.list.empty()) w.setFocus(w.vessels.list.front()->view.handle);
     w.loading = false;
     w.flushDeletions();
     return Status::Ok();

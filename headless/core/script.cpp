@@ -13,6 +13,7 @@
 #include <utility>
 #include <sstream>
 
+#include "core/diagnostics.h"
 #include "core/text.h"
 
 namespace sim {
@@ -407,18 +408,36 @@ Status writeOutputs(const ScriptContext& x, const ScriptCommand& c,
     return Status::Ok();
 }
 
+// "script line 12", who wrote an output, as its event says.
+std::string byLine(const ScriptCommand& c) { return "script line " + std::to_string(c.line); }
+
 Status applyHud(const ScriptContext& x, const ScriptCommand& c) {
     // The text beside the picture is checked on its own: a link of that name
     // may lead elsewhere.
-    return writeOutputs(x, c, {{c.text, x.sim.hudSvg()}, {hudTextPathFor(c.text), x.sim.hudText()}});
+    Status st = writeOutputs(x, c, {{c.text, x.sim.hudSvg()}, {hudTextPathFor(c.text), x.sim.hudText()}});
+    if (st) x.sim.noteOutput(EventKind::Hud, c.text, byLine(c), x.sim.lastHud().drawn());
+    return st;
 }
 
 Status applyState(const ScriptContext& x, const ScriptCommand& c) {
-    return writeOutputs(x, c, {{c.text, x.sim.stateJson()}});
+    Status st = writeOutputs(x, c, {{c.text, x.sim.stateJson()}});
+    if (st) x.sim.noteOutput(EventKind::State, c.text, byLine(c));
+    return st;
 }
 
 Status applySave(const ScriptContext& x, const ScriptCommand& c) {
-    return writeOutputs(x, c, {{c.text, x.sim.saveScenarioText()}});
+    Status st = writeOutputs(x, c, {{c.text, x.sim.saveScenarioText()}});
+    if (st) x.sim.noteOutput(EventKind::Save, c.text, byLine(c));
+    return st;
+}
+
+bool parseExpect(std::string_view rest, ScriptCommand& c, std::string* why) {
+    return parseExpectation(rest, c.expect, why);
+}
+
+Status applyExpect(const ScriptContext& x, const ScriptCommand& c) {
+    x.script.check(x.sim, c);
+    return Status::Ok();
 }
 
 // One row per command form, in the order --help lists them. Help lines stay
@@ -467,6 +486,9 @@ constexpr ScriptCommandSpec kScriptCommands[] = {
      Op::State, parseOutput, applyState},
     {"save",    nullptr,  "FILE",           "after that frame: the world as scenario text",
      Op::Save, parseOutput, applySave},
+    {"expect",  nullptr,  "WHAT ...",       "after that frame: check that WHAT holds (forms below); a\n"
+                                            "failure is reported, the run goes on, and it ends with exit 4",
+     Op::Expect, parseExpect, applyExpect},
 };
 
 // The forms of a command word with keywords, for its errors: "'create', 'open
@@ -499,7 +521,9 @@ const ScriptCommandSpec* findCommand(std::string_view& rest, std::string* why) {
     for (const auto& row : kScriptCommands)
         if (!first && word == row.word) first = &row;
     if (!first) {
-        *why = "unknown command '" + word + "'";
+        std::vector<std::string_view> words;
+        for (const auto& row : kScriptCommands) words.push_back(row.word);
+        *why = "unknown command '" + word + "'" + didYouMean(word, words);
         return nullptr;
     }
     if (!first->keyword) return first;
@@ -533,6 +557,14 @@ Status lineError(int line, std::string why) {
     return Status::Fail(prefix + why);
 }
 
+// " (did you mean 'F11'?)" for a name near one of the table's.
+template <size_t N>
+std::string nearKeyName(std::string_view name, const KeyName (&table)[N]) {
+    std::vector<std::string_view> names;
+    for (const KeyName& k : table) names.push_back(k.name);
+    return didYouMean(name, names);
+}
+
 }  // namespace
 
 std::span<const ScriptCommandSpec> scriptCommands() { return kScriptCommands; }
@@ -558,14 +590,14 @@ std::optional<KeyChord> parseChord(std::string_view text, std::string* why) {
             bool isModifier = false;
             for (const auto& m : kModifiers) isModifier |= equalsNoCase(part, m.name);
             *why = isModifier ? "key chord '" + std::string(text) + "' has no key"
-                              : "unknown key '" + std::string(part) + "'";
+                              : "unknown key '" + std::string(part) + "'" + nearKeyName(part, kKeys);
             return std::nullopt;
         }
         const KeyName* mod = nullptr;
         for (const auto& m : kModifiers)
             if (equalsNoCase(part, m.name)) mod = &m;
         if (!mod) {
-            *why = "unknown modifier '" + std::string(part) + "'";
+            *why = "unknown modifier '" + std::string(part) + "'" + nearKeyName(part, kModifiers);
             return std::nullopt;
         }
         if (std::find(chord.modifiers.begin(), chord.modifiers.end(), mod->code) == chord.modifiers.end())
@@ -574,10 +606,38 @@ std::optional<KeyChord> parseChord(std::string_view text, std::string* why) {
     }
 }
 
+std::string chordName(DWORD key, const char* keyState) {
+    std::string chord;
+    for (const auto& m : kModifiers)
+        if (m.code != key && keyState && (static_cast<unsigned char>(keyState[m.code]) & 0x80)) chord.append(m.name).append("+");
+    for (const auto& k : kKeys)
+        if (k.code == key) return chord + k.name;
+    char unnamed[24];
+    std::snprintf(unnamed, sizeof unnamed, "key 0x%02X", static_cast<unsigned>(key));
+    return chord + unnamed;
+}
+
+bool KeyScript::hasExpectations() const {
+    return std::any_of(commands_.begin(), commands_.end(), [](const ScriptCommand& c) { return c.op == Op::Expect; });
+}
+
+bool KeyScript::watchesEvents() const {
+    return std::any_of(commands_.begin(), commands_.end(),
+                       [](const ScriptCommand& c) { return c.op == Op::Expect && c.expect.form == ExpectForm::Event; });
+}
+
+void KeyScript::check(const Simulator& sim, const ScriptCommand& c) const {
+    ++tally_.checked;
+    const ExpectResult r = checkExpectation(sim, c.expect, &window_);
+    if (!r.held) tally_.failures.push_back(expectFailure(name_, c.line, sim.frame(), r));
+}
+
 Status KeyScript::parse(const std::string& text) {
     commands_.clear();
+    tally_ = {};
+    window_.clear();
     std::vector<ScriptCommand> parsed;
-    std::istringstream in(text);
+    std::istringstream in(std::string(skipByteOrderMark(text)));
     std::string raw;
     int lineNo = 0;
     while (std::getline(in, raw)) {
@@ -626,6 +686,7 @@ Status KeyScript::loadFile(const std::string& hostPath) {
                             " bytes");
     Status st = parse(text);
     if (!st) return Status::Fail(hostPath + ": " + st.error);
+    name_ = hostPath;
     return st;
 }
 
@@ -671,7 +732,7 @@ Status KeyScript::apply(Simulator& sim, uint64_t frame, bool outputs) const {
                                   [](const ScriptCommand& c, uint64_t f) { return c.frame < f; });
     for (auto it = first; it != commands_.end() && it->frame == frame; ++it) {
         const ScriptCommand& c = *it;
-        if (c.isOutput() != outputs) continue;
+        if (c.runsAfter() != outputs) continue;
         const Status st = c.spec->apply(ScriptContext{sim, *this}, c);
         if (!st) return lineError(c.line, st.error);
     }
@@ -695,6 +756,15 @@ Status writeHudFiles(const Simulator& sim, const std::string& svgPath) {
 
 Status runFrames(Simulator& sim, const KeyScript* script, uint64_t frames,
                  const std::function<void(uint64_t)>& progress) {
+    // The window of `expect event` hears the run while it lasts.
+    struct Watch {
+        Simulator& sim;
+        EventSink* sink;
+        ~Watch() {
+            if (sink) sim.removeEventSink(sink);
+        }
+    } watch{sim, script && script->watchesEvents() ? &script->eventWindow() : nullptr};
+    if (watch.sink) sim.addEventSink(watch.sink);
     for (uint64_t done = 0; done < frames; ++done) {
         const uint64_t frame = sim.frame() + 1;
         if (script) {
@@ -703,8 +773,10 @@ Status runFrames(Simulator& sim, const KeyScript* script, uint64_t frames,
         }
         sim.runFrame();
         if (script) {
+            const size_t checked = script->expectations().checked;
             Status st = script->applyAfter(sim, frame);
             if (!st) return st;
+            if (script->expectations().checked != checked) script->eventWindow().clear();
         }
         if (progress) progress(done + 1);
     }

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/expect.h"
 #include "core/output.h"
 #include "core/simulator.h"
 
@@ -48,10 +49,14 @@ struct KeyChord {
 // an unknown name, an empty part or a chord of modifiers alone.
 std::optional<KeyChord> parseChord(std::string_view text, std::string* why = nullptr);
 
+// A key as a chord, with the prefixes of the modifier keys down in the
+// keyboard state ("Ctrl+F11"; "key 0x57" for a key without a name).
+std::string chordName(DWORD key, const char* keyState);
+
 struct ScriptCommand {
     enum class Op {
         Key, Press, Release, Hold, Code, Input, Escape, Step, Focus, Thrust, Camera, ShowHud,
-        Place, Dock, FailCreate, FailOpen, FailMesh, Hud, State, Save,
+        Place, Dock, FailCreate, FailOpen, FailMesh, Hud, State, Save, Expect,
     };
     int line = 0;        // 1-based line in the script text
     uint64_t frame = 0;  // 1-based frame
@@ -66,10 +71,13 @@ struct ScriptCommand {
     VECTOR3 point{};        // place
     std::string text;       // input text, vessel name, path or file
     std::string text2;      // place: REL; dock: B
+    Expectation expect;     // expect
     const struct ScriptCommandSpec* spec = nullptr;  // the row it was parsed by
 
-    // Runs after the frame (outputs) rather than before it.
+    // Writes a file after its frame.
     bool isOutput() const { return op == Op::Hud || op == Op::State || op == Op::Save; }
+    // Runs after the frame (outputs, expectations) rather than before it.
+    bool runsAfter() const { return isOutput() || op == Op::Expect; }
 };
 
 class KeyScript;
@@ -123,6 +131,26 @@ public:
 
     const std::vector<ScriptCommand>& commands() const { return commands_; }
     uint64_t lastFrame() const { return commands_.empty() ? 0 : commands_.back().frame; }
+    // The file the script came from, as its messages name it ("key script"
+    // for a text parsed directly).
+    const std::string& name() const { return name_; }
+
+    // What the expectations found: each failure's message as it was checked
+    // ("FILE:LINE: expect failed at frame N: want ..., got ..."), and how
+    // many were checked. A failed expectation does not stop the run.
+    struct ExpectTally {
+        size_t checked = 0;
+        std::vector<std::string> failures;
+    };
+    const ExpectTally& expectations() const { return tally_; }
+    bool hasExpectations() const;
+    // The events since the last frame that checked expectations, which
+    // `expect event` looks in; runFrames subscribes it while the script has
+    // such an expectation.
+    EventWindow& eventWindow() const { return window_; }
+    bool watchesEvents() const;
+    // Checks an expectation of the script in its frame (expect's apply).
+    void check(const Simulator& sim, const ScriptCommand& c) const;
 
     // The host path of an output, or a failure when a link leads it out of
     // the output folder.
@@ -133,6 +161,9 @@ private:
     std::string outputFolder() const;
     std::vector<ScriptCommand> commands_;  // sorted by frame, stable
     std::string outputFolder_;
+    std::string name_ = "key script";
+    mutable ExpectTally tally_;
+    mutable EventWindow window_;
 };
 
 // Output files shared by the script and the command-line program. Each

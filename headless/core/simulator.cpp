@@ -39,6 +39,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>()) {
 Simulator::~Simulator() {
     Simulator* previous = g_current;
     makeCurrent(this);  // the vessels' destructors may still call the host
+    impl_->events.reset();  // its sinks may be gone already: nothing of the teardown is told
     impl_->clearWorld();
     impl_->unloadModules();
     makeCurrent(previous == this ? nullptr : previous);
@@ -97,6 +98,7 @@ bool Simulator::inputBoxOpen() const { return impl_->input.boxOpen; }
 std::string Simulator::inputBoxTitle() const { return impl_->input.boxOpen ? impl_->input.boxTitle : std::string(); }
 bool Simulator::escapeInputBox() {
     if (!impl_->input.boxOpen) return false;
+    if (impl_->events) impl_->events->input(impl_->input.boxTitle, "", true);
     impl_->input.closeBox();
     return true;
 }
@@ -118,7 +120,7 @@ const VesselView* Simulator::vessel(OBJHANDLE h) const {
 bool Simulator::setFocus(const std::string& name) {
     VesselRec* v = impl_->findByName(name);
     if (v == nullptr) return false;
-    impl_->vessels.focus = v->view.handle;
+    impl_->setFocus(v->view.handle);
     return true;
 }
 std::string Simulator::focusName() const {
@@ -128,6 +130,7 @@ std::string Simulator::focusName() const {
 bool Simulator::setGroupLevel(const std::string& vessel, THGROUP_TYPE type, double level) {
     VesselRec* v = impl_->findByName(vessel);
     if (v == nullptr || !std::isfinite(level)) return false;
+    if (impl_->events) impl_->events->groupLevel(v->view, type, v->view.iface->GetThrusterGroupLevel(type), std::clamp(level, 0.0, 1.0));
     return setGroupLevels(*v, type, std::clamp(level, 0.0, 1.0));
 }
 Status Simulator::placeVessel(const std::string& vessel, const std::string& rel, const VECTOR3& local) {
@@ -150,7 +153,10 @@ bool Simulator::dock(const std::string& a, int portA, const std::string& b, int 
     if (va == nullptr || vb == nullptr) return false;
     return impl_->dock(*va, portA, *vb, portB) == DOCK_DONE;
 }
-void Simulator::setCameraInternal(bool internal) { impl_->input.cameraInternal = internal; }
+void Simulator::setCameraInternal(bool internal) {
+    if (impl_->events && internal != impl_->input.cameraInternal) impl_->events->camera(internal);
+    impl_->input.cameraInternal = internal;
+}
 double Simulator::cameraAperture() const { return impl_->input.aperture; }
 bool Simulator::cameraInternal() const { return impl_->input.cameraInternal; }
 void Simulator::setHudOn(bool on) { impl_->hud.on = on; }
@@ -174,5 +180,25 @@ std::string Simulator::debugString() const {
 }
 const HudRecord& Simulator::lastHud() const { return impl_->hud.record; }
 void Simulator::setViolationHandler(ViolationHandler handler) { impl_->handler = std::move(handler); }
+
+void Simulator::addEventSink(EventSink* sink) {
+    World& w = *impl_;
+    if (!w.events) {
+        w.events = std::make_unique<EventSource>();
+        w.events->setClock(w.clock.frame, w.clock.simTime);
+    }
+    w.events->subscribe(sink);
+}
+
+void Simulator::removeEventSink(EventSink* sink) {
+    World& w = *impl_;
+    if (!w.events) return;
+    w.events->unsubscribe(sink);
+    if (!w.events->listening()) w.events.reset();
+}
+
+void Simulator::noteOutput(EventKind kind, const std::string& path, const std::string& by, bool drawn) {
+    if (impl_->events) impl_->events->output(kind, path, by, drawn);
+}
 
 }  // namespace sim

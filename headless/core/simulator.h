@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/events.h"
 #include "host/api.h"
 
 namespace sim {
@@ -296,6 +297,15 @@ public:
     std::string hudText() const;  // one line per text call: "x y r,g,b text"
 
     void setViolationHandler(ViolationHandler handler);
+
+    // Events (core/events.h): a sink added hears everything that happens
+    // from then on, in order, until it is removed. A simulator nobody
+    // listens to keeps nothing for them.
+    void addEventSink(EventSink* sink);
+    void removeEventSink(EventSink* sink);
+    // An output the program wrote (save, state or hud) as an event, stamped
+    // with the frame that ran last.
+    void noteOutput(EventKind kind, const std::string& path, const std::string& by, bool drawn = false);
 
 private:
     struct Impl;

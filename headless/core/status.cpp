@@ -85,6 +85,7 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
             violation("DefSetStateEx: rbody is not a celestial body handle");
             return;
         }
+        if (events && !loading) events->reference(v.view, bodyOf(s.rbody)->name, bodyName(v.view.refBody));
         v.view.refBody = s.rbody;
     }
     if (s.status == 1) {
@@ -142,6 +143,7 @@ void World::followMoved(VesselRec& v) {
 
 void World::setEmptyMass(VesselRec& v, double kg) {
     if (!std::isfinite(kg) || kg <= 0) return;
+    if (events) events->mass(v.view, v.view.emptyMass, kg);
     v.view.emptyMass = kg;
     v.view.mass = vesselMass(v.view);
 }

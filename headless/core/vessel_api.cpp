@@ -248,6 +248,7 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
     const int i = element(*me, th, Kind::Thruster, me->view.thrusterLevels.size());
     if (i < 0 || std::isnan(level)) return;
     double& l = me->view.thrusterLevels[static_cast<size_t>(i)];
+    if (EventSource* e = host().events.get()) e->thrusterLevel(me->view, i, l, std::clamp(level, 0.0, 1.0));
     l = std::clamp(level, 0.0, 1.0);
     if (level > 0) me->thrustMayBeLit = true;
 }
@@ -283,6 +284,7 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP
 void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE type, double level) {
     VesselRec* me = self(hObj_);
     if (me == nullptr || std::isnan(level)) return;
+    if (EventSource* e = host().events.get()) e->groupLevel(me->view, type, GetThrusterGroupLevel(type), std::clamp(level, 0.0, 1.0));
     setGroupLevels(*me, type, std::clamp(level, 0.0, 1.0));
 }
 double VESSEL::GetThrusterGroupLevel(THGROUP_TYPE type) const {
@@ -446,6 +448,7 @@ bool VESSEL::SetAnimation(UINT anim, double state) {
     if (!indexOk(anim, me->view.animationStates.size()))
         return false;
     if (!std::isfinite(state)) return false;
+    if (EventSource* e = host().events.get(); e && !host().loading) e->animation(me->view, static_cast<int>(anim), me->view.animationStates[anim], state);
     me->view.animationStates[anim] = state;
     return true;
 }

@@ -125,6 +125,7 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     v->view.iface = iface;
     v->callbacks = dynamic_cast<VESSEL2*>(iface);
     if (vessels.focus == nullptr) vessels.focus = h;
+    if (events) events->created(v->view, originOfChange(), calling ? std::string_view(calling->view.name) : "");
 
     if (v->callbacks) {
         // The class file's handle says where the class came from; no vessel reads it.
@@ -153,7 +154,7 @@ void World::destroyVessel(VesselRec* v) {
         vessels.focus = nullptr;
         for (VesselRec* o : vessels.list) {
             if (o != v && !o->view.deletionPending) {
-                vessels.focus = o->view.handle;
+                setFocus(o->view.handle);
                 break;
             }
         }
@@ -180,6 +181,7 @@ void World::requestDelete(OBJHANDLE h, OBJHANDLE alt) {
     VesselRec* v = findVessel(h);
     if (v == nullptr || v->view.deletionPending) return;
     v->view.deletionPending = true;
+    if (events) events->deleted(v->view, originOfChange(), calling ? std::string_view(calling->view.name) : "");
     vessels.pendingDelete.push_back(h);
     vessels.pendingDeleteAlt.push_back(alt);
     if (!inFrame && !loading) flushDeletions();
@@ -193,7 +195,7 @@ void World::flushDeletions() {
         if (v == nullptr) continue;
         const OBJHANDLE alt = vessels.pendingDeleteAlt[i];
         VesselRec* altRec = findVessel(alt);
-        if (vessels.focus == v->view.handle && altRec && altRec != v && !altRec->view.deletionPending) vessels.focus = alt;
+        if (vessels.focus == v->view.handle && altRec && altRec != v && !altRec->view.deletionPending) setFocus(alt);
         destroyVessel(v);
     }
     vessels.pendingDelete.clear();

@@ -14,7 +14,17 @@ void noCurrentSimulator(const char* where) {
     std::abort();
 }
 
+void World::setFocus(OBJHANDLE h) {
+    if (events && h != vessels.focus) {
+        const VesselRec* from = findVessel(vessels.focus);
+        const VesselRec* to = findVessel(h);
+        if (to) events->focus(to->view.name, from ? std::string_view(from->view.name) : std::string_view("none"));
+    }
+    vessels.focus = h;
+}
+
 void World::violation(const std::string& rule) const {
+    if (events) events->violation(rule);
     if (handler) {
         handler(rule);
         return;

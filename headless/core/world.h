@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/event_source.h"
 #include "core/handles.h"
 #include "core/simulator.h"
 #include "core/text.h"
@@ -63,6 +64,11 @@ struct World {
     HudRecorder hud;
     ScenarioIO scenario;
     Faults faults;
+    // Present while some sink listens; every change the events tell calls it
+    // when it is there.
+    std::unique_ptr<EventSource> events;
+    // The vessel whose callback runs, for the events that say who did what.
+    const VesselRec* calling = nullptr;
 
     // ---- Look-ups and contract violations (world.cpp) ----
     void violation(const std::string& rule) const;
@@ -81,6 +87,19 @@ struct World {
     VesselRec* findVessel(OBJHANDLE h) const;                   // null when not a live vessel
     VesselRec* slotOf(const void* h) const;                     // the record in the slot h names, or null
     VesselRec* findByName(const std::string& name) const;
+    // The focus on the vessel of handle h (a live one).
+    void setFocus(OBJHANDLE h);
+    // The vessels in list order as the event source reads them.
+    EventSource::VesselList eventVessels() const {
+        return {vessels.list.size(), this, [](const void* w, size_t i) -> const VesselView& {
+                    return static_cast<const World*>(w)->vessels.list[i]->view;
+                }};
+    }
+    // Who is making a change: the module of the vessel whose callback runs,
+    // the scenario being loaded, or else the program (a script's command).
+    Origin originOfChange() const {
+        return calling ? Origin::Module : loading ? Origin::Scenario : Origin::Script;
+    }
     // A vessel by its exact name, else a body by its name in any letter case;
     // null when neither exists.
     OBJHANDLE objectByName(const std::string& name) const;
@@ -95,6 +114,10 @@ struct World {
         const uint64_t slot = slotOfHandle(h);
         if (slot >= bodies.size() || h != bodyHandle(slot)) return -1;
         return static_cast<int>(slot);
+    }
+    std::string_view bodyName(OBJHANDLE h) const {  // empty when not a body
+        const Body* b = bodyOf(h);
+        return b ? std::string_view(b->name) : std::string_view();
     }
     static OBJHANDLE handleOf(const VesselRec& v) { return elementHandle<OBJHANDLE>(v, Kind::Vessel, 0); }
 

@@ -1,0 +1,197 @@
+// What karvex-sim says of a run: the event log and its terminal lines on the
+// bundled crew demo, expectations holding and failing with exit 4, the
+// summary, and the checks made before the first frame.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/json_reader.h"
+#include "support/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::readFile;
+
+class RunReport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) / ("report_" + std::to_string(::getpid()) + "_" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    testsupport::ProgramRun sim(const std::vector<std::string>& args) { return testsupport::runSimulator(args, dir_); }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::string write(const char* name, const std::string& text) const {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        return path(name);
+    }
+    static std::string probeRoot() { return KARVEX_TEST_DATA "/root"; }
+    fs::path dir_;
+};
+
+std::vector<testsupport::JsonValue> readLog(const std::string& text) {
+    std::vector<testsupport::JsonValue> events;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        testsupport::JsonValue v;
+        std::string why;
+        EXPECT_TRUE(testsupport::ParseJson(line, v, &why)) << why << ": " << line;
+        events.push_back(v);
+    }
+    return events;
+}
+
+// The first event of a kind whose members hold these values, or null.
+const testsupport::JsonValue* findEvent(const std::vector<testsupport::JsonValue>& events, const std::string& kind,
+                                        const std::map<std::string, std::string>& has) {
+    for (const testsupport::JsonValue& e : events) {
+        if (e["kind"].string() != kind) continue;
+        bool all = true;
+        for (const auto& [key, value] : has) {
+            const testsupport::JsonValue& m = e[key];
+            const std::string got = m.kind() == testsupport::JsonValue::Kind::Bool ? (m.boolean() ? "true" : "false")
+                                    : m.isNumber()                                ? std::to_string(int(m.number()))
+                                                                                  : m.string();
+            all = all && got == value;
+        }
+        if (all) return &e;
+    }
+    return nullptr;
+}
+
+TEST_F(RunReport, TheCrewDemoLogsWhatItDoesInOrder) {
+    const auto r = sim({"run", "Karvex Crew", "--frames", "140", "--keys", KARVEX_SOURCE_ROOT "/Scripts/crew-demo.keys",
+                        "--log", path("crew.jsonl"), "-v"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<testsupport::JsonValue> events = readLog(readFile(path("crew.jsonl")));
+    ASSERT_FALSE(events.empty());
+    // One terminal line per event.
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<long>(events.size()));
+    double lastT = 0;
+    uint64_t lastFrame = 0;
+    for (const testsupport::JsonValue& e : events) {
+        EXPECT_GE(e["frame"].number(), lastFrame) << "in the order they happened";
+        EXPECT_GE(e["t"].number(), lastT);
+        lastFrame = static_cast<uint64_t>(e["frame"].number());
+        lastT = e["t"].number();
+    }
+    struct Want {
+        const char* kind;
+        std::map<std::string, std::string> has;
+        int frame;  // -1: any
+    } wants[] = {
+        {"created", {{"vessel", "Karvex"}, {"class", "Karvex"}, {"by", "scenario"}}, 0},
+        {"key", {{"vessel", "Karvex"}, {"chord", "E"}, {"down", "true"}, {"taken", "true"}}, 10},
+        {"file", {{"op", "write"}, {"path", "config\\UMmutmp.cfg"}}, 10},
+        {"created", {{"vessel", "UMmu_Capt-Marek"}, {"class", "UMmu"}, {"by", "module"}, {"by_vessel", "Karvex"}}, 10},
+        {"message", {{"change", "changed"}, {"text", "EVA OK - Marek left the ship"}}, 10},
+        {"deleted", {{"vessel", "UMmu_Capt-Marek"}, {"by", "module"}, {"by_vessel", "Karvex"}}, 61},
+        {"mass", {{"vessel", "Karvex"}, {"old", "99921"}, {"new", "100000"}}, -1},
+        {"docked", {{"vessel", "Karvex Two"}, {"port", "0"}, {"mate", "Karvex"}, {"mate_port", "0"}}, -1},
+        {"file", {{"op", "remove"}, {"path", "config\\UMmutmpT.cfg"}}, -1},
+        {"focus", {{"vessel", "Karvex Two"}, {"from", "Karvex"}}, -1},
+        {"input", {{"text", "Jo"}, {"title", "Enter new crew's name (or escape)"}}, -1},
+        {"mechanism", {{"vessel", "Karvex"}, {"change", "started"}}, -1},
+    };
+    for (const Want& w : wants) {
+        const testsupport::JsonValue* e = findEvent(events, w.kind, w.has);
+        ASSERT_NE(e, nullptr) << w.kind << " with " << w.has.begin()->second << "\n" << r.out;
+        if (w.frame >= 0) {
+            EXPECT_EQ((*e)["frame"].number(), w.frame) << w.kind;
+        }
+    }
+    // A key comes before what it did.
+    size_t key = 0, made = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (!key && events[i]["kind"].string() == "key") key = i;
+        if (!made && events[i]["kind"].string() == "created" && events[i]["by"].string() == "module") made = i;
+    }
+    EXPECT_LT(key, made);
+    EXPECT_NE(r.out.find("f 10  t 0.50  Karvex  key E (taken)\n"), std::string::npos) << r.out;
+    // The summary says what the run did and names the log.
+    EXPECT_NE(r.err.find("karvex-sim: Karvex Crew: 140 frames, 7.00 s simulated in "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; 4 vessels made, 2 removed; "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("karvex-sim: wrote " + path("crew.jsonl")), std::string::npos) << r.err;
+}
+
+TEST_F(RunReport, ExpectationsHoldOrFailWithExitFour) {
+    const std::string keys = write("probe.keys",
+                                   "1 thrust main 1\n"
+                                   "3 expect vessel Probe-1\n"
+                                   "3 expect line Probe-1 \"PROBE 3\"\n"
+                                   "3 expect event thrust \"main 0 -> 1\"\n"
+                                   "4 expect event thrust\n"   // none since frame 3
+                                   "5 expect class Probe-1 Karvex\n"
+                                   "5 expect vessel Probe-2\n"
+                                   "6 save out.scn\n");
+    const auto r = sim({"run", "Probe", "--root", probeRoot(), "--keys", keys});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_NE(r.err.find(keys + ":5: expect failed at frame 4: want a thrust event, got no thrust event since the last check\n"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(keys + ":6: expect failed at frame 5: want \"Probe-1\" of class \"Karvex\", got class \"KxProbe\"\n"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(keys + ":7: expect failed at frame 5: want a vessel \"Probe-2\", got no vessel \"Probe-2\" (did you mean \"Probe-1\"?)\n"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("karvex-sim: expectations: 3 of 6 held\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(path("out.scn"))) << "the run goes on to its last frame and writes its outputs";
+
+    const std::string good = write("good.keys", "2 expect line Probe-1 \"PROBE 2\"\n2 expect status Probe-1 orbiting\n");
+    const auto ok = sim({"run", "Probe", "--root", probeRoot(), "--keys", good});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_NE(ok.err.find("karvex-sim: expectations: 2 of 2 held\n"), std::string::npos) << ok.err;
+}
+
+TEST_F(RunReport, QuietRunsSayNothingAndLateScriptLinesAreCounted) {
+    const auto quiet = sim({"run", "Probe", "--root", probeRoot(), "--frames", "3", "-q"});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, "");
+    const std::string keys = write("late.keys", "1 key K\n9 key K\n12 save late.scn\n");
+    const auto r = sim({"run", "Probe", "--root", probeRoot(), "--keys", keys, "--frames", "5"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("karvex-sim: " + keys + ": note: 2 script lines after frame 5 are not reached\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("karvex-sim: Probe: 5 frames, 0.25 s simulated"), std::string::npos) << r.err;
+    const auto version = sim({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("karvex-sim ", 0), 0u) << version.out;
+}
+
+TEST_F(RunReport, MistakesAreCaughtBeforeTheFirstFrameWithANearName) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--log", "/nonexistent/dir/run.jsonl"}, "cannot write '/nonexistent/dir/run.jsonl' (--log): no folder '/nonexistent/dir'"},
+        {{"--frams", "3"}, "unknown option '--frams' (did you mean '--frames'?)"},
+        {{"-v=1"}, "option -v takes no value"},
+        {{"--keys", write("typo.keys", "1 kye K\n")}, "line 1: unknown command 'kye' (did you mean 'key'?)"},
+        {{"--keys", write("chord.keys", "1 key Ctlr+K\n")}, "line 1: unknown modifier 'Ctlr' (did you mean 'Ctrl'?)"},
+        {{"--keys", write("form.keys", "1 expect vesel Probe-1\n")}, "line 1: unknown expectation 'vesel' (did you mean 'vessel'?)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"run", "Probe", "--root", probeRoot()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = sim(args);
+        EXPECT_EQ(r.exitCode, 2) << c.error;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    // An editor's byte-order mark before the first line is not part of it.
+    const std::string bom = write("bom.keys", "\xEF\xBB\xBF" "1 key K\n");
+    EXPECT_EQ(sim({"run", "Probe", "--root", probeRoot(), "--keys", bom, "-q"}).exitCode, 0);
+}
+
+}  // namespace
