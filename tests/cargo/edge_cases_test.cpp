@@ -33,6 +33,12 @@ protected:
         for (int i = 1; i < hold.ConfigCount(); ++i) lines.push_back(hold.SelectNextCargoConfig());
         return lines;
     }
+    // Whether one of the lines reads "<index>-" and then tail.
+    static bool listed(const std::vector<std::string>& lines, const std::string& tail) {
+        for (const std::string& l : lines)
+            if (const size_t dash = l.find('-'); dash != std::string::npos && l.substr(dash + 1) == tail) return true;
+        return false;
+    }
 };
 
 constexpr char kAttachLine[] = "P = 0 1 0  0 1 0  0 0 1  UCGOCG\n";
@@ -77,9 +83,7 @@ TEST_F(CargoFileEdges, DescriptionEndsAtTheFirstCodeBelowFourteen) {
         const Case& c = cases[slot];
         SCOPED_TRACE(c.cargo);
         const std::string tail = std::string(c.description) + " mass:800kg [" + c.cargo + "]";
-        bool listed = false;
-        for (const std::string& l : lines) listed |= l.size() > tail.size() && l.substr(l.find('-') + 1) == tail;
-        EXPECT_TRUE(listed) << tail;
+        EXPECT_TRUE(listed(lines, tail)) << tail;
         ASSERT_EQ(h->hold.LoadCargoIntoSlot(c.cargo, slot), cargo::kDone);
         EXPECT_STREQ(h->hold.Slot(slot).description, c.description);
     }
@@ -98,11 +102,8 @@ TEST_F(CargoFileEdges, DescriptionLineMass) {
     ASSERT_EQ(h->hold.ConfigCount(), 4);
     const std::vector<std::string> lines = descriptionLines(h->hold);
     for (const char* want : {"unknow mass:9999kg [A149]", "unknow mass:999kg [B150]", "Weightless mass:0kg [C]",
-                             "Below mass:0kg [D]"}) {
-        bool listed = false;
-        for (const std::string& l : lines) listed |= l.substr(l.find('-') + 1) == want;
-        EXPECT_TRUE(listed) << want;
-    }
+                             "Below mass:0kg [D]"})
+        EXPECT_TRUE(listed(lines, want)) << want;
 }
 
 TEST_F(CargoTest, SavedEntryWithNegativeMassLeavesItsSlotEmpty) {

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "core/simulator.h"
 #include "crew/crew.h"
 #include "crew/ship_crew.h"
+#include "host/addons.h"
 #include "vessel/setup.h"
 
 namespace crewtest {
@@ -61,6 +63,15 @@ public:
     bool door = true;
     NotificationLine<crew::kLineSize> line{};
 };
+
+// The one record a crew or transfer vessel's file holds, as written.
+inline addon::CrewTransferRecord readRecord(const std::filesystem::path& p) {
+    addon::CrewTransferRecord r{};
+    std::ifstream in(p, std::ios::binary);
+    in.read(reinterpret_cast<char*>(&r), sizeof r);
+    EXPECT_EQ(in.gcount(), 104) << p;
+    return r;
+}
 
 // The four default members as the ship saves them.
 inline const char kDefaultCrewLines[] =

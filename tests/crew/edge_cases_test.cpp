@@ -15,14 +15,6 @@
 namespace crewtest {
 namespace {
 
-addon::CrewTransferRecord readRecord(const std::filesystem::path& p) {
-    addon::CrewTransferRecord r{};
-    std::ifstream in(p, std::ios::binary);
-    in.read(reinterpret_cast<char*>(&r), sizeof r);
-    EXPECT_EQ(in.gcount(), 104) << p;
-    return r;
-}
-
 // ---- EVA ----------------------------------------------------------------------
 
 TEST_F(CrewTest, MemberWithoutFunctionGoesOutUnderHisNameAlone) {
