@@ -78,7 +78,9 @@ any order and are sorted by frame, keeping their order within a frame. '#'
 starts a comment (but not in the text of input); blank lines are skipped.
 A script is at most 4194304 bytes (4 MiB) long and names frames 1 to
 10000000. Its hud, state and save FILEs are relative paths inside the current
-folder: absolute paths, '..' and links that lead out of it are refused.
+folder: absolute paths, '..' and links that lead out of it are refused, and
+so are hidden files and folders (a part starting with '.') and files that do
+not end in .scn, .json, .svg or .txt.
 
 )";
 

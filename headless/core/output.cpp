@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <unordered_map>
 
 namespace sim {
 namespace fs = std::filesystem;
@@ -56,14 +57,13 @@ bool stage(const std::string& target, const std::string& text, std::string& temp
     return ok;
 }
 
-// Compares files by identity when they exist, else by resolved path.
-std::string fileIdentity(const std::string& hostPath) {
+// What two outputs share when they are one file: the file's identity when
+// it exists (hard links included), else the path the writer will create.
+std::string fileIdentity(const std::string& target) {
     struct stat st {};
-    if (::stat(hostPath.c_str(), &st) == 0)
+    if (::stat(target.c_str(), &st) == 0)
         return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::absolute(hostPath, ec), ec);
-    return "path " + (ec ? fs::path(hostPath).lexically_normal() : p).string();
+    return "path " + target;
 }
 
 }  // namespace
@@ -71,18 +71,22 @@ std::string fileIdentity(const std::string& hostPath) {
 std::string resolveOutputTarget(const std::string& hostPath) {
     std::error_code ec;
     fs::path p = fs::absolute(hostPath, ec);
-    if (ec) return hostPath;
+    if (ec || p.filename().empty()) return {};
     // Bounded as the system bounds a chain of links; a longer chain or a
     // loop ends at a link, which the rename then replaces.
     constexpr int kMaxLinkHops = 40;
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        const fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
-        if (ec) return p.string();
+        // The folder as the system walks it: "x/.." through a missing x is
+        // no folder, though it would fold away as text.
+        if (!fs::is_directory(p.parent_path(), ec)) return {};
+        const fs::path folder = fs::canonical(p.parent_path(), ec);
+        if (ec) return {};
         p = folder / p.filename();
         if (!fs::is_symlink(p, ec)) break;
         const fs::path next = fs::read_symlink(p, ec);
         if (ec) break;
         p = next.is_absolute() ? next : folder / next;
+        if (p.filename().empty()) return {};
     }
     return p.string();
 }
@@ -95,7 +99,7 @@ Status replaceFiles(const std::vector<OutputFile>& files) {
     };
     for (const OutputFile& f : files) {
         Staged s{resolveOutputTarget(f.hostPath), {}};
-        if (!stage(s.target, f.text, s.temp)) {
+        if (s.target.empty() || !stage(s.target, f.text, s.temp)) {
             discard(0);
             return cannotWrite(f.hostPath);
         }
@@ -115,15 +119,20 @@ Status replaceFile(const std::string& hostPath, const std::string& text) {
 }
 
 Status checkDistinctOutputs(const std::vector<NamedOutput>& outputs) {
-    std::vector<std::string> ids;
-    ids.reserve(outputs.size());
+    // Each output by the file the writer will replace, once: linear in the
+    // number of outputs, however many a script names.
+    std::unordered_map<std::string, size_t> seen;
+    seen.reserve(outputs.size());
     for (size_t i = 0; i < outputs.size(); ++i) {
-        ids.push_back(fileIdentity(outputs[i].hostPath));
-        for (size_t j = 0; j < i; ++j) {
-            if (ids[j] != ids[i]) continue;
-            return Status::Fail(outputs[j].source + " '" + outputs[j].hostPath + "' and " + outputs[i].source +
-                                " '" + outputs[i].hostPath + "' are the same file");
-        }
+        const NamedOutput& o = outputs[i];
+        const std::string target = resolveOutputTarget(o.hostPath);
+        if (target.empty())
+            return Status::Fail("cannot write " + o.source + " '" + o.hostPath + "': a folder on its way does not exist");
+        const auto [it, fresh] = seen.emplace(fileIdentity(target), i);
+        if (fresh) continue;
+        const NamedOutput& first = outputs[it->second];
+        return Status::Fail(first.source + " '" + first.hostPath + "' and " + o.source + " '" + o.hostPath +
+                            "' are the same file");
     }
     return Status::Ok();
 }

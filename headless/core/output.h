@@ -27,6 +27,8 @@ Status replaceFile(const std::string& hostPath, const std::string& text);
 
 // The absolute path a write to hostPath replaces: links in its folders and a
 // link (or chain of links, also one leading nowhere yet) at its end resolved.
+// Empty when a folder on the way does not exist as the system walks the path
+// ("gone/../x" when gone is missing), or the path names no file.
 std::string resolveOutputTarget(const std::string& hostPath);
 
 // One output of a run, for the check below: who names it ("--save", "key
@@ -38,7 +40,8 @@ struct NamedOutput {
 
 // Fails, naming both, when two outputs are one file: the same existing file
 // (also through a symbolic or hard link), or, for files still to be made, the
-// same path once "." and ".." and links in its folders are resolved.
+// same path once every link on the way (dangling ones too) is followed to its
+// final target. Fails too for an output whose folder does not exist.
 Status checkDistinctOutputs(const std::vector<NamedOutput>& outputs);
 
 }  // namespace sim

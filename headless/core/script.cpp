@@ -137,8 +137,23 @@ bool usage(std::string* why, const char* text) {
     return false;
 }
 
-// A script's output path: relative, and without ".." anywhere, so that it
-// names a file inside the output folder (links are checked when writing).
+// The endings of the files a script may write: scenarios, states, HUD
+// pictures and the HUD's text beside them.
+constexpr std::string_view kOutputEndings[] = {".scn", ".json", ".svg", ".txt"};
+
+bool endsWithNoCase(std::string_view text, std::string_view ending) {
+    if (text.size() < ending.size()) return false;
+    for (size_t i = 0; i < ending.size(); ++i)
+        if (lowerAscii(text[text.size() - ending.size() + i]) != ending[i]) return false;
+    return true;
+}
+
+// A script's output path: relative, no component starting with '.' besides
+// "." itself (so no "..", and no hidden file or folder such as .bashrc or
+// .ssh), and a file
+// of one of the kinds a run writes; so a script from elsewhere writes
+// nothing but such files inside the output folder (links are checked when
+// writing).
 bool outputPathArg(std::string_view rest, std::string& out, std::string* why) {
     if (!restArg(rest, out, why)) return false;
     if (out.front() == '/') {
@@ -148,11 +163,21 @@ bool outputPathArg(std::string_view rest, std::string& out, std::string* why) {
     size_t start = 0;
     while (start <= out.size()) {
         const size_t slash = std::min(out.find('/', start), out.size());
-        if (out.compare(start, slash - start, "..") == 0 && slash - start == 2) {
+        if (out.compare(start, 2, "..") == 0 && slash - start == 2) {
             *why = "output '" + out + "' holds '..' (a script writes only inside the folder the run starts in)";
             return false;
         }
+        if (slash > start + 1 && out[start] == '.') {
+            *why = "output '" + out + "' names a hidden file or folder (a part starting with '.'), which a script may not write";
+            return false;
+        }
         start = slash + 1;
+    }
+    bool known = false;
+    for (std::string_view ending : kOutputEndings) known = known || endsWithNoCase(out, ending);
+    if (!known) {
+        *why = "output '" + out + "' does not end in .scn, .json, .svg or .txt, the only files a script writes";
+        return false;
     }
     return true;
 }
@@ -703,6 +728,7 @@ Status KeyScript::resolveOutput(const std::string& relative, std::string& hostPa
     const fs::path folder = fs::canonical(outputFolder(), ec);
     if (ec) return Status::Fail("cannot write '" + relative + "': no folder '" + outputFolder() + "'");
     const fs::path target = resolveOutputTarget((folder / relative).string());
+    if (target.empty()) return Status::Fail("cannot write '" + relative + "': a folder on its way does not exist");
     // Every component of the folder must begin the resolved target.
     auto [f, t] = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
     if (f != folder.end() || t == target.end())

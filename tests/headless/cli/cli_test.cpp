@@ -366,6 +366,10 @@ TEST_F(CliTest, OutputsThatNameOneFileAreRefused) {
     write("save.keys", "5 save x.scn\n");
     write("twice.keys", "5 state s.json\n9 state ./s.json\n");
     write("hudtxt.keys", "5 hud h.svg\n6 save h.txt\n");
+    // Links that lead nowhere yet, straight or in a chain, to a file another output names.
+    fs::create_symlink("out.scn", dir_ / "h.txt");
+    fs::create_symlink("chain2", dir_ / "chain1");
+    fs::create_symlink("sub/o.scn", dir_ / "chain2");
     struct Case {
         std::vector<std::string> args;  // after "run" "Karvex Demo"
         const char* error;
@@ -380,6 +384,10 @@ TEST_F(CliTest, OutputsThatNameOneFileAreRefused) {
         {{"--save", "x.scn", "--keys", "save.keys"}, "--save 'x.scn' and key script line 1 (save)"},
         {{"--keys", "twice.keys"}, "key script line 1 (state) '"},
         {{"--keys", "hudtxt.keys"}, "key script line 1 (hud text) '"},
+        {{"--save", "out.scn", "--hud", "h.svg"}, "--save 'out.scn' and --hud's text 'h.txt' are the same file"},
+        {{"--state", "sub/o.scn", "--save", "chain1"}, "--save 'chain1' and --state 'sub/o.scn'"},
+        {{"--save", "./nosuchdir/../o.scn", "--state", "o.scn"},
+         "cannot write --save './nosuchdir/../o.scn': a folder on its way does not exist"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"run", "Karvex Demo", "--frames", "10"};
@@ -390,7 +398,8 @@ TEST_F(CliTest, OutputsThatNameOneFileAreRefused) {
         Result r = sim(args);
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
-        EXPECT_FALSE(fs::exists(dir_ / "a") || fs::exists(dir_ / "x.scn") || fs::exists(dir_ / "s.json"))
+        EXPECT_FALSE(fs::exists(dir_ / "a") || fs::exists(dir_ / "x.scn") || fs::exists(dir_ / "s.json") ||
+                     fs::exists(dir_ / "out.scn") || fs::exists(dir_ / "o.scn") || fs::exists(dir_ / "sub/o.scn"))
             << "nothing is written";
     }
     EXPECT_EQ(readFile(path("real.json")), "{}");

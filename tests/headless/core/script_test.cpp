@@ -179,6 +179,12 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheProblem) {
         {"3 state ../s.json", "output '../s.json' holds '..'"},
         {"3 save out/../../x.scn", "holds '..'"},
         {"3 save out/..", "holds '..'"},
+        {"3 save .bashrc", "output '.bashrc' names a hidden file or folder"},
+        {"3 save .ssh/authorized_keys", "output '.ssh/authorized_keys' names a hidden file or folder"},
+        {"3 state out/.x.json", "names a hidden file or folder"},
+        {"3 save notes.md", "output 'notes.md' does not end in .scn, .json, .svg or .txt"},
+        {"3 hud picture", "does not end in .scn, .json, .svg or .txt"},
+        {"3 save out.scn/", "does not end in .scn, .json, .svg or .txt"},
         {"3 key \x1b[2J", "unknown key '?[2J'"},
     };
     for (const BadLine& c : cases) {
@@ -192,6 +198,13 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheProblem) {
         EXPECT_TRUE(script.commands().empty());
         for (unsigned char ch : st.error) EXPECT_GE(ch, 0x20) << "control byte in the error";
     }
+}
+
+TEST(ScriptParse, OutputsOfTheFourKindsAreTaken) {
+    sim::KeyScript script;
+    const sim::Status st = script.parse("1 save a.scn\n1 state ./b.JSON\n2 hud sub/c.svg\n2 save notes.txt\n");
+    ASSERT_TRUE(st.ok) << st.error;
+    EXPECT_EQ(script.commands().size(), 4u);
 }
 
 TEST(ScriptParse, MissingFileIsAnError) {
