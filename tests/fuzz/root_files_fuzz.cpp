@@ -1,7 +1,8 @@
 // The root's files: one of them (a class file, a mesh, a cargo file, the crew
 // add-on's version file) takes the input's bytes or goes missing, and the
 // shipyard demo, with a crew-and-cargo ship and a vessel of a fuzzed class
-// added, loads, flies a few frames, grapples, adds cargo, steps out, saves.
+// added, loads, flies a few frames, grapples, adds cargo, releases one,
+// steps out, saves. A cargo file may also take a fuzzed name.
 // The root is a copy of the bundled one in this process's own folder.
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,11 @@ constexpr FileRow kFiles[] = {
     {"Config/Karvex.cfg", nullptr},
 };
 constexpr uint8_t kRemove = 0x80;
+// With this bit a copy of the crate's cargo file is added under the rest of
+// the input as its name, instead of a file taking fuzzed bytes.
+constexpr uint8_t kRenameCargo = 0x40;
+constexpr char kCargoFolder[] = "Config/Vessels/UCGO/Cargos";
+constexpr char kCopiedFrom[] = "Crate.cfg";
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -66,10 +72,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Root root;
     fuzz::Bytes in(data, size);
     const uint8_t pick = in.byte();
-    const FileRow& row = kFiles[(pick & ~kRemove) % std::size(kFiles)];
+    const FileRow& row = kFiles[(pick & ~(kRemove | kRenameCargo)) % std::size(kFiles)];
     if (row.check && !fuzz::checkEnabled(row.check)) return 0;
     const fs::path target = root.path / row.path;
-    if (pick & kRemove) {
+    fs::path renamed;
+    if (pick & kRenameCargo) {
+        // The rest of the input as the name, as a folder can hold it: no
+        // separator, no zero byte (line breaks and blanks are fine).
+        const std::string name = in.rest();
+        if (name.empty() || name.size() > 200 || name.find_first_of(std::string("/\0", 2)) != std::string::npos ||
+            name == "." || name == "..")
+            return 0;
+        renamed = root.path / kCargoFolder / name;
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(renamed, ec))) return 0;
+        fs::copy_file(root.path / kCargoFolder / kCopiedFrom, renamed, ec);
+        if (ec) return 0;
+    } else if (pick & kRemove) {
         fs::remove(target);
     } else {
         const std::string bytes = in.rest();
@@ -80,10 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string layer = fuzz::freshFolder("root_files/layer");
     {
         auto s = fuzz::makeSimulator(root.path.string(), layer);
-        if (s->loadScenarioText(&row == &kFiles[0] ? root.yardWithClass : root.yard).ok) {
+        const bool withClass = &row == &kFiles[0] && renamed.empty();
+        if (s->loadScenarioText(withClass ? root.yardWithClass : root.yard).ok) {
             for (int f = 0; f < kFrames; ++f) s->runFrame();
             if (fuzz::FuzzShip* hauler = fuzz::fuzzShip(*s, "Hauler")) {
                 hauler->hold.GrappleCargo(cargo::kAutoSlot);
+                hauler->hold.AddCargoFromDisk(cargo::kAutoSlot);
+                // The cargo taken first goes out again, under the class its file names.
+                hauler->hold.ReleaseCargo(cargo::kAutoSlot);
                 hauler->hold.AddCargoFromDisk(cargo::kAutoSlot);
                 hauler->crew.EvaCrewMember("Marek");
             }
@@ -95,6 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::checkRoundTrip(saved, root.path.string(), layer);
         }
     }
-    root.restore(row.path);
+    if (!renamed.empty()) {
+        std::error_code ec;
+        fs::remove(renamed, ec);
+    } else {
+        root.restore(row.path);
+    }
     return 0;
 }
