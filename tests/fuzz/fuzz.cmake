@@ -39,7 +39,8 @@ endif()
 # The command-line program's code, for the run target, with its main renamed.
 add_library(karvex_fuzz_cli OBJECT ${KARVEX_CLI_SRC})
 target_include_directories(karvex_fuzz_cli PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/headless)
-target_compile_definitions(karvex_fuzz_cli PRIVATE main=karvexSimMain)
+target_compile_definitions(karvex_fuzz_cli PRIVATE main=karvexSimMain
+  $<TARGET_PROPERTY:karvex-sim,COMPILE_DEFINITIONS>)
 if(KARVEX_FUZZ)
   target_compile_options(karvex_fuzz_cli PRIVATE ${KARVEX_FUZZ_FLAGS})
 endif()
