@@ -126,8 +126,11 @@ Status checkDistinctOutputs(const std::vector<NamedOutput>& outputs) {
     for (size_t i = 0; i < outputs.size(); ++i) {
         const NamedOutput& o = outputs[i];
         const std::string target = resolveOutputTarget(o.hostPath);
-        if (target.empty())
-            return Status::Fail("cannot write " + o.source + " '" + o.hostPath + "': a folder on its way does not exist");
+        if (target.empty()) {
+            const fs::path folder = fs::path(o.hostPath).parent_path();
+            return Status::Fail("cannot write '" + o.hostPath + "' (" + o.source + "): no folder '" +
+                                (folder.empty() ? std::string(".") : folder.string()) + "'");
+        }
         const auto [it, fresh] = seen.emplace(fileIdentity(target), i);
         if (fresh) continue;
         const NamedOutput& first = outputs[it->second];

@@ -387,7 +387,7 @@ TEST_F(CliTest, OutputsThatNameOneFileAreRefused) {
         {{"--save", "out.scn", "--hud", "h.svg"}, "--save 'out.scn' and --hud's text 'h.txt' are the same file"},
         {{"--state", "sub/o.scn", "--save", "chain1"}, "--save 'chain1' and --state 'sub/o.scn'"},
         {{"--save", "./nosuchdir/../o.scn", "--state", "o.scn"},
-         "cannot write --save './nosuchdir/../o.scn': a folder on its way does not exist"},
+         "cannot write './nosuchdir/../o.scn' (--save): no folder './nosuchdir/..'"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"run", "Karvex Demo", "--frames", "10"};
