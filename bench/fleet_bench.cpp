@@ -6,6 +6,9 @@
 // extra cost of one Karvex over one plain vessel and the allocations per frame.
 //
 //   karvex-bench --benchmark_filter=BM_Fleet
+//
+// BM_FleetTrack: what recording every ship's track (--track) adds to the
+// frame of the same fleet, and the points it keeps.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,6 +22,7 @@
 
 #include "addons/addons.h"
 #include "core/simulator.h"
+#include "core/track.h"
 #include "support/alloc_counter.h"
 #include "vessel/Karvex.h"
 
@@ -179,6 +183,51 @@ void BM_Fleet(benchmark::State& state, FleetState fleetState) {
     state.counters["extra_ns/ship"] = (karvexNs - plainNs) / n;
     state.counters["allocs/frame"] = double(karvexAllocs + plainAllocs) / frames;
 }
+
+// Each iteration runs one frame of the Karvex fleet and then records its
+// vessels as karvex-sim --track does: the counters give the frame, the
+// recording and their ratio, and the points the paths hold at the end.
+void BM_FleetTrack(benchmark::State& state, FleetState fleetState) {
+    const int n = int(state.range(0));
+    World karvex = makeWorld(n, true);
+    if (!karvex.error.empty()) {
+        state.SkipWithError(karvex.error.c_str());
+        return;
+    }
+    for (Karvex* k : karvex.ships) setState(*k, fleetState);
+    for (int i = 0; i < 2; ++i) karvex.sim->runFrame();
+
+    sim::TrackRecorder recorder;
+    std::vector<sim::VesselSample> samples;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration frameTime{}, recordTime{}, sampleTime{};
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        karvex.sim->runFrame();
+        const Clock::time_point t1 = Clock::now();
+        karvex.sim->sampleVessels(samples);
+        sampleTime += Clock::now() - t1;
+        recorder.record(karvex.sim->frame(), karvex.sim->step(), VECTOR3{0, 0, 0}, samples);
+        const Clock::time_point t2 = Clock::now();
+        frameTime += t1 - t0;
+        recordTime += t2 - t1;
+        refillIfLow(karvex);
+    }
+    if (!stillIn(karvex, fleetState)) state.SkipWithError("a ship left the state the run measures");
+    const double frames = double(state.iterations());
+    const double frameNs = std::chrono::duration<double, std::nano>(frameTime).count() / frames;
+    const double recordNs = std::chrono::duration<double, std::nano>(recordTime).count() / frames;
+    state.counters["frame_us"] = frameNs / 1000.0;
+    state.counters["record_us"] = recordNs / 1000.0;
+    state.counters["record_%"] = 100.0 * recordNs / frameNs;
+    state.counters["record_ns/ship"] = recordNs / n;
+    state.counters["sample_ns/ship"] = std::chrono::duration<double, std::nano>(sampleTime).count() / frames / n;
+    state.counters["points"] = double(recorder.pointCount());
+    state.counters["points_max/ship"] = double(recorder.largestTrack());
+}
+
+BENCHMARK_CAPTURE(BM_FleetTrack, idle, FleetState::kIdle)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FleetTrack, warping, FleetState::kWarping)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // The capture search walks every vessel for every armed ship, so its frame
 // grows with the square of the fleet.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "addons/addons.h"
+#include "cli/pictures.h"
 #include "core/diagnostics.h"
 #include "core/event_log.h"
 #include "core/expect.h"
@@ -123,6 +124,7 @@ struct Args {
     std::string writeDir;
     std::string log;
     bool verbose = false, quiet = false;
+    cli::PictureOptions pictures;
 };
 
 // One-line error on stderr; returns the exit code to use.
@@ -219,6 +221,42 @@ constexpr RunOption kRunOptions[] = {
      "is printed when the module wrote files, and it is removed\nwhen it stayed empty",
      [](const std::string& v, Args& a) {
          a.writeDir = v;
+         return std::string();
+     }},
+    {"--film", "FILE",
+     "write the HUD as a film strip: an SVG grid of the HUDs drawn\nat the frames of the key script's hud commands (or every\n"
+     "--film-every frames; without either, a dozen over the run),\nat most 64, each panel stamped with its frame, time and\n"
+     "focus vessel; FILE's \".txt\" lists each panel's texts",
+     [](const std::string& v, Args& a) {
+         a.pictures.film = v;
+         return std::string();
+     }},
+    {"--film-every", "N", "a film panel every N frames (64 at most: past that, evenly\nchosen)",
+     [](const std::string& v, Args& a) {
+         if (!parseWhole(v, a.pictures.filmEvery) || a.pictures.filmEvery == 0)
+             return "--film-every '" + v + "' is not a whole number of frames above 0";
+         return std::string();
+     }},
+    {"--track", "FILE",
+     "write where every vessel went as SVG: its path, sampled each\nframe and kept at its turning points (at most 4000 a\n"
+     "vessel), from above the orbit plane and from the side, with\na scale bar, the body's outline, each vessel's name at its\n"
+     "last point and marks where it was made, removed, docked or\nattached; a jump is dashed, a path leaving the view ends in\n"
+     "an arrow at the edge",
+     [](const std::string& v, Args& a) {
+         a.pictures.track = v;
+         return std::string();
+     }},
+    {"--track-frame", "NAME",
+     "the body or vessel the track is drawn around (default: the\nfocus vessel's reference body after frame 1)",
+     [](const std::string& v, Args& a) {
+         a.pictures.trackFrame = v;
+         return std::string();
+     }},
+    {"--ship", "FILE",
+     "write the focus vessel after the last frame as SVG: top,\nside and rear views of its meshes, its lights (filled on,\n"
+     "hollow off), points, ports, thrusters and airlock box;\nhovering a mark in a browser names it",
+     [](const std::string& v, Args& a) {
+         a.pictures.ship = v;
          return std::string();
      }},
     {"--log", "FILE",
@@ -412,6 +450,9 @@ int run(const Args& a, const char* argv0) {
     }
     if (!a.log.empty()) outputs.push_back({"--log", a.log});
     for (sim::NamedOutput& o : script.outputFiles()) outputs.push_back(std::move(o));
+    const uint64_t plannedFrames = a.frames.value_or(std::max<uint64_t>(1, script.lastFrame()));
+    cli::RunPictures pictures(a.pictures, script, plannedFrames);
+    pictures.addOutputs(outputs);
     if (sim::Status st = sim::checkDistinctOutputs(outputs); !st) return fail(kExitUsage, st.error);
     // Every output's folder is there and writable before the first frame, so
     // that a long run does not end in "cannot write".
@@ -425,7 +466,7 @@ int run(const Args& a, const char* argv0) {
                         "cannot write '" + o.hostPath + "' (" + o.source + "): folder '" + folder.string() + "' is not writable");
     }
 
-    uint64_t frames = a.frames.value_or(std::max<uint64_t>(1, script.lastFrame()));
+    uint64_t frames = plannedFrames;
     // Fewer frames than the script names: the run stops early and says what
     // of the script it left out.
     std::string notReached;
@@ -505,17 +546,21 @@ int run(const Args& a, const char* argv0) {
     sim::Status loaded = source->hostPath.empty() ? simulator.loadScenario(source->rootRelative)
                                                   : simulator.loadScenarioText(hostText);
     if (!loaded) return fail(kExitRunFailed, "scenario '" + a.scenario + "': " + loaded.error);
+    if (sim::Status st = pictures.prepare(simulator); !st) return fail(kExitUsage, st.error);
     if (!notReached.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, notReached.c_str());
 
     const bool showProgress = frames >= kProgressMinFrames && isatty(STDERR_FILENO);
     const uint64_t every = std::max<uint64_t>(1, frames / 100);
-    auto progress = [&](uint64_t done) {
-        if (done % every == 0 || done == frames)
+    auto afterFrame = [&](uint64_t done) {
+        if (showProgress && (done % every == 0 || done == frames))
             std::fprintf(stderr, "\rframe %llu/%llu", static_cast<unsigned long long>(done),
                          static_cast<unsigned long long>(frames));
+        pictures.afterFrame(simulator);
     };
+    // Nothing is called after a frame unless progress is shown or a picture recorded.
     sim::Status ran = sim::runFrames(simulator, a.keys.empty() ? nullptr : &script, frames,
-                                     showProgress ? std::function<void(uint64_t)>(progress) : nullptr);
+                                     showProgress || pictures.recording() ? std::function<void(uint64_t)>(afterFrame)
+                                                                          : nullptr);
     if (showProgress) std::fputc('\n', stderr);
     if (!ran) {
         std::string where = a.keys.empty() ? ran.error : a.keys + " " + ran.error;
@@ -541,6 +586,9 @@ int run(const Args& a, const char* argv0) {
             std::fprintf(stderr, "%s: note: %s; %s shows an empty screen\n", kProgram, sim::kNoHudDrawn,
                          a.hud.c_str());
     }
+    std::vector<std::string> notes;
+    if (sim::Status st = pictures.write(simulator, notes); !st) return fail(kExitUsage, st.error);
+    for (const std::string& n : notes) std::fprintf(stderr, "%s: note: %s\n", kProgram, n.c_str());
     if (!a.log.empty()) {
         simulator.removeEventSink(&log);
         if (sim::Status st = log.finish(); !st) return fail(kExitUsage, "--log: " + st.error);

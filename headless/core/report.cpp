@@ -11,8 +11,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/hud_picture.h"
 #include "core/physics.h"
 #include "core/simulator.h"
+#include "core/svg.h"
 
 namespace sim {
 namespace {
@@ -294,36 +296,6 @@ void writeVessel(JsonWriter& w, const VesselView& v, const std::vector<Simulator
     w.endObject();
 }
 
-// XML 1.0 allows no control characters besides tab, line feed and carriage
-// return, not even as references: they are shown as '?'.
-void xmlText(std::string& out, const std::string& s) {
-    for (unsigned char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default:
-                if (c >= 0x80) {
-                    char buf[12];
-                    std::snprintf(buf, sizeof buf, "&#x%X;", c);
-                    out += buf;
-                } else if (c < 0x20 || c == 0x7F) {
-                    out += '?';
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-}
-
-void colourHex(std::string& out, COLORREF c) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
-    out += buf;
-}
-
 }  // namespace
 
 std::string Simulator::stateJson() const {
@@ -358,60 +330,21 @@ std::string Simulator::hudSvg() const {
     const HudRecord& hud = lastHud();
     const int W = hud.W > 0 ? hud.W : options().screenW;
     const int H = hud.H > 0 ? hud.H : options().screenH;
-    const int font = hudFontHeight(H);
-    char buf[160];
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    std::snprintf(buf, sizeof buf,
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n", W,
-                  H, W, H);
-    out += buf;
-    if (!hud.drawn()) {
-        // An empty screen that says why, rather than a picture that looks like a blank HUD.
-        out += "<!-- no HUD drawn -->\n<rect width=\"100%\" height=\"100%\" fill=\"#0a0c10\"/>\n";
-        std::snprintf(buf, sizeof buf,
-                      "<text x=\"%d\" y=\"%d\" font-family=\"monospace\" font-size=\"%d\" text-anchor=\"middle\" "
-                      "fill=\"#808080\">",
-                      W / 2, H / 2, font);
-        out += buf;
-        xmlText(out, kNoHudDrawn);
-        out += "</text>\n</svg>\n";
-        return out;
+    std::string out;
+    svg::open(out, W, H);
+    if (hud.drawn()) {
+        svg::appendf(out, "<!-- HUD of frame %" PRIu64 " -->\n", hud.frame);
+    } else {
+        out += "<!-- no HUD drawn -->\n";
     }
-    std::snprintf(buf, sizeof buf, "<!-- HUD of frame %" PRIu64 " -->\n", hud.frame);
-    out += buf;
-    out += "<rect width=\"100%\" height=\"100%\" fill=\"#0a0c10\"/>\n";
-    for (const HudPixel& p : hud.pixels) {
-        std::snprintf(buf, sizeof buf, "<rect x=\"%d\" y=\"%d\" width=\"1\" height=\"1\" fill=\"", p.x, p.y);
-        out += buf;
-        colourHex(out, p.colour);
-        out += "\"/>\n";
-    }
-    // TextOut places the top left corner; SVG text sits on its baseline.
-    for (const HudText& t : hud.texts) {
-        std::snprintf(buf, sizeof buf,
-                      "<text x=\"%d\" y=\"%d\" font-family=\"monospace\" font-size=\"%d\" xml:space=\"preserve\" fill=\"",
-                      t.x, t.y + font * 4 / 5, font);
-        out += buf;
-        colourHex(out, t.colour);
-        out += "\">";
-        xmlText(out, t.text);
-        out += "</text>\n";
-    }
+    appendHudDrawing(out, hud, W, H);
     out += "</svg>\n";
     return out;
 }
 
 std::string Simulator::hudText() const {
     std::string out;
-    char buf[64];
-    for (const HudText& t : lastHud().texts) {
-        std::snprintf(buf, sizeof buf, "%d %d %u,%u,%u ", t.x, t.y, GetRValue(t.colour), GetGValue(t.colour),
-                      GetBValue(t.colour));
-        out += buf;
-        // One line per call: a line break inside a text would split it.
-        for (char c : t.text) out += (c == '\n' || c == '\r') ? ' ' : c;
-        out += '\n';
-    }
+    appendHudText(out, lastHud());
     return out;
 }
 

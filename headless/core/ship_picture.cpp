@@ -258,9 +258,11 @@ std::string shipSvg(const VesselView& v, const MeshVerticesOf& verticesOf, uint6
     svg::text(out, v.name);
     out += " (";
     svg::text(out, v.className);
-    svg::appendf(out, ") after frame %llu: %zu lights (%zu on), %zu points, %zu ports, %zu thrusters</text>\n",
-                 static_cast<unsigned long long>(frame), lights, lit, v.attachments.size(), v.docks.size(),
-                 v.thrusters.size());
+    auto plural = [](size_t n) { return n == 1 ? "" : "s"; };
+    svg::appendf(out, ") after frame %llu: %zu light%s (%zu on), %zu point%s, %zu port%s, %zu thruster%s</text>\n",
+                 static_cast<unsigned long long>(frame), lights, plural(lights), lit, v.attachments.size(),
+                 plural(v.attachments.size()), v.docks.size(), plural(v.docks.size()), v.thrusters.size(),
+                 plural(v.thrusters.size()));
     svg::appendf(out, "<text x=\"%d\" y=\"46\" fill=\"#a0a8b8\" font-size=\"13\">Lights: filled on, hollow off. "
                       "Arrows: points for children (orange), for a parent (yellow), ports (cyan). Short lines: "
                       "thrusters (bright when firing). Hover a mark for what it is.</text>\n",
@@ -349,7 +351,7 @@ std::string shipSvg(const VesselView& v, const MeshVerticesOf& verticesOf, uint6
         const ThrusterView& t = v.thrusters[i];
         if (!finite(t.pos) || !finite(t.dir)) continue;
         const double level = i < v.thrusterLevels.size() ? v.thrusterLevels[i] : 0;
-        const char* colour = level > 0 ? "#ff5a2a" : "#b07890";
+        const char* colour = level > 0 ? "#ff5a2a" : "#d08aa8";
         svg::appendf(out, "<g class=\"thruster\" id=\"thruster-%zu\"><title>thruster %zu: level %.2f, max %.3g N</title>",
                      i, i, level, t.maxThrust);
         for (const View* view : views) {

@@ -17,6 +17,9 @@
 
 namespace sim {
 
+struct VesselSample;  // core/track.h
+struct MeshVertex;    // core/mesh_geometry.h
+
 struct Options {
     std::string root;                      // simulator root folder (host path)
     // Writable layer (host path; empty: none, files are written into root).
@@ -295,6 +298,13 @@ public:
     std::string stateJson() const;
     std::string hudSvg() const;
     std::string hudText() const;  // one line per text call: "x y r,g,b text"
+
+    // For the pictures of a run: where every vessel is now, in list order
+    // (out is reused, so that sampling each frame allocates nothing once
+    // the fleet's size is reached), and the vertices of a mesh file of the
+    // root ("Karvex"), none when it has none or cannot be read.
+    void sampleVessels(std::vector<VesselSample>& out) const;
+    std::vector<MeshVertex> meshVertices(const std::string& meshName, int groups) const;
 
     void setViolationHandler(ViolationHandler handler);
 

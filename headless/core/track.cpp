@@ -18,8 +18,6 @@ constexpr double kFlightSpare = 1.1;
 constexpr double kFlightSlack = 1.0;  // m
 constexpr size_t kThinnedPoints = kMaxTrackPoints * 3 / 4;
 
-constexpr uint16_t kPinned = ~uint16_t{0};  // any mark keeps a point
-
 // How far b lies from the straight line from a to c.
 double offsetFromChord(const VECTOR3& a, const VECTOR3& b, const VECTOR3& c) {
     const VECTOR3 chord = c - a;
@@ -85,7 +83,8 @@ TrackRecorder::Live& TrackRecorder::start(const VesselSample& s, uint64_t frame,
     l.parent = s.parent;
     l.dockedPorts = s.dockedPorts;
     l.lastGpos = s.gpos;
-    l.lastSpeed = length(s.gvel);
+    l.lastSpeed2 = dotp(s.gvel, s.gvel);
+    l.lastKept = rel;
     l.tanAngle = std::tan(kStartAngle);
     l.order = started_++;
     uint16_t marks = kTrackFirst;
@@ -98,48 +97,77 @@ TrackRecorder::Live& TrackRecorder::start(const VesselSample& s, uint64_t frame,
 }
 
 void TrackRecorder::add(Live& l, const VesselSample& s, uint64_t frame, double dt, const VECTOR3& rel) {
-    uint16_t marks = 0;
+    uint16_t events = 0;
     const VECTOR3 moved = s.gpos - l.lastGpos;
-    const double speed = length(s.gvel);
-    const double reach = std::max(speed, l.lastSpeed) * std::fabs(dt) * kFlightSpare + kFlightSlack;
-    if (dotp(moved, moved) > reach * reach) marks |= kTrackJump;
-    if (s.dockedPorts > l.dockedPorts) marks |= kTrackDocked;
-    if (s.dockedPorts < l.dockedPorts) marks |= kTrackUndocked;
+    const double speed2 = dotp(s.gvel, s.gvel);
+    // Squares first: a displacement within the step's flight without the
+    // slack is flown, and most are; only the others take the roots.
+    const double moved2 = dotp(moved, moved);
+    const double flight2 = std::max(speed2, l.lastSpeed2) * (dt * dt) * (kFlightSpare * kFlightSpare);
+    bool jump = false;
+    if (moved2 > flight2) {
+        const double reach = std::sqrt(std::max(speed2, l.lastSpeed2)) * std::fabs(dt) * kFlightSpare + kFlightSlack;
+        jump = moved2 > reach * reach;
+    }
+    if (s.dockedPorts > l.dockedPorts) events |= kTrackDocked;
+    if (s.dockedPorts < l.dockedPorts) events |= kTrackUndocked;
     if (s.parent != l.parent) {
-        if (l.parent != nullptr) marks |= kTrackDetached;
-        if (s.parent != nullptr) marks |= kTrackAttached;
+        if (l.parent != nullptr) events |= kTrackDetached;
+        if (s.parent != nullptr) events |= kTrackAttached;
     }
     l.lastGpos = s.gpos;
-    l.lastSpeed = speed;
+    l.lastSpeed2 = speed2;
     l.dockedPorts = s.dockedPorts;
     l.parent = s.parent;
 
-    const TrackPoint p{rel, static_cast<uint32_t>(frame), marks};
-    if (marks != 0) {
-        // The sample before an event is where the path was when it happened.
+    TrackPoint p{rel, static_cast<uint32_t>(frame), static_cast<uint16_t>(events | (jump ? kTrackJump : 0))};
+    if (jump && l.inJumpRun && events == 0) {
+        // A jump after a jump (a drive that warps every frame): the run
+        // goes on as one dashed path, kept at its turning points.
+        follow(l, p);
+        return;
+    }
+    if (l.inJumpRun) {
+        // The run ended: its last arrival is where the flight goes on from.
+        l.inJumpRun = false;
         if (l.hasPending) keep(l, l.pending);
-        if (marks & kTrackJump) l.track.points.back().marks |= kTrackJumpStart;
+        l.hasPending = false;
+        l.heading = VECTOR3{0, 0, 0};
+    }
+    if (p.marks != 0) {
+        // The sample before an event is where the vessel was when it happened.
+        if (l.hasPending) keep(l, l.pending);
+        if (jump) l.track.points.back().marks |= kTrackJumpStart;
         keep(l, p);
         l.hasPending = false;
         l.heading = VECTOR3{0, 0, 0};
+        l.inJumpRun = jump;
         return;
     }
-    const VECTOR3 from = l.track.points.back().pos;
-    const VECTOR3 v = p.pos - from;
+    follow(l, p);
+}
+
+// The sample p continues the path: it waits as the pending sample while the
+// path runs straight on, and the pending one is kept where the path turns.
+void TrackRecorder::follow(Live& l, const TrackPoint& p) {
+    const VECTOR3 v = p.pos - l.lastKept;
+    const double v2 = dotp(v, v);
     if (l.heading.x == 0 && l.heading.y == 0 && l.heading.z == 0) {
-        if (length(v) > kOnLine) l.heading = unit(v);
+        if (v2 > kOnLine * kOnLine) l.heading = unit(v);
         l.pending = p;
         l.hasPending = true;
         return;
     }
+    // On course while the sample stays within the angle of the heading (or
+    // within kOnLine of its line), all in squares.
     const double along = dotp(v, l.heading);
-    const double off = length(v - l.heading * along);
-    if ((along >= 0 && off <= std::max(kOnLine, l.tanAngle * along)) || length(v) <= kOnLine) {
+    const double off2 = std::max(0.0, v2 - along * along);
+    const double allowed = l.tanAngle * along;
+    if ((along >= 0 && off2 <= std::max(kOnLine * kOnLine, allowed * allowed)) || v2 <= kOnLine * kOnLine) {
         l.pending = p;
         l.hasPending = true;
         return;
     }
-    // The path turned at the sample before this one.
     if (l.hasPending) {
         keep(l, l.pending);
         l.heading = unit(p.pos - l.pending.pos);
@@ -153,11 +181,26 @@ void TrackRecorder::add(Live& l, const VesselSample& s, uint64_t frame, double d
 void TrackRecorder::keep(Live& l, const TrackPoint& p) {
     if (l.track.points.size() >= kMaxTrackPoints) thin(l);
     l.track.points.push_back(p);
+    l.lastKept = p.pos;
 }
+
+namespace {
+
+// A point thinning leaves alone: one that marks an event, or the first
+// arrival of a run of jumps (a later one only bends the dashed path).
+bool pinned(const std::vector<TrackPoint>& pts, size_t i) {
+    const uint16_t m = pts[i].marks;
+    if ((m & ~uint16_t{kTrackJump}) != 0) return true;
+    return (m & kTrackJump) != 0 && (i == 0 || (pts[i - 1].marks & kTrackJump) == 0);
+}
+
+}  // namespace
 
 // Drops, in passes, the points that bend the path least: in each pass those
 // whose offset from the line between their neighbours is at most the
-// median's, never two neighbours at once and never a marked point.
+// median's, never two neighbours at once and never a pinned point. Should
+// pinned points alone fill the path (a vessel docking every frame), every
+// second point but the ends goes, so that the bound holds whatever happens.
 void TrackRecorder::thin(Live& l) {
     std::vector<TrackPoint>& pts = l.track.points;
     std::vector<double> offsets;
@@ -166,7 +209,7 @@ void TrackRecorder::thin(Live& l) {
         const size_t excess = pts.size() - kThinnedPoints;
         offsets.clear();
         for (size_t i = 1; i + 1 < pts.size(); ++i)
-            if ((pts[i].marks & kPinned) == 0) offsets.push_back(offsetFromChord(pts[i - 1].pos, pts[i].pos, pts[i + 1].pos));
+            if (!pinned(pts, i)) offsets.push_back(offsetFromChord(pts[i - 1].pos, pts[i].pos, pts[i + 1].pos));
         if (offsets.empty()) break;
         const size_t k = std::min(excess, offsets.size()) - 1;
         std::nth_element(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(k), offsets.end());
@@ -176,7 +219,7 @@ void TrackRecorder::thin(Live& l) {
         size_t dropped = 0;
         bool droppedLast = false;
         for (size_t i = 1; i + 1 < pts.size(); ++i) {
-            const bool drop = (pts[i].marks & kPinned) == 0 && !droppedLast && dropped < excess &&
+            const bool drop = !pinned(pts, i) && !droppedLast && dropped < excess &&
                               offsetFromChord(out.back().pos, pts[i].pos, pts[i + 1].pos) <= threshold;
             if (drop) {
                 ++dropped;
@@ -188,6 +231,12 @@ void TrackRecorder::thin(Live& l) {
         out.push_back(pts.back());
         pts.swap(out);
         if (dropped == 0) break;
+    }
+    if (pts.size() >= kMaxTrackPoints) {
+        out.clear();
+        for (size_t i = 0; i < pts.size(); ++i)
+            if (i == 0 || i + 1 == pts.size() || i % 2 == 0) out.push_back(pts[i]);
+        pts.swap(out);
     }
     // Fewer points from here on: the path's angle doubles.
     l.tanAngle = std::tan(std::min(kMaxAngle, 2 * std::atan(l.tanAngle)));

@@ -5,8 +5,8 @@
 // A path keeps its turning points only: a sample joins the path when the
 // path turns at the sample before it by more than the track's angle (1° at
 // first) or an event happened there. A path that reaches kMaxTrackPoints is
-// thinned to three quarters of that, dropping the points that bend it least,
-// and its angle doubles. So a vessel costs at most kMaxTrackPoints points of
+// thinned to three quarters of that, dropping the points that bend it least
+// (events last), and its angle doubles. So a vessel costs at most kMaxTrackPoints points of
 // sizeof(TrackPoint) bytes (4,000 x 32 = 125 KiB) and a fixed state, however
 // long the run.
 #pragma once
@@ -24,8 +24,9 @@ namespace sim {
 
 constexpr size_t kMaxTrackPoints = 4000;
 
-// What happened at a point of a path. A point carrying any of these is never
-// thinned away.
+// What happened at a point of a path. Thinning keeps every point that marks
+// an event, and of a run of jumps (a drive that warps every frame) the
+// first arrival; the run is one dashed path kept at its turning points.
 enum TrackMark : uint16_t {
     kTrackFirst = 1 << 0,      // the first point of the path
     kTrackLast = 1 << 1,       // the last point recorded
@@ -83,7 +84,8 @@ private:
         OBJHANDLE parent = nullptr;
         int dockedPorts = 0;
         VECTOR3 lastGpos{0, 0, 0};
-        double lastSpeed = 0;
+        double lastSpeed2 = 0;     // squared, m²/s²
+        VECTOR3 lastKept{0, 0, 0};  // the last point's position, so that a sample reads no point
         // The latest sample (not yet a point) and the direction the path
         // leaves its last point in; the path turns when a sample leaves that
         // direction by more than the angle.
@@ -91,12 +93,14 @@ private:
         bool hasPending = false;
         VECTOR3 heading{0, 0, 0};  // unit, or 0 while unknown
         double tanAngle = 0;
+        bool inJumpRun = false;  // the last sample arrived by a jump
         uint64_t seenFrame = 0;
         size_t order = 0;  // when it was first seen, among all paths
     };
 
     Live& start(const VesselSample& s, uint64_t frame, const VECTOR3& rel);
     void add(Live& l, const VesselSample& s, uint64_t frame, double dt, const VECTOR3& rel);
+    static void follow(Live& l, const TrackPoint& p);
     static void keep(Live& l, const TrackPoint& p);
     static void thin(Live& l);
 

@@ -198,6 +198,33 @@ TEST(TrackRecorder, StaysWithinItsBoundKeepingMarkedPoints) {
     for (size_t i = 0; i + 1 < points.size(); ++i) ASSERT_LT(points[i].frame, points[i + 1].frame);
 }
 
+TEST(TrackRecorder, AWarpIsOneDashedRun) {
+    // 100 km a frame for 50 frames at 10 m/s: each frame a jump, one line.
+    std::vector<VECTOR3> path;
+    for (int f = 0; f < 10; ++f) path.push_back(VECTOR3{10.0 * f, 0, 0});
+    for (int f = 1; f <= 50; ++f) path.push_back(VECTOR3{90 + 1e5 * f, 0, 0});
+    for (int f = 1; f <= 10; ++f) path.push_back(VECTOR3{90 + 5e6 + 10.0 * f, 0, 0});
+    const auto points = fly(path, 10);
+    // The start, where the warp left, its first and last arrivals, the end.
+    ASSERT_EQ(points.size(), 5u);
+    EXPECT_TRUE(points[1].marks & sim::kTrackJumpStart);
+    EXPECT_EQ(points[1].frame, 10u);
+    EXPECT_TRUE(points[2].marks & sim::kTrackJump);
+    EXPECT_TRUE(points[3].marks & sim::kTrackJump);
+    EXPECT_EQ(points[3].frame, 60u);
+    EXPECT_FALSE(points[4].marks & sim::kTrackJump) << "flown again after the warp";
+}
+
+TEST(TrackRecorder, EventsEveryFrameStillStayWithinTheBound) {
+    sim::TrackRecorder r;
+    sim::VesselSample s = sample(1, "Dock", {0, 0, 0});
+    for (uint64_t f = 1; f <= 20000; ++f) {
+        s.dockedPorts = int(f % 2);
+        r.record(f, 1.0, VECTOR3{0, 0, 0}, std::span(&s, 1));
+        ASSERT_LE(r.largestTrack(), sim::kMaxTrackPoints) << "after frame " << f;
+    }
+}
+
 // ---- Track picture ----
 
 TEST_F(PictureFolder, TrackPictureClipsDashesAndScales) {

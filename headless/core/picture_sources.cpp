@@ -1,0 +1,55 @@
+// What the pictures of a run read of the world: every vessel's place after a
+// frame, and the vertices of a mesh file.
+#include <cstdio>
+
+#include "core/mesh_geometry.h"
+#include "core/track.h"
+#include "core/current_world.h"
+#include "core/world.h"
+
+namespace sim {
+
+void Simulator::sampleVessels(std::vector<VesselSample>& out) const {
+    const World& w = *impl_;
+    out.resize(w.vessels.list.size());
+    // After a frame of many ships the records have left the caches: asking
+    // for the lines a sample reads (the view's identity and state, and the
+    // links) a few vessels ahead lets the walk wait on memory once, not once
+    // a vessel. It halves the cost of sampling a 1,000-ship fleet
+    // (BM_FleetTrack).
+    constexpr size_t kAhead = 8;
+    const std::vector<VesselRec*>& list = w.vessels.list;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i + kAhead < list.size()) {
+            const VesselRec* ahead = list[i + kAhead];
+            __builtin_prefetch(&ahead->view.handle);
+            __builtin_prefetch(&ahead->view.refBody);
+            __builtin_prefetch(&ahead->view.rvel);
+            __builtin_prefetch(&ahead->parent);
+            __builtin_prefetch(&ahead->dockedPorts);
+        }
+        const VesselRec& v = *list[i];
+        VesselSample& s = out[i];
+        s.handle = v.view.handle;
+        s.name = v.view.name;
+        s.gpos = w.globalPos(v);
+        s.gvel = w.globalVel(v);
+        s.parent = v.parent;
+        s.dockedPorts = v.dockedPorts;
+    }
+}
+
+std::vector<MeshVertex> Simulator::meshVertices(const std::string& meshName, int groups) const {
+    std::FILE* f = impl_->openFile("Meshes\\" + meshName + ".msh", "rb");
+    if (f == nullptr) return {};
+    std::string text;
+    char buf[8192];
+    size_t n;
+    // A mesh file of any size is read only this far for its picture.
+    constexpr size_t kMaxMeshBytes = size_t{64} << 20;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < kMaxMeshBytes) text.append(buf, n);
+    std::fclose(f);
+    return parseMeshVertices(text, groups);
+}
+
+}  // namespace sim
