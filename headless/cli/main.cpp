@@ -8,6 +8,7 @@
 // expectation of the key script failed.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -216,9 +217,10 @@ constexpr RunOption kRunOptions[] = {
      }},
     {"--write-dir", "DIR",
      "folder for the files the vessel modules write, such as\nthe crew's record files (Config/UMmutmp.cfg); the module\n"
-     "reads a file there first, then in the root, which is\nnever written to. Default: a fresh folder under runs/ in\n"
-     "the build folder when this program runs from its build\ntree, else under the system's temporary folder; its name\n"
-     "is printed when the module wrote files, and it is removed\nwhen it stayed empty",
+     "reads a file there first, then in the root, which is\nnever written to (DIR may not lie inside it). Default:\n"
+     "the root's own folder, which later runs over the root\nread again: runs/root-NAME-HASH in the build folder when\n"
+     "this program runs from its build tree, else under\n$XDG_STATE_HOME/karvex-sim or ~/.local/state/karvex-sim;\n"
+     "its name is printed when the module has files there",
      [](const std::string& v, Args& a) {
          a.writeDir = v;
          return std::string();
@@ -414,18 +416,39 @@ sim::Status readHostScenario(const std::string& path, std::string& text) {
     return sim::Status::Ok();
 }
 
-// The default writable layer: a fresh folder under runs/ of the build tree the
-// program runs from (a folder holding CMakeCache.txt above its bin/), else
-// under the system's temporary folder. Empty when none can be made.
-std::string freshWriteDir(const std::string& programFolder) {
+// The default writable layer of a root: one folder per root, which later
+// runs over the same root read again, as the simulator keeps its own config
+// folder (a crew member on the way between two ships when the scenario was
+// saved is still in the record there). It lies under runs/ of the build tree
+// the program runs from (a folder holding CMakeCache.txt above its bin/),
+// else in the user's state folder ($XDG_STATE_HOME or ~/.local/state), else
+// under the system's temporary folder, and is named after the root's last
+// folder and a hash of its full path. Empty when it cannot be made.
+std::string rootWriteDir(const std::string& programFolder, const std::string& root) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    const std::filesystem::path build = std::filesystem::path(programFolder).parent_path();
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (std::filesystem::is_regular_file(build / "CMakeCache.txt", ec)) base = build / "runs";
-    std::filesystem::create_directories(base, ec);
-    std::string tmpl = (base / "karvex-run-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) return {};
-    return tmpl;
+    const fs::path build = fs::path(programFolder).parent_path();
+    fs::path base;
+    if (fs::is_regular_file(build / "CMakeCache.txt", ec)) {
+        base = build / "runs";
+    } else if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
+        base = fs::path(state) / kProgram;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        base = fs::path(home) / ".local" / "state" / kProgram;
+    } else {
+        base = fs::temp_directory_path(ec) / kProgram;
+    }
+    const fs::path canonical = fs::weakly_canonical(fs::absolute(root, ec), ec);
+    uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+    for (const unsigned char c : canonical.string()) hash = (hash ^ c) * 0x100000001b3ull;
+    std::string name;
+    for (const char c : canonical.filename().string().substr(0, 40))
+        name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
+    char tail[24];
+    std::snprintf(tail, sizeof tail, "-%016llx", static_cast<unsigned long long>(hash));
+    const fs::path dir = base / ("root-" + name + tail);
+    fs::create_directories(dir, ec);
+    return fs::is_directory(dir, ec) ? dir.string() : std::string();
 }
 
 int run(const Args& a, const char* argv0) {
@@ -481,37 +504,42 @@ int run(const Args& a, const char* argv0) {
 
     auto source = findScenario(root, a.scenario);
     if (!source) return fail(kExitUsage, "no scenario '" + a.scenario + "' in root '" + root + "' or on disk");
+    // Read here, whether named by a path or root-relative, so that a file
+    // that cannot be read is one error with one exit code either way.
     std::string hostText;
-    if (!source->hostPath.empty()) {
-        if (sim::Status st = readHostScenario(source->hostPath, hostText); !st) return fail(kExitUsage, st.error);
-    }
+    const std::string scenarioFile =
+        source->hostPath.empty() ? sim::resolveRootPath(root, source->rootRelative).value_or(source->rootRelative)
+                                 : source->hostPath;
+    if (sim::Status st = readHostScenario(scenarioFile, hostText); !st) return fail(kExitUsage, st.error);
 
     std::string writeDir = a.writeDir;
     const bool defaultWriteDir = writeDir.empty();
     if (defaultWriteDir) {
-        writeDir = freshWriteDir(programDir(argv0));
+        writeDir = rootWriteDir(programDir(argv0), root);
         if (writeDir.empty()) return fail(kExitUsage, "cannot make a folder for written files (give one with --write-dir)");
     } else {
+        // The module's files would land in the root itself, which a run never
+        // writes; asked before the folder is made, so that none is made there.
+        const std::filesystem::path inRoot = std::filesystem::canonical(root, ec);
+        const std::filesystem::path layer = std::filesystem::weakly_canonical(std::filesystem::absolute(writeDir, ec), ec);
+        if (std::mismatch(inRoot.begin(), inRoot.end(), layer.begin(), layer.end()).first == inRoot.end())
+            return fail(kExitUsage, "--write-dir '" + writeDir + "' lies inside the root '" + root +
+                                        "'; give a folder outside it");
         std::filesystem::create_directories(writeDir, ec);
         if (!std::filesystem::is_directory(writeDir, ec))
             return fail(kExitUsage, "--write-dir '" + writeDir + "' is not a folder and cannot be made");
-        if (std::filesystem::equivalent(writeDir, root, ec))
-            return fail(kExitUsage, "--write-dir must be another folder than the root");
     }
-    // Whatever ends the run, a default folder that stayed empty goes.
-    struct WriteDirCleanup {
+    // The default folder stays for later runs; the run says where it is when
+    // the module has files there.
+    struct WriteDirNote {
         std::string dir;
-        bool fresh;
-        ~WriteDirCleanup() {
+        bool shown;
+        ~WriteDirNote() {
             std::error_code e;
-            if (!fresh) return;
-            if (std::filesystem::is_empty(dir, e) && !e) {
-                std::filesystem::remove(dir, e);
-            } else if (!e) {
+            if (shown && !std::filesystem::is_empty(dir, e) && !e)
                 std::fprintf(stderr, "%s: files the module wrote are in %s\n", kProgram, dir.c_str());
-            }
         }
-    } cleanup{writeDir, defaultWriteDir};
+    } note{writeDir, defaultWriteDir};
 
     sim::Options options;
     options.root = root;
@@ -543,8 +571,7 @@ int run(const Args& a, const char* argv0) {
     if (!a.quiet) simulator.addEventSink(&summary.tally);
     const auto started = std::chrono::steady_clock::now();
 
-    sim::Status loaded = source->hostPath.empty() ? simulator.loadScenario(source->rootRelative)
-                                                  : simulator.loadScenarioText(hostText);
+    sim::Status loaded = simulator.loadScenarioText(hostText);
     if (!loaded) return fail(kExitRunFailed, "scenario '" + a.scenario + "': " + loaded.error);
     if (sim::Status st = pictures.prepare(simulator); !st) return fail(kExitUsage, st.error);
     if (!notReached.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, notReached.c_str());

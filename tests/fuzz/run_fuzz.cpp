@@ -32,7 +32,7 @@ namespace {
 
 constexpr size_t kMaxInput = 4096;
 constexpr uint64_t kMaxFrames = 120;
-constexpr int kExitOk = 0, kExitRunFailed = 1, kExitUsage = 2;
+constexpr int kExitOk = 0, kExitRunFailed = 1, kExitUsage = 2, kExitExpectFailed = 4;
 constexpr char kWriteDir[] = "written";
 
 // A relative path whose components are plain names: no '.', no "..", no
@@ -183,16 +183,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close(err);
     close(out);
 
-    if (rc != kExitOk && rc != kExitRunFailed && rc != kExitUsage)
+    if (rc != kExitOk && rc != kExitRunFailed && rc != kExitUsage && rc != kExitExpectFailed)
         fuzz::fail("exit code", "exit " + std::to_string(rc) + " is not one the program documents");
 
     // Asked for its help, the program prints it and does nothing else.
-    bool help = !run.args.empty() && run.args[0] == "help";
+    bool help = !run.args.empty() && (run.args[0] == "help" || run.args[0] == "--version");
     for (const std::string& a : run.args) help = help || a == "--help" || a == "-h";
 
     // The outputs: the options' and the script's, each with the file it ends in.
     std::vector<std::string> outputs;
-    for (const char* name : {"--save", "--state", "--hud"})
+    for (const char* name : {"--save", "--state", "--hud", "--log"})
         if (option.count(name)) outputs.push_back(option[name]);
     if (option.count("--hud")) outputs.push_back(sim::hudTextPathFor(option["--hud"]));
     if (option.count("--keys"))
@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::error_code ec;
         allowed.insert(fs::relative(target, fs::current_path(), ec).string());
         allowed.insert(fs::path(o).lexically_normal().string());
-        if (rc != kExitOk || help) continue;
+        if ((rc != kExitOk && rc != kExitExpectFailed) || help) continue;
         if (!fs::is_regular_file(target, ec)) fuzz::fail("outputs", "exit 0 but output '" + o + "' was not written");
         auto [it, fresh] = ends.emplace(target, o);
         if (!fresh && fuzz::checkEnabled("collisions"))

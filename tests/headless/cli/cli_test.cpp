@@ -457,6 +457,11 @@ TEST_F(CliTest, BadInvocationsFailWithOneLine) {
     // making it costs nothing.
     const std::string hugeScn = write("huge.scn", "");
     std::filesystem::resize_file(hugeScn, (std::uintmax_t{64} << 20) + 1);
+    // The same file named root-relative gets the same refusal and exit code.
+    const std::string hugeRoot = path("huge-root");
+    std::filesystem::create_directories(hugeRoot + "/Scenarios");
+    std::filesystem::create_hard_link(hugeScn, hugeRoot + "/Scenarios/Huge.scn");
+    std::ofstream(hugeRoot + "/Scenarios/Small.scn") << "BEGIN_SHIPS\nEND_SHIPS\n";
     const BadRun cases[] = {
         {{}, 2, "no command"},
         {{"fly"}, 2, "unknown command 'fly'"},
@@ -486,6 +491,9 @@ TEST_F(CliTest, BadInvocationsFailWithOneLine) {
         {{"run", "Probe", "--root", root, "--state", "/nonexistent/dir/s.json"}, 2, "cannot write"},
         {{"run", brokenScn, "--root", root}, 1, "scenario '"},
         {{"run", hugeScn, "--root", root}, 2, "is larger than the limit of 64 MiB"},
+        {{"run", "Huge", "--root", hugeRoot}, 2, "is larger than the limit of 64 MiB"},
+        {{"run", "Small", "--root", hugeRoot, "--write-dir", hugeRoot + "/Scenarios/new"}, 2, "lies inside the root"},
+        {{"run", "Small", "--root", hugeRoot, "--write-dir", hugeRoot}, 2, "lies inside the root"},
         {{"run", "Probe", "--root", root, "--keys", failKeys}, 1, "line 2: no vessel named 'Nobody'"},
     };
     for (const BadRun& c : cases) {
@@ -500,6 +508,35 @@ TEST_F(CliTest, BadInvocationsFailWithOneLine) {
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "exactly one line: " << r.err;
         EXPECT_EQ(r.out, "");
     }
+    EXPECT_FALSE(fs::exists(hugeRoot + "/Scenarios/new")) << "no folder is made in the root";
+}
+
+// The module's files outlast the run in the root's own default write folder:
+// a scenario saved while a member was on the way to a docked ship brings the
+// member aboard when a later run loads it.
+TEST_F(CliTest, TransferSavedOnTheWayArrivesInALaterRun) {
+    const fs::path root = dir_ / "root";
+    fs::copy(KARVEX_SOURCE_ROOT, root, fs::copy_options::recursive);
+    const std::string keys = write("transfer.keys", "1 dock \"Karvex Two\" 0 Karvex 0\n2 key E\n2 save mid.scn\n");
+    Result first = sim({"run", "Karvex Crew", "--root", root.string(), "--keys", keys, "-q"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string mid = readFile(path("mid.scn"));
+    ASSERT_NE(mid.find("UMmuTKarvex_Two:UMmu"), std::string::npos) << "the member is on the way when saved";
+    const std::string folderNote = "files the module wrote are in ";
+    const size_t at = first.err.find(folderNote);
+    ASSERT_NE(at, std::string::npos) << first.err;
+    const std::string folder = first.err.substr(at + folderNote.size(), first.err.find('\n', at) - at - folderNote.size());
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "Config" / "UMmutmpT.cfg")) << folder;
+
+    Result second = sim({"run", path("mid.scn"), "--root", root.string(), "--frames", "40", "--save", path("end.scn"), "-q"});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const std::string end = readFile(path("end.scn"));
+    EXPECT_EQ(end.find("UMmuTKarvex_Two"), std::string::npos) << "the transfer vessel was taken";
+    const size_t two = end.find("Karvex Two:Karvex");
+    ASSERT_NE(two, std::string::npos);
+    EXPECT_NE(end.find("UMMUCREW Capt-Marek", two), std::string::npos) << "the captain reached Karvex Two";
+    EXPECT_FALSE(fs::exists(fs::path(folder) / "Config" / "UMmutmpT.cfg"));
+    fs::remove_all(folder);
 }
 
 TEST_F(CliTest, NoProgressWhenStderrIsNotATerminal) {
