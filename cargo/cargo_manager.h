@@ -14,6 +14,7 @@
 
 #include <cstddef>
 
+#include "common/kept_lines.h"
 #include "common/notice_text.h"
 #include "host/api.h"
 
@@ -112,7 +113,10 @@ public:
     const char* SelectNextCargoConfig();  // the new selection's description line
 
     void SaveCargoState(FILEHANDLE scn) const;
-    int LoadCargoLine(const char* line);  // 1 when it was a cargo line
+    // 1 when it was a cargo line. A hold out of service (no add-on, or set
+    // up out of order) keeps its cargo lines and SaveCargoState writes them
+    // back unchanged.
+    int LoadCargoLine(const char* line);
 
     // Every frame: the add-on notices and set-up errors on the debug line.
     void UpdateNotices(const char* displayName);
@@ -168,6 +172,7 @@ private:
     char selectedDescription_[cargo::kSelectedDescriptionMax + 1] = "none";
     double noticeDeadline_ = -1;      // host system time, s; -1 = no notices
     NoticeSeconds noticeSeconds_;     // the notice's last shown seconds
+    KeptLines keptLines_;             // the block's hold lines while out of service
     // The open flag every slot holds, or -1 when they may differ. Every write
     // of one slot's flag resets it, so that the per-frame door state, which
     // is nearly always the one already held, need not walk the 40 slots.

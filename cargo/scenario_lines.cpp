@@ -34,7 +34,12 @@ bool ReadInt(const char* text, long& value, const char*& end) {
 }  // namespace
 
 void CargoManager::SaveCargoState(FILEHANDLE scn) const {
-    if (!kitPresent_ || !SlotDeclared() || scn == nullptr) return;
+    if (scn == nullptr) return;
+    if (!kitPresent_ || !SlotDeclared()) {
+        // Out of service: the block's own hold lines go back as they came.
+        keptLines_.WriteAll(scn);
+        return;
+    }
     char value[kValueFlush + kEntryMax + 1];
     size_t len = 0;
     for (int i = 0; i < cargo::kSlotCount; ++i) {
@@ -56,8 +61,11 @@ void CargoManager::SaveCargoState(FILEHANDLE scn) const {
 }
 
 int CargoManager::LoadCargoLine(const char* line) {
-    if (!kitPresent_ || !SlotDeclared() || line == nullptr) return 0;
+    if (line == nullptr) return 0;
     const char* p = std::strstr(line, kLineMark);
+    // A hold without the add-on (or set up out of order) takes no cargo; it
+    // keeps its block's hold lines to write them back at the save.
+    if (!kitPresent_ || !SlotDeclared()) return p != nullptr && keptLines_.Keep(line) ? 1 : 0;
     if (p == nullptr) return 0;
     p += sizeof kKey;  // at the first "@@"
 

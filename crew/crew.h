@@ -12,6 +12,7 @@
 
 #include <cstddef>
 
+#include "common/kept_lines.h"
 #include "common/notice_text.h"
 #include "host/api.h"
 
@@ -116,6 +117,8 @@ public:
     // Scenario lines "UMMUCREW": SaveCrewState 1 written, 0 nothing written;
     // LoadCrewLine 1 the line was an accepted crew line, 0 otherwise. The first
     // line offered after InitCrew replaces the default crew, whatever it holds.
+    // A manager that is not ready keeps every crew line offered (1) and
+    // writes them back unchanged.
     int SaveCrewState(FILEHANDLE scn) const;
     int LoadCrewLine(const char* line);
 
@@ -148,6 +151,7 @@ private:
     double noticeDeadline_ = 0.0;  // system time, seconds
     bool versionOutdated_ = false;
     NoticeSeconds noticeSeconds_;  // the notice's last shown seconds
+    KeptLines keptLines_;  // the block's crew lines while out of service
 };
 
 // Every character other than 0-9, A-Z and a-z becomes a blank, in place.

@@ -36,7 +36,13 @@ const char* findDash(const char* p, const char* end) {
 }  // namespace
 
 int CrewManager::SaveCrewState(FILEHANDLE scn) const {
-    if (!IsReady() || crewCount_ == 0 || !scn) return 0;
+    if (!scn) return 0;
+    if (!IsReady()) {
+        // Out of service: the block's own crew lines go back as they came.
+        keptLines_.WriteAll(scn);
+        return keptLines_.Empty() ? 0 : 1;
+    }
+    if (crewCount_ == 0) return 0;
     for (int i = 0; i < crewCount_; ++i) {
         const CrewMember& m = slots_[i];
         char value[96];
@@ -50,7 +56,10 @@ int CrewManager::SaveCrewState(FILEHANDLE scn) const {
 }
 
 int CrewManager::LoadCrewLine(const char* line) {
-    if (!IsReady() || !line) return 0;
+    if (!line) return 0;
+    // A ship without the add-on, or without an airlock record, flies without
+    // crew; it keeps its block's crew lines to write them back at the save.
+    if (!IsReady()) return StartsWithNoCase(line, kCrewKey) && keptLines_.Keep(line) ? 1 : 0;
     if (linesLoaded_ == -1) {
         // The first line of the block: the saved roster replaces the default crew.
         ChangeEmptyMass(-totalCrewWeight_);

@@ -142,7 +142,7 @@ void World::followMoved(VesselRec& v) {
 }
 
 void World::setEmptyMass(VesselRec& v, double kg) {
-    if (!std::isfinite(kg) || kg <= 0) return;
+    if (!std::isfinite(kg) || kg < 0) return;  // 0 kg is a mass like any other
     if (events) events->mass(v.view, v.view.emptyMass, kg);
     v.view.emptyMass = kg;
     v.view.mass = vesselMass(v.view);

@@ -143,6 +143,27 @@ TEST_F(CargoTest, CargoAtTheMassWindowEdgesIsAboardButNotCounted) {
     }
 }
 
+// A cargo of 0 kg goes in and out weighing 0 kg: grappled it adds nothing to
+// the ship, released it is a vessel of 0 kg, not of its file's mass.
+TEST_F(CargoTest, WeightlessCargoStaysWeightlessBothWays) {
+    start();
+    Hauler* h = ship();
+    cargoAt("C1", "Feather", _V(0, 0, 30));
+    EXPECT_EQ(sim_->vessel("C1")->emptyMass, 0);
+    ASSERT_EQ(h->hold.GrappleCargo(-1), cargo::kDone);
+    sim_->runFrame();
+    EXPECT_EQ(sim_->vessel("C1"), nullptr);
+    EXPECT_EQ(h->hold.Slot(0).mass, 0);
+    EXPECT_EQ(view().emptyMass, kShipEmptyMass);
+
+    ASSERT_EQ(h->hold.LoadCargoIntoSlot("Crate", 1), cargo::kDone);
+    oapiGetVesselInterface(oapiGetVesselByName("H1"))->SetEmptyMass(kShipEmptyMass + 800);
+    ASSERT_EQ(h->hold.ReleaseCargo(0), 1);
+    ASSERT_NE(sim_->vessel("CARG01"), nullptr);
+    EXPECT_EQ(sim_->vessel("CARG01")->emptyMass, 0);
+    EXPECT_EQ(view().emptyMass, kShipEmptyMass + 800);
+}
+
 TEST_F(CargoTest, EmptyMassChangedElsewhereSurvivesTheNextCargoChange) {
     start();
     Hauler* h = ship();
@@ -171,9 +192,13 @@ TEST_F(CargoTest, WithoutTheAddOnEverythingIsInert) {
     EXPECT_STREQ(hold.SelectNextCargoConfig(), "none");
     EXPECT_EQ(hold.GetCargoCount(), 0);
     EXPECT_EQ(hold.GetTotalCargoMass(), 0);
-    EXPECT_EQ(hold.LoadCargoLine("UCGO @@0,1,1,800,Crate,"), 0);
     EXPECT_EQ(sim_->saveScenarioText().find("UCGO"), sim_->saveScenarioText().find("UCGO\\Cargos"))
-        << "the ship writes no hold line";
+        << "the ship writes no hold line of its own";
+    // A hold line of the block is kept, not taken aboard, and goes back as it came.
+    EXPECT_EQ(hold.LoadCargoLine("UCGO @@0,1,1,800,Crate,"), 1);
+    EXPECT_EQ(hold.Slot(0).occupied, 0);
+    EXPECT_EQ(view().emptyMass, 100000);
+    EXPECT_NE(sim_->saveScenarioText().find("  UCGO @@0,1,1,800,Crate,\n"), std::string::npos);
     EXPECT_NE(sim_->vessel("C1"), nullptr);
 }
 

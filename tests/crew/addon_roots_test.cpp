@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/json_reader.h"
+#include "support/karvex_fixture.h"
 #include "support/program_run.h"
 
 namespace {
@@ -61,7 +62,15 @@ TEST_F(CrewAddonRootRun, MissingModuleFileLeavesShipWithoutCrew) {
     const JsonValue* k = vessel(state, "Karvex");
     ASSERT_NE(k, nullptr);
     for (const JsonValue& a : (*k)["attachments"].items()) EXPECT_NE(a["id"].string(), "UMmu");
-    EXPECT_EQ(testsupport::readFile(save).find("UMMUCREW"), std::string::npos);
+    // Flying without crew, the ship keeps its block's crew lines and writes
+    // them back unchanged, in their place.
+    const std::vector<std::string> lines = testsupport::blockLines(testsupport::readFile(save), "Karvex");
+    std::vector<std::string> crewLines;
+    for (const std::string& l : lines)
+        if (l.rfind("UMMUCREW ", 0) == 0) crewLines.push_back(l);
+    EXPECT_EQ(crewLines, (std::vector<std::string>{"UMMUCREW Pil-Ana-30-60-60", "UMMUCREW Doc-Ben-40-60-70",
+                                                   "UMMUCREW Pax-Cy-50-60-80", "UMMUCREW Eng-Dee-60-60-90"}));
+    EXPECT_EQ((*k)["empty_mass"].number(), 100000) << "nobody aboard";
 }
 
 // Version 1.5, step 0.05 s: the notice runs 20 s of system time from set-up.

@@ -135,12 +135,22 @@ TEST_F(CrewTest, BlockWithoutCrewLinesLoadsEmptyRoster) {
 // without crew and says so.
 TEST_F(CrewTest, AirlockRecordsAreNeverShared) {
     std::string ships;
-    for (int i = 0; i < 101; ++i) ships += orbitBlock("S" + std::to_string(i), "CrewShip", 7000000 + 100.0 * i);
+    for (int i = 0; i < 100; ++i) ships += orbitBlock("S" + std::to_string(i), "CrewShip", 7000000 + 100.0 * i);
+    ships += orbitBlock("S100", "CrewShip", 7010000, "  UMMUCREW Doc-Ana_Lee-30-70-60\n  ummucrew -Bo-1-1-5\n");
     load(scenario(ships, "S0"));
     EXPECT_TRUE(ship("S99")->crew.IsReady());
     EXPECT_FALSE(ship("S100")->crew.IsReady());
     frames(1);
     EXPECT_EQ(sim_->debugString(), "KDR Manifest ERROR UMMU 2.0 not properly initialised in your code.");
+    // The ship without a record flies without crew, but keeps its block's
+    // crew lines and writes them back unchanged.
+    EXPECT_EQ(ship("S100")->crew.GetCrewCount(), 0);
+    EXPECT_DOUBLE_EQ(sim_->vessel("S100")->emptyMass, 100000.0);
+    const std::string saved = sim_->saveScenarioText();
+    const size_t block = saved.find("S100:CrewShip");
+    ASSERT_NE(block, std::string::npos);
+    EXPECT_NE(saved.find("  UMMUCREW Doc-Ana_Lee-30-70-60\n  ummucrew -Bo-1-1-5\n", block), std::string::npos)
+        << saved.substr(block);
     // Each ready ship's marker is its own (the blocks carry no crew lines).
     ship("S3")->crew.AddCrewMember("Solo", 30, 70, 70);
     EXPECT_EQ(markerRot(sim_->vessel("S3")).z, 19);

@@ -329,8 +329,12 @@ TEST_F(CargoWithoutAddon, HoldStaysInert) {
         const JsonValue& v = *FindVessel(state, ship);
         EXPECT_EQ(v["empty_mass"].number(), 100000) << ship << ": the scenario's cargo is not taken aboard";
         EXPECT_EQ(v["meshes"].size(), 2u) << ship;
-        EXPECT_TRUE(CargoLinesOf(testsupport::readFile(*dir_ / "save.scn"), ship).empty()) << ship;
     }
+    // The block's hold line is kept and written back unchanged.
+    const std::string saved = testsupport::readFile(*dir_ / "save.scn");
+    EXPECT_TRUE(CargoLinesOf(saved, "Karvex Base").empty());
+    EXPECT_EQ(CargoLinesOf(saved, "Karvex Hauler"),
+              std::vector<std::string>{"UCGO @@0,1,1,3200,Rover,@@1,1,0,0,@@2,1,1,800,Crate,"});
 }
 
 // ---- A hauler class of our own -------------------------------------------------------

@@ -98,7 +98,6 @@ TEST_F(BadInput, IsRefusedAndLeavesTheRecordUnchanged) {
         {"SetEmptyMass NaN", [](const Handles& h) { h.b->SetEmptyMass(kNaN); return ""; }, "", kNone},
         {"SetEmptyMass +inf", [](const Handles& h) { h.b->SetEmptyMass(kInf); return ""; }, "", kNone},
         {"SetEmptyMass negative", [](const Handles& h) { h.b->SetEmptyMass(-1); return ""; }, "", kNone},
-        {"SetEmptyMass zero", [](const Handles& h) { h.b->SetEmptyMass(0); return ""; }, "", kNone},
         {"oapiSetEmptyMass NaN", [](const Handles& h) { oapiSetEmptyMass(h.hB, kNaN); return ""; }, "", kNone},
         {"oapiSetEmptyMass +inf", [](const Handles& h) { oapiSetEmptyMass(h.hB, kInf); return ""; }, "", kNone},
         {"oapiSetEmptyMass stale vessel", [](const Handles& h) { oapiSetEmptyMass(h.hA, 5); return ""; }, "",
