@@ -9,7 +9,11 @@
 //
 // BM_FleetTrack: what recording every ship's track (--track) adds to the
 // frame of the same fleet, and the points it keeps.
+// BM_FleetLogged runs two like fleets, one of them with the event log on
+// (written to a temporary file), and gives what the log adds to a frame.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "addons/addons.h"
+#include "core/event_log.h"
 #include "core/simulator.h"
 #include "core/track.h"
 #include "support/alloc_counter.h"
@@ -229,11 +234,67 @@ void BM_FleetTrack(benchmark::State& state, FleetState fleetState) {
 BENCHMARK_CAPTURE(BM_FleetTrack, idle, FleetState::kIdle)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FleetTrack, warping, FleetState::kWarping)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+void BM_FleetLogged(benchmark::State& state, FleetState fleetState) {
+    const int n = int(state.range(0));
+    World quiet = makeWorld(n, true);
+    World logged = makeWorld(n, true);
+    if (!quiet.error.empty() || !logged.error.empty()) {
+        state.SkipWithError((quiet.error + logged.error).c_str());
+        return;
+    }
+    const std::string logPath =
+        (std::filesystem::temp_directory_path() / ("karvex-bench-" + std::to_string(::getpid()) + ".jsonl")).string();
+    sim::JsonLinesLog log;
+    if (!log.open(logPath)) {
+        state.SkipWithError("cannot write the log");
+        return;
+    }
+    logged.sim->addEventSink(&log);
+    for (World* w : {&quiet, &logged})
+        for (Karvex* k : w->ships) setState(*k, fleetState);
+    for (int i = 0; i < 2; ++i) {
+        quiet.sim->runFrame();
+        logged.sim->runFrame();
+    }
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration quietTime{}, loggedTime{};
+    uint64_t loggedAllocs = 0;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        quiet.sim->runFrame();
+        const Clock::time_point t1 = Clock::now();
+        const uint64_t a1 = testsupport::allocationCount();
+        logged.sim->runFrame();
+        const uint64_t a2 = testsupport::allocationCount();
+        const Clock::time_point t2 = Clock::now();
+        quietTime += t1 - t0;
+        loggedTime += t2 - t1;
+        loggedAllocs += a2 - a1;
+        refillIfLow(quiet);
+        refillIfLow(logged);
+    }
+    logged.sim->removeEventSink(&log);
+    (void)log.finish();
+    std::filesystem::remove(logPath);
+    if (!stillIn(logged, fleetState)) state.SkipWithError("a ship left the state the run measures");
+
+    const double frames = double(state.iterations());
+    const double quietNs = std::chrono::duration<double, std::nano>(quietTime).count() / frames;
+    const double loggedNs = std::chrono::duration<double, std::nano>(loggedTime).count() / frames;
+    state.counters["quiet_us"] = quietNs / 1000.0;
+    state.counters["logged_us"] = loggedNs / 1000.0;
+    state.counters["extra_%"] = (loggedNs - quietNs) / quietNs * 100.0;
+    state.counters["logged_allocs/frame"] = double(loggedAllocs) / frames;
+}
+
 // The capture search walks every vessel for every armed ship, so its frame
 // grows with the square of the fleet.
 BENCHMARK_CAPTURE(BM_Fleet, idle, FleetState::kIdle)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Fleet, online, FleetState::kOnline)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Fleet, warping, FleetState::kWarping)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Fleet, capture, FleetState::kCapture)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FleetLogged, idle, FleetState::kIdle)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FleetLogged, warping, FleetState::kWarping)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -60,8 +60,9 @@ void EventSource::releaseHeld() {
     held_.clear();
 }
 
-// A vessel touched twice is compared twice, the second time finding nothing.
-void EventSource::touch(const VesselView& v) { touched_.push_back(&v); }
+void EventSource::touch(const VesselView& v) {
+    if (std::find(touched_.begin(), touched_.end(), v.handle) == touched_.end()) touched_.push_back(v.handle);
+}
 
 void EventSource::key(const VesselView& v, std::string_view chord, bool down, bool taken) {
     Event e(0, 0, EventKind::Key, v.name);
@@ -101,9 +102,6 @@ void EventSource::deleted(const VesselView& v, Origin by, std::string_view byVes
     e.text("class", v.className).text("by", originName(by));
     if (!byVessel.empty()) e.text("by_vessel", byVessel);
     emit(e);
-    lights_.erase(v.handle);
-    std::erase_if(moving_, [&](const Moving& m) { return m.vessel == v.handle; });
-    std::erase(touched_, &v);
 }
 
 void EventSource::focus(std::string_view to, std::string_view from) {
@@ -132,21 +130,6 @@ void EventSource::mass(const VesselView& v, double old, double now) {
     if (old == now) return;
     Event e(0, 0, EventKind::Mass, v.name);
     emit(e.number("old", old).number("new", now));
-    touch(v);
-}
-
-void EventSource::animation(const VesselView& v, int index, double old, double now) {
-    auto m = std::find_if(moving_.begin(), moving_.end(),
-                          [&](const Moving& x) { return x.vessel == v.handle && x.index == index; });
-    if (old == now) return;  // a moving one that stands stops at the frame's end
-    if (m != moving_.end()) {
-        m->at = now;
-        m->changed = frame_;
-        return;
-    }
-    moving_.push_back(Moving{v.handle, v.name, index, old, now, frame_});
-    Event e(0, 0, EventKind::Mechanism, v.name);
-    emit(e.integer("index", index).text("change", "started").number("from", old).number("to", now));
     touch(v);
 }
 
@@ -230,66 +213,51 @@ void EventSource::hudLines(const HudRecord* hud) {
     }
 }
 
-void EventSource::compareLights(const VesselView& v) {
-    Lights& l = lights_[v.handle];
+void EventSource::mechanism(const VesselView& v, int index, bool started, double from, double to) {
+    Event e(0, 0, EventKind::Mechanism, v.name);
+    emit(e.integer("index", index).text("change", started ? "started" : "stopped").number("from", from).number("to", to));
+    if (started) touch(v);
+}
+
+void EventSource::compareLights(const VesselView& v, uint32_t slot, uint32_t generation) {
+    if (slot >= seen_.size()) seen_.resize(size_t{slot} + 1);
+    Seen& s = seen_[slot];
     const size_t n = v.beacons.size();
-    if (l.on.size() != n) {  // first seen, or beacons added since: no switch to tell
-        l.on.resize(n);
-        for (size_t i = 0; i < n; ++i) l.on[i] = v.beacons[i].record->active;
+    if (s.generation != generation || s.lights.size() != n) {  // first seen, or beacons added since: no switch to tell
+        s.generation = generation;
+        s.lights.resize(n);
+        for (size_t i = 0; i < n; ++i) s.lights[i] = v.beacons[i].record->active;
         return;
     }
     for (size_t i = 0; i < n;) {
         const bool on = v.beacons[i].record->active;
-        if (on == static_cast<bool>(l.on[i])) {
+        if (on == static_cast<bool>(s.lights[i])) {
             ++i;
             continue;
         }
         // Neighbours switched alike in one event.
         size_t last = i;
         while (last + 1 < n && static_cast<bool>(v.beacons[last + 1].record->active) == on &&
-               static_cast<bool>(l.on[last + 1]) != on)
+               static_cast<bool>(s.lights[last + 1]) != on)
             ++last;
-        for (size_t k = i; k <= last; ++k) l.on[k] = on;
+        for (size_t k = i; k <= last; ++k) s.lights[k] = on;
         Event e(0, 0, EventKind::Lights, v.name);
         emit(e.integer("first", static_cast<int64_t>(i)).integer("last", static_cast<int64_t>(last)).yes("on", on));
         i = last + 1;
     }
 }
 
-void EventSource::frameEnd(const HudRecord* hud, std::string_view debug, const VesselList& vessels) {
+void EventSource::hudAndDebug(const HudRecord* hud, std::string_view debug) {
     hudLines(hud);
     if (debug != lastDebug_) {
         lastDebug_.assign(debug);
         Event e(0, 0, EventKind::Debug);
         emit(e.text("text", debug));
     }
+}
 
-    size_t total = 0;
-    for (size_t i = 0; i < vessels.count && total <= kLightsEveryFrame; ++i)
-        total += vessels.at(vessels.context, i).beacons.size();
-    if (total <= kLightsEveryFrame) {
-        for (size_t i = 0; i < vessels.count; ++i) compareLights(vessels.at(vessels.context, i));
-    } else {
-        for (const VesselView* v : touched_) compareLights(*v);
-        for (size_t seen = 0, budget = 0; seen < vessels.count && budget < kLightsPerSweep; ++seen) {
-            if (sweep_ >= vessels.count) sweep_ = 0;
-            const VesselView& v = vessels.at(vessels.context, sweep_++);
-            compareLights(v);
-            budget += v.beacons.size() + 1;
-        }
-    }
+void EventSource::finishFrame() {
     touched_.clear();
-
-    for (size_t i = 0; i < moving_.size();) {
-        Moving& m = moving_[i];
-        if (m.changed == frame_) {
-            ++i;
-            continue;
-        }
-        Event e(0, 0, EventKind::Mechanism, m.name);
-        emit(e.integer("index", m.index).text("change", "stopped").number("from", m.from).number("to", m.at));
-        moving_.erase(moving_.begin() + static_cast<std::ptrdiff_t>(i));
-    }
     for (EventSink* s : sinks_) s->onFrameEnd(frame_, t_);
 }
 

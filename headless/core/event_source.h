@@ -10,7 +10,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/events.h"
@@ -28,7 +28,7 @@ public:
     // a mass ...) and otherwise in turn, kLightsPerSweep a frame, so that a
     // large idle fleet costs little; in a smaller world, every frame.
     static constexpr size_t kLightsEveryFrame = 4096;
-    static constexpr size_t kLightsPerSweep = 1024;
+    static constexpr size_t kLightsPerSweep = 512;
 
     void subscribe(EventSink* sink);
     void unsubscribe(EventSink* sink);
@@ -55,9 +55,6 @@ public:
     void docked(const VesselView& v, int port, std::string_view mate, int matePort, bool joined);
     void attached(const VesselView& child, int point, std::string_view parent, int parentPoint, bool joined);
     void mass(const VesselView& v, double old, double now);
-    // An animation's state set from old to now (equal ones included: a
-    // moving animation set to where it stands has stopped).
-    void animation(const VesselView& v, int index, double old, double now);
     void groupLevel(const VesselView& v, THGROUP_TYPE type, double old, double level);
     void thrusterLevel(const VesselView& v, int index, double old, double level);
     void reference(const VesselView& v, std::string_view body, std::string_view old);
@@ -65,33 +62,33 @@ public:
     void violation(std::string_view rule);
     void output(EventKind kind, std::string_view path, std::string_view by, bool drawn = false);
 
-    // The world's vessels in list order, as frameEnd reads them: count, and
-    // the view of the i-th.
-    struct VesselList {
-        size_t count;
-        const void* context;
-        const VesselView& (*at)(const void* context, size_t i);
-    };
+    void mechanism(const VesselView& v, int index, bool started, double from, double to);
 
-    // After a frame: the HUD lines that appeared, changed or went (hud is
-    // the HUD drawn in this frame, null when none was), the debug line, the
-    // lights of the vessels, the animations that stopped; then every sink's
-    // onFrameEnd.
-    void frameEnd(const HudRecord* hud, std::string_view debug, const VesselList& vessels);
+    // The end of a frame, in three steps: the HUD lines that appeared,
+    // changed or went (hud is the HUD drawn in this frame, null when none
+    // was) and the debug line; then the world compares the lights of the
+    // vessels it chooses (compareLights); then finishFrame hands every sink
+    // its onFrameEnd.
+    void hudAndDebug(const HudRecord* hud, std::string_view debug);
+    // The lights of v, which lives in slot with generation, against the last
+    // ones seen there: a switch is told; lights first seen are taken as they stand.
+    void compareLights(const VesselView& v, uint32_t slot, uint32_t generation);
+    bool lightsKnown(uint32_t slot, uint32_t generation) const {
+        return slot < seen_.size() && seen_[slot].generation == generation;
+    }
+    // The vessels an event concerned in this frame.
+    const std::vector<OBJHANDLE>& touched() const { return touched_; }
+    void finishFrame();
 
 private:
-    struct Moving {
-        OBJHANDLE vessel;
-        std::string name;
-        int index;
-        double from, at;
-        uint64_t changed;  // the last frame that moved it
-    };
-    struct Lights {
-        std::vector<uint8_t> on;  // as last seen
+    // The lights last seen of a vessel, by its slot.
+    struct Seen {
+        uint32_t generation = 0;  // 0: nothing seen in this slot yet
+        std::vector<uint8_t> lights;  // on or off
     };
     void touch(const VesselView& v);
     void deliver(Event& e);
+    void hudLines(const HudRecord* hud);
     // An event kept while a key is held, with copies of its texts.
     struct Held {
         Event event{0, 0, EventKind::Key};
@@ -100,19 +97,14 @@ private:
     };
     bool holding_ = false;
     std::deque<Held> held_;  // a deque: the copies stay where the event's views point
-    void compareLights(const VesselView& v);
-    void hudLines(const HudRecord* hud);
 
     std::vector<EventSink*> sinks_;
     uint64_t frame_ = 0;
     double t_ = 0;
-    std::vector<Moving> moving_;
-    std::unordered_map<OBJHANDLE, Lights> lights_;
-    std::vector<const VesselView*> touched_;  // vessels an event concerned in this frame
-    size_t sweep_ = 0;                // the next vessel of the list the sweep compares
+    std::vector<Seen> seen_;          // by slot
+    std::vector<OBJHANDLE> touched_;  // vessels an event concerned in this frame
     std::vector<HudText> lastHud_;    // the lines of the last HUD drawn
     std::string lastDebug_;
-    std::string scratch_;
 };
 
 }  // namespace sim

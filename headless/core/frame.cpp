@@ -92,8 +92,7 @@ void World::runFrame() {
     }
     w.flushDeletions();
     w.inFrame = false;
-    if (w.events) w.events->frameEnd(drawsHud ? &w.hud.record : nullptr, std::string_view(w.hud.debug, strnlen(w.hud.debug, sizeof w.hud.debug)),
-                                     w.eventVessels());
+    if (w.events) w.endFrameEvents(drawsHud);
 }
 
 bool World::answerInputBox(const std::string& text) {

@@ -248,7 +248,8 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
     const int i = element(*me, th, Kind::Thruster, me->view.thrusterLevels.size());
     if (i < 0 || std::isnan(level)) return;
     double& l = me->view.thrusterLevels[static_cast<size_t>(i)];
-    if (EventSource* e = host().events.get()) e->thrusterLevel(me->view, i, l, std::clamp(level, 0.0, 1.0));
+    if (EventSource* e = host().events.get(); e && l != std::clamp(level, 0.0, 1.0))
+        e->thrusterLevel(me->view, i, l, std::clamp(level, 0.0, 1.0));
     l = std::clamp(level, 0.0, 1.0);
     if (level > 0) me->thrustMayBeLit = true;
 }
@@ -448,7 +449,8 @@ bool VESSEL::SetAnimation(UINT anim, double state) {
     if (!indexOk(anim, me->view.animationStates.size()))
         return false;
     if (!std::isfinite(state)) return false;
-    if (EventSource* e = host().events.get(); e && !host().loading) e->animation(me->view, static_cast<int>(anim), me->view.animationStates[anim], state);
+    if (World& w = host(); w.events && state != me->view.animationStates[anim] && !w.loading)
+        w.noteAnimation(*me, anim, me->view.animationStates[anim], state);
     me->view.animationStates[anim] = state;
     return true;
 }

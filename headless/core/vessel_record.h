@@ -42,6 +42,12 @@ struct VesselRec {
     VISHANDLE visual = nullptr;
     bool waiting = false;  // created during the current frame: its post-step runs from the next one
 
+    // What the events follow of the animations while a sink listens
+    // (world_events.cpp): the first 64 that are moving, those of them set
+    // to a new state in this frame, and the state each moving one left.
+    uint64_t animMoving = 0, animChanged = 0;
+    std::vector<double> animFrom;
+
     // False only while every thruster is known to be at level 0: each setter
     // of a level above 0 raises it, and the motion step lowers it when it
     // finds every level at 0 and skips the thrusters while it is down.

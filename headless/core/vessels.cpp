@@ -168,6 +168,7 @@ void World::destroyVessel(VesselRec* v) {
 
     v = findVessel(h);
     if (v == nullptr) return;
+    if (v->animMoving) std::erase(animating, v);
     vessels.byName.erase(v->view.name);
     // Clearing the world takes vessels from the back: search from there.
     vessels.list.erase(std::next(std::find(vessels.list.rbegin(), vessels.list.rend(), v)).base());

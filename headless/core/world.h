@@ -89,12 +89,21 @@ struct World {
     VesselRec* findByName(const std::string& name) const;
     // The focus on the vessel of handle h (a live one).
     void setFocus(OBJHANDLE h);
-    // The vessels in list order as the event source reads them.
-    EventSource::VesselList eventVessels() const {
-        return {vessels.list.size(), this, [](const void* w, size_t i) -> const VesselView& {
-                    return static_cast<const World*>(w)->vessels.list[i]->view;
-                }};
+    // ---- Events (world_events.cpp) ----
+    // An animation of v set from old to a new state: marked as moving in
+    // this frame, and told when it starts.
+    void noteAnimation(VesselRec& v, UINT anim, double old, double now) {
+        if (anim >= 64) return;  // the first 64 are followed
+        const uint64_t bit = uint64_t{1} << anim;
+        v.animChanged |= bit;
+        if (!(v.animMoving & bit)) startAnimation(v, anim, old, now);
     }
+    void startAnimation(VesselRec& v, UINT anim, double old, double now);
+    // The end of a frame for the events: the HUD, the debug line, the
+    // animations that stopped and the lights switched.
+    void endFrameEvents(bool hudDrawn);
+    std::vector<VesselRec*> animating;  // vessels with a moving animation (a record leaves it as it goes)
+    size_t lightSweep = 0;             // the next vessel the lights sweep compares
     // Who is making a change: the module of the vessel whose callback runs,
     // the scenario being loaded, or else the program (a script's command).
     Origin originOfChange() const {

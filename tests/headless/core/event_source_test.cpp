@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/event_log.h"
 #include "core/event_source.h"
+#include "core/simulator.h"
+#include "headless/host_test_support.h"
 
 namespace {
 
@@ -27,26 +31,39 @@ public:
     std::vector<uint64_t> ends;
 };
 
-// Vessels with lights of their own, as a module keeps its records.
-struct Fleet {
-    std::deque<sim::VesselView> views;
-    std::deque<std::vector<BEACONLIGHTSPEC>> records;
-    sim::VesselView& add(const std::string& name, size_t lights) {
-        records.emplace_back(lights);
-        views.emplace_back();
-        sim::VesselView& v = views.back();
-        v.name = name;
-        v.handle = reinterpret_cast<OBJHANDLE>(static_cast<uintptr_t>(views.size()));
-        for (BEACONLIGHTSPEC& r : records.back()) v.beacons.push_back(sim::BeaconView{&r});
-        return v;
+// A vessel of the test world: lights it switches and an animation it moves
+// as the test says, frame by frame.
+class Lamp : public VESSEL2 {
+public:
+    static inline size_t lightCount = 10;
+    Lamp(OBJHANDLE h, int f) : VESSEL2(h, f), lights(lightCount) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        for (BEACONLIGHTSPEC& b : lights) AddBeacon(&b);
+        anim = CreateAnimation(0);
     }
-    std::vector<BEACONLIGHTSPEC>& lightsOf(size_t i) { return records[i]; }
-    sim::EventSource::VesselList list() const {
-        return {views.size(), this, [](const void* c, size_t i) -> const sim::VesselView& {
-                    return static_cast<const Fleet*>(c)->views[i];
-                }};
+    void clbkPostStep(double, double, double) override {
+        if (step) step(*this);
     }
+    std::vector<BEACONLIGHTSPEC> lights;
+    UINT anim = 0;
+    std::function<void(Lamp&)> step;
 };
+
+// Lamps in a row, heard by sink from their making on; no HUD is drawn.
+std::unique_ptr<sim::Simulator> lampWorld(size_t lamps, sim::EventSink& sink) {
+    auto s = std::make_unique<sim::Simulator>(hosttest::bundledRootOptions());
+    s->setCameraInternal(false);
+    s->registerClass("Lamp", &hosttest::initVessel<Lamp>, &hosttest::exitVessel<Lamp>);
+    std::string text = "BEGIN_SHIPS\n";
+    for (size_t i = 0; i < lamps; ++i)
+        text += "L" + std::to_string(i) + ":Lamp\n  STATUS Orbiting Earth\n  RPOS 7000000 0 " + std::to_string(i * 100) +
+                "\n  RVEL 0 0 7546\nEND\n";
+    s->addEventSink(&sink);
+    EXPECT_TRUE(s->loadScenarioText(text + "END_SHIPS\nBEGIN_CAMERA\n  MODE Extern\nEND_CAMERA\n"));
+    return s;
+}
+
+Lamp& lamp(sim::Simulator& s, const char* name) { return *static_cast<Lamp*>(s.vessel(name)->iface); }
 
 sim::HudRecord hud(std::vector<sim::HudText> texts) {
     sim::HudRecord h;
@@ -59,24 +76,24 @@ TEST(EventSource, TellsHudLinesThatAppearChangeAndGo) {
     sim::EventSource source;
     Lines sink;
     source.subscribe(&sink);
-    Fleet none;
-    source.setClock(1, 0.05);
-    const sim::HudRecord first = hud({{0, 0, 0, "FTL OFFLINE"}, {0, 10, 0, "Cargo grappled"}});
-    source.frameEnd(&first, "", none.list());
+    auto frame = [&](uint64_t f, const sim::HudRecord* h) {
+        source.setClock(f, 0.05 * double(f));
+        source.hudAndDebug(h, "");
+        source.finishFrame();
+    };
+    const sim::HudRecord first = hud({{0, 0, 0, "FTL OFFLINE"}, {0, 10, 0, "Cargo grappled"}, {0, 30, 0, "  "}});
+    frame(1, &first);
     EXPECT_EQ(sink.take(), (std::vector<std::string>{
                                "f 1  t 0.05  message appeared \"FTL OFFLINE\" at 0,0",
                                "f 1  t 0.05  message appeared \"Cargo grappled\" at 0,10",
-                           }));
-    source.setClock(2, 0.1);
-    source.frameEnd(&first, "", none.list());
+                           })) << "a text of blanks is no line";
+    frame(2, &first);
     EXPECT_TRUE(sink.take().empty()) << "the same HUD again";
-    source.setClock(3, 0.15);
-    source.frameEnd(nullptr, "", none.list());
+    frame(3, nullptr);
     EXPECT_TRUE(sink.take().empty()) << "no HUD drawn: nothing went";
-    source.setClock(4, 0.2);
     // Lines in another order are found by their place.
     const sim::HudRecord later = hud({{0, 20, 0, "Crew: 4"}, {0, 0, 0, "FTL ONLINE"}});
-    source.frameEnd(&later, "", none.list());
+    frame(4, &later);
     EXPECT_EQ(sink.take(), (std::vector<std::string>{
                                "f 4  t 0.20  message appeared \"Crew: 4\" at 0,20",
                                "f 4  t 0.20  message changed \"FTL ONLINE\" at 0,0",
@@ -89,76 +106,84 @@ TEST(EventSource, TellsTheDebugLineOnlyWhenItChanges) {
     sim::EventSource source;
     Lines sink;
     source.subscribe(&sink);
-    Fleet none;
-    for (const char* text : {"", "UCGO missing", "UCGO missing", ""}) source.frameEnd(nullptr, text, none.list());
+    for (const char* text : {"", "UCGO missing", "UCGO missing", ""}) source.hudAndDebug(nullptr, text);
     EXPECT_EQ(sink.take(), (std::vector<std::string>{"f 0  t 0.00  debug \"UCGO missing\"", "f 0  t 0.00  debug \"\""}));
 }
 
 TEST(EventSource, GroupsNeighbouringLightsSwitchedAlike) {
-    sim::EventSource source;
     Lines sink;
-    source.subscribe(&sink);
-    Fleet fleet;
-    fleet.add("KB", 10);
-    for (size_t i = 0; i < 6; ++i) fleet.lightsOf(0)[i].active = true;
-    source.frameEnd(nullptr, "", fleet.list());
+    auto world = lampWorld(1, sink);
+    Lamp& l = lamp(*world, "L0");
+    for (size_t i = 0; i < 6; ++i) l.lights[i].active = true;
+    sink.take();  // the lamp made
+    world->runFrame();
     EXPECT_TRUE(sink.take().empty()) << "lights first seen are where they stand";
-    auto& l = fleet.lightsOf(0);
-    l[3].active = l[4].active = l[5].active = false;
-    l[7].active = true;
-    l[9].active = true;
-    l[0].active = false;
-    source.frameEnd(nullptr, "", fleet.list());
+    l.step = [](Lamp& me) {
+        auto& b = me.lights;
+        b[3].active = b[4].active = b[5].active = false;
+        b[7].active = b[9].active = true;
+        b[0].active = false;
+    };
+    world->runFrame();
     EXPECT_EQ(sink.take(), (std::vector<std::string>{
-                               "f 0  t 0.00  KB  lights 0-0 off",
-                               "f 0  t 0.00  KB  lights 3-5 off",
-                               "f 0  t 0.00  KB  lights 7-7 on",
-                               "f 0  t 0.00  KB  lights 9-9 on",
+                               "f 2  t 0.10  L0  lights 0-0 off",
+                               "f 2  t 0.10  L0  lights 3-5 off",
+                               "f 2  t 0.10  L0  lights 7-7 on",
+                               "f 2  t 0.10  L0  lights 9-9 on",
                            }));
+    world->removeEventSink(&sink);
 }
 
 TEST(EventSource, TellsAnAnimationStartingAndStopping) {
-    sim::EventSource source;
     Lines sink;
-    source.subscribe(&sink);
-    Fleet fleet;
-    const sim::VesselView& kb = fleet.add("KB", 0);
-    for (uint64_t f = 1; f <= 4; ++f) {
-        source.setClock(f, 0.05 * f);
-        if (f <= 2) source.animation(kb, 5, 0.25 * (f - 1), 0.25 * f);
-        if (f == 3) source.animation(kb, 5, 0.5, 0.5);  // set where it stands: it stopped
-        source.frameEnd(nullptr, "", fleet.list());
-    }
+    auto world = lampWorld(1, sink);
+    sink.take();
+    // Frames 1 and 2 move the animation, frame 3 sets it where it stands.
+    lamp(*world, "L0").step = [](Lamp& me) {
+        const double to[] = {0.25, 0.5, 0.5, 0.5};
+        const uint64_t f = sim::Simulator::current()->frame();
+        if (f <= 3) me.SetAnimation(me.anim, to[f - 1]);
+    };
+    for (int f = 0; f < 4; ++f) world->runFrame();
     EXPECT_EQ(sink.take(), (std::vector<std::string>{
-                               "f 1  t 0.05  KB  mechanism 5 started 0 -> 0.25",
-                               "f 3  t 0.15  KB  mechanism 5 stopped 0 -> 0.5",
+                               "f 1  t 0.05  L0  mechanism 0 started 0 -> 0.25",
+                               "f 3  t 0.15  L0  mechanism 0 stopped 0 -> 0.5",
                            }));
+    world->removeEventSink(&sink);
 }
 
 TEST(EventSource, ALargeWorldComparesTouchedVesselsAtOnceAndTheRestInTurn) {
-    sim::EventSource source;
+    Lamp::lightCount = 100;
+    const size_t lamps = 2 * sim::EventSource::kLightsEveryFrame / 100;  // twice the lights compared every frame
     Lines sink;
-    source.subscribe(&sink);
-    Fleet fleet;
-    const size_t ships = 2 * sim::EventSource::kLightsEveryFrame / 100;  // twice the lights compared every frame
-    for (size_t i = 0; i < ships; ++i) source.created(fleet.add("S" + std::to_string(i), 100), sim::Origin::Scenario, "");
-    source.frameEnd(nullptr, "", fleet.list());  // every new ship's lights as they stand
+    auto world = lampWorld(lamps, sink);
+    Lamp::lightCount = 10;
+    world->runFrame();
     sink.take();
-    // Switched on a touched ship: told in that frame.
-    fleet.lightsOf(ships - 1)[0].active = true;
-    source.key(fleet.views[ships - 1], "K", true, true);
-    source.frameEnd(nullptr, "", fleet.list());
-    EXPECT_EQ(sink.take(), (std::vector<std::string>{"f 0  t 0.00  S80  key K (taken)", "f 0  t 0.00  S80  lights 0-0 on"}));
+    // Switched by a ship whose animation moved in that frame: told then.
+    const std::string last = "L" + std::to_string(lamps - 1), before = "L" + std::to_string(lamps - 2);
+    lamp(*world, last.c_str()).step = [](Lamp& me) {
+        me.lights[0].active = true;
+        me.SetAnimation(me.anim, 1);
+        me.step = nullptr;
+    };
+    world->runFrame();
+    EXPECT_EQ(sink.take(), (std::vector<std::string>{"f 2  t 0.10  " + last + "  mechanism 0 started 0 -> 1",
+                                                     "f 2  t 0.10  " + last + "  lights 0-0 on"}));
     // Switched on a ship nothing else happened to: told once the sweep comes by.
-    fleet.lightsOf(ships - 2)[1].active = true;
+    lamp(*world, before.c_str()).lights[1].active = true;
     size_t frames = 0;
-    while (sink.lines.empty() && frames < ships) {
-        source.frameEnd(nullptr, "", fleet.list());
+    while (frames < lamps) {
+        world->runFrame();
         ++frames;
+        const std::vector<std::string> got = sink.take();
+        const std::string want = "  " + before + "  lights 1-1 on";
+        if (std::any_of(got.begin(), got.end(), [&](const std::string& l) { return l.ends_with(want); }))
+            break;
     }
-    EXPECT_EQ(sink.take(), (std::vector<std::string>{"f 0  t 0.00  S79  lights 1-1 on"}));
     EXPECT_GT(frames, 1u);
-    EXPECT_LE(frames, ships * 101 / sim::EventSource::kLightsPerSweep + 1);
+    EXPECT_LE(frames, lamps * 101 / sim::EventSource::kLightsPerSweep + 1);
+    world->removeEventSink(&sink);
 }
 
 TEST(EventSource, ASinkThatLeftHearsNothing) {
