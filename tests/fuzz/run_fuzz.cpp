@@ -149,7 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* name : {"--root", "--write-dir", "--screen"})
         if (option.count(name)) return 0;  // the target sets these itself
     for (const auto& [name, value] : option)
-        if (!staysInside(value) && name != "--frames" && name != "--step" && name != "--seed") return 0;
+        if (!staysInside(value) && name != "--frames" && name != "--step" && name != "--seed" &&
+            name != "--film-every" && name != "--track-frame")
+            return 0;
     for (const std::string& a : run.args)
         if (a.rfind("--", 0) != 0 && !staysInside(a)) return 0;  // a scenario path from elsewhere
     if (option.count("--frames") && std::strtoull(option["--frames"].c_str(), nullptr, 10) > kMaxFrames) return 0;
@@ -192,9 +194,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The outputs: the options' and the script's, each with the file it ends in.
     std::vector<std::string> outputs;
-    for (const char* name : {"--save", "--state", "--hud", "--log"})
+    for (const char* name : {"--save", "--state", "--hud", "--log", "--film", "--track", "--ship"})
         if (option.count(name)) outputs.push_back(option[name]);
-    if (option.count("--hud")) outputs.push_back(sim::hudTextPathFor(option["--hud"]));
+    for (const char* picture : {"--hud", "--film"})  // each with its text beside it
+        if (option.count(picture)) outputs.push_back(sim::hudTextPathFor(option[picture]));
     if (option.count("--keys"))
         for (const sim::NamedOutput& o : script.outputFiles()) outputs.push_back(o.hostPath);
     std::set<std::string> allowed;
