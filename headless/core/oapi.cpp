@@ -184,8 +184,9 @@ OBJHANDLE oapiGetObjectByName(const char* name) {
 }
 
 VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel) {
-    VesselRec* v = hostImpl("oapiGetVesselInterface").vesselOf(hVessel, "oapiGetVesselInterface");
-    return v ? v->view.iface : nullptr;
+    World& w = hostImpl("oapiGetVesselInterface");
+    VesselRec* v = w.vesselOf(hVessel, "oapiGetVesselInterface");
+    return v && hVessel != w.faults.hiddenInterface ? v->view.iface : nullptr;
 }
 
 void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {

@@ -167,6 +167,7 @@ void Simulator::scriptRandom(const std::vector<double>& draws) {
 }
 
 void Simulator::failNextCreate() { impl_->faults.failCreate = true; }
+void Simulator::hideNextInterface() { impl_->faults.hideNextInterface = true; }
 void Simulator::failOpen(const std::string& path) {
     const std::string c = canonicalPath(path);
     if (!c.empty()) impl_->faults.failedOpens.push_back(c);

@@ -287,6 +287,7 @@ public:
 
     // Fault injection.
     void failNextCreate();                      // the next vessel creation returns null
+    void hideNextInterface();                   // the next vessel made gets no interface from oapiGetVesselInterface
     void failOpen(const std::string& path);     // root-relative; opening it returns null
     void failMesh(const std::string& name);     // loading this mesh returns null
     // Whether opening this root-relative path was made to fail (asked by hostOpenFile).

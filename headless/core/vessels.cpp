@@ -134,6 +134,10 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     }
     v = findVessel(h);
     if (v && status) applyStatus(*v, *status);
+    if (v && faults.hideNextInterface) {
+        faults.hideNextInterface = false;
+        faults.hiddenInterface = h;
+    }
     return h;
 }
 

@@ -125,6 +125,8 @@ struct ScenarioIO {
 // Failures a test or a script asks for.
 struct Faults {
     bool failCreate = false;                // the next vessel creation fails
+    bool hideNextInterface = false;         // the next vessel made is one whose interface the host does not give
+    OBJHANDLE hiddenInterface = nullptr;    // that vessel
     std::vector<std::string> failedOpens;   // canonical root-relative paths
     std::vector<std::string> failedMeshes;  // lower case names
 
