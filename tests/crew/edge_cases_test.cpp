@@ -114,16 +114,41 @@ TEST_F(CrewTest, EvaRefusesAbsentOrOverlongNameFirst) {
     }
 }
 
-// An EVA the host refuses is shown on the crew line with its own text.
-TEST_F(CrewTest, EvaMiscErrorHasItsText) {
-    loadShip();
-    CrewShip* k = ship();
-    sim_->failNextCreate();
-    k->selected = 1;
-    ASSERT_TRUE(k->press(OAPI_KEY_E));
-    EXPECT_STREQ(k->line.text, "Misc error with UMMU install it again");
-    EXPECT_EQ(k->selected, 1);
-    EXPECT_EQ(k->crew.GetCrewAgeByName("Voss"), 41);
+// A crew vessel the host refuses, or a transfer vessel it makes without an
+// interface (which is deleted again, as it could carry no data marker), keeps
+// the member aboard and shows the misc error.
+TEST_F(CrewTest, EvaThatTheHostSpoilsShowsTheMiscError) {
+    struct Case {
+        const char* what;
+        bool docked;
+        const char* vessel;  // the vessel that must not be left
+    };
+    const Case cases[] = {
+        {"crew vessel refused", false, "UMmu_Doc-Voss"},
+        {"transfer vessel without interface", true, "UMmuTSecond_Ship"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadShip(orbitBlock("Second Ship", "CrewShip", 7000300, kDefaultCrewLines));
+        if (c.docked) {
+            ASSERT_TRUE(sim_->dock("K1", 0, "Second Ship", 0));
+            sim_->hideNextInterface();
+        } else {
+            sim_->failNextCreate();
+        }
+        CrewShip* k = ship();
+        const double mass = sim_->vessel("K1")->emptyMass;
+        k->selected = 1;
+        ASSERT_TRUE(k->press(OAPI_KEY_E));
+        EXPECT_STREQ(k->line.text, "Misc error with UMMU install it again");
+        EXPECT_EQ(k->selected, 1);
+        EXPECT_EQ(k->crew.GetCrewCount(), 4);
+        EXPECT_EQ(k->crew.GetCrewAgeByName("Voss"), 41);
+        EXPECT_EQ(sim_->vessel("K1")->emptyMass, mass);
+        EXPECT_EQ(sim_->vessel(c.vessel), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
+        EXPECT_EQ(ship("Second Ship")->crew.GetCrewCount(), 4);
+    }
 }
 
 // ---- Selection key ------------------------------------------------------------
