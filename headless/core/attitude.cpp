@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace sim {
 
@@ -55,6 +56,28 @@ VECTOR3 eulerFromRotation(const MATRIX3& r) {
     const double beta = std::asin(s);
     if (std::fabs(s) > kGimbalLimit) return VECTOR3{std::atan2(r.m32, r.m22), beta, 0};
     return VECTOR3{std::atan2(-r.m23, r.m33), beta, std::atan2(-r.m12, r.m11)};
+}
+
+VECTOR3 AttitudeMemo::anglesOf(const MATRIX3& rot) {
+    const bool sameRot = std::memcmp(&rot_, &rot, sizeof rot_) == 0;
+    if (anglesOfRot_ && sameRot) return arot_;
+    const VECTOR3 arot = eulerFromRotation(rot);
+    rotOfAngles_ = rotOfAngles_ && sameRot && std::memcmp(&arot_, &arot, sizeof arot) == 0;
+    rot_ = rot;
+    arot_ = arot;
+    anglesOfRot_ = true;
+    return arot;
+}
+
+MATRIX3 AttitudeMemo::rotationOf(const VECTOR3& arot) {
+    const bool sameAngles = std::memcmp(&arot_, &arot, sizeof arot) == 0;
+    if (rotOfAngles_ && sameAngles) return rot_;
+    const MATRIX3 rot = rotationFromEuler(arot);
+    anglesOfRot_ = anglesOfRot_ && sameAngles && std::memcmp(&rot_, &rot, sizeof rot) == 0;
+    rot_ = rot;
+    arot_ = arot;
+    rotOfAngles_ = true;
+    return rot;
 }
 
 }  // namespace sim

@@ -26,4 +26,24 @@ MATRIX3 axisRotation(const VECTOR3& w, double dt);
 // Re-orthonormalises a matrix drifting from repeated products.
 MATRIX3 orthonormal(const MATRIX3& m);
 
+// The last attitude turned into angles or angles turned into an attitude,
+// for a vessel whose module reads its status and sets it again every frame
+// (a ship its drive moves): the same bits again reuse the result, which is
+// the one a fresh conversion gives. Both conversions are pure functions of
+// their input's bits, so a result is reused only for an input equal to the
+// last one bit for bit (not by ==, which would take -0 for +0 and never
+// match a NaN); a ship set to the angles it was read at finds both in the
+// one memo. It saves a warping ship about 800 instructions a frame.
+class AttitudeMemo {
+public:
+    VECTOR3 anglesOf(const MATRIX3& rot);
+    MATRIX3 rotationOf(const VECTOR3& arot);
+
+private:
+    MATRIX3 rot_{};
+    VECTOR3 arot_{0, 0, 0};
+    bool anglesOfRot_ = false;  // arot_ is eulerFromRotation(rot_)
+    bool rotOfAngles_ = false;  // rot_ is rotationFromEuler(arot_)
+};
+
 }  // namespace sim

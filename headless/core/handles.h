@@ -70,11 +70,14 @@ H makeHandle(Kind kind, uint32_t generation, uint32_t slot, uint32_t index) {
 inline uint64_t slotOfHandle(const void* h) { return (reinterpret_cast<uintptr_t>(h) >> kSlotShift) & kSlotMask; }
 
 // Index of a handle of the given kind, generation and slot whose index is
-// below count, or -1 for any other handle.
+// below count, or -1 for any other handle. Such a handle differs from the
+// first one of its kind only in the index field, which holds index + 1 (so
+// 0 wraps to past any count).
 inline int indexOfHandle(const void* h, Kind kind, uint32_t generation, uint32_t slot, size_t count) {
-    const HandleParts p = decodeHandle(h);
-    if (p.kind != kind || p.generation != generation || p.slot != slot || p.index >= count) return -1;
-    return static_cast<int>(p.index);
+    const uint64_t bits = reinterpret_cast<uintptr_t>(h);
+    const uint64_t index = (bits & kIndexMask) - 1;
+    if ((bits & ~kIndexMask) != (encodeHandle(kind, generation, slot, 0) & ~kIndexMask) || index >= count) return -1;
+    return static_cast<int>(index);
 }
 
 }  // namespace sim

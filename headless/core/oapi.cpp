@@ -161,7 +161,7 @@ DWORD oapiGetVesselCount() { return static_cast<DWORD>(hostImpl("oapiGetVesselCo
 OBJHANDLE oapiGetVesselByIndex(int index) {
     World& w = hostImpl("oapiGetVesselByIndex");
     if (index < 0 || static_cast<size_t>(index) >= w.vessels.list.size()) return nullptr;
-    return w.handleOf(*w.vessels.list[static_cast<size_t>(index)]);
+    return w.vessels.list[static_cast<size_t>(index)]->view.handle;
 }
 
 OBJHANDLE oapiGetVesselByName(const char* name) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <vector>
@@ -150,14 +151,15 @@ struct VesselView {
     VECTOR3 cameraOffset, cameraDir;
     DWORD adCtrlMode;
 
-    // Elements.
-    std::vector<PropellantView> propellants;
-    std::vector<ThrusterView> thrusters;
-    std::vector<double> thrusterLevels;  // 0..1, parallel to thrusters
+    // Elements. The lists a vessel's per-frame host calls index take their
+    // memory from the simulator's (a copy of the view's from the heap).
+    std::pmr::vector<PropellantView> propellants;
+    std::pmr::vector<ThrusterView> thrusters;
+    std::pmr::vector<double> thrusterLevels;  // 0..1, parallel to thrusters
     std::vector<GroupView> groups;
-    std::vector<MeshView> meshes;
-    std::vector<AnimationView> animations;
-    std::vector<double> animationStates;  // parallel to animations
+    std::pmr::vector<MeshView> meshes;
+    std::pmr::vector<AnimationView> animations;
+    std::pmr::vector<double> animationStates;  // parallel to animations
     std::vector<BeaconView> beacons;
     std::vector<AttachmentView> attachments;  // creation order, both sides
     std::vector<DockView> docks;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/attitude.h"
-#include "core/attitude.h"
 #include "core/physics.h"
 #include "core/world.h"
 
@@ -64,7 +63,7 @@ void World::fillStatus(const VesselRec& v, VESSELSTATUS2& s) const {
     s.rpos = v.view.rpos;
     s.rvel = v.view.rvel;
     s.vrot = v.view.vrot;
-    s.arot = eulerFromRotation(v.view.rot);
+    s.arot = v.attitude.anglesOf(v.view.rot);
     s.surf_lng = v.view.landed ? v.view.surfLng : 0;
     s.surf_lat = v.view.landed ? v.view.surfLat : 0;
     s.surf_hdg = v.view.landed ? v.view.surfHdg : 0;
@@ -101,7 +100,7 @@ void World::applyStatus(VesselRec& v, const VESSELSTATUS2& s) {
         if (withinBound(s.rpos, kMaxPosition)) v.view.rpos = s.rpos;
         if (withinBound(s.rvel, kMaxSpeed)) v.view.rvel = s.rvel;
         if (withinBound(s.vrot, kMaxRotationRate)) v.view.vrot = s.vrot;
-        if (finite3(s.arot)) v.view.rot = rotationFromEuler(s.arot);
+        if (finite3(s.arot)) v.view.rot = v.attitude.rotationOf(s.arot);
     }
     if ((s.flag & VS_FUELLIST) && s.fuel) {
         for (DWORD i = 0; i < s.nfuel; ++i) {

@@ -24,24 +24,27 @@ struct Op {
     std::string name() const { return std::string("VESSEL::") + fn; }
 };
 
-World& host(Op op = {}) {
+[[noreturn, gnu::cold]] void noSimulator(Op op) { noCurrentSimulator(op.name().c_str()); }
+
+inline World& host(Op op = {}) {
     if (g_currentWorld == nullptr) [[unlikely]]
-        noCurrentSimulator(op.name().c_str());
+        noSimulator(op);
     return *g_currentWorld;
 }
 
 [[gnu::cold]] void violation(const char* what, Op op = {}) { host(op).violation(op.name() + what); }
 
+[[gnu::cold]] VesselRec* badVessel(OBJHANDLE h, Op op) { return host(op).badVessel(h, op.name().c_str()); }
+
 // The record of a vessel handed in; a violation when the handle is stale or foreign.
-VesselRec* vesselAt(OBJHANDLE h, Op op = {}) {
-    World& w = host(op);
-    if (VesselRec* v = w.findVessel(h)) [[likely]]
+inline VesselRec* vesselAt(OBJHANDLE h, Op op = {}) {
+    if (VesselRec* v = host(op).findVessel(h)) [[likely]]
         return v;
-    return w.badVessel(h, op.name().c_str());
+    return badVessel(h, op);
 }
 
 // The record of the vessel whose operation runs.
-VesselRec* self(OBJHANDLE h, Op op = {}) { return vesselAt(h, op); }
+inline VesselRec* self(OBJHANDLE h, Op op = {}) { return vesselAt(h, op); }
 
 [[gnu::cold]] int badElement(const VesselRec& v, const void* h, Kind kind, Op op) {
     const HandleParts p = decodeHandle(h);

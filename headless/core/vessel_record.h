@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/attitude.h"
 #include "core/handles.h"
 #include "core/simulator.h"
 
@@ -36,7 +38,6 @@ struct PendingDock {
 struct VesselRec {
     uint32_t slot = 0;
     uint32_t generation = 0;
-    VesselView view;
     VESSEL2* callbacks = nullptr;  // the interface as VESSEL2, null for a plain VESSEL
     OVC_EXIT exit = nullptr;
     VISHANDLE visual = nullptr;
@@ -58,7 +59,7 @@ struct VesselRec {
 
     // Attachments: links parallel to view.attachments, and the parent this
     // vessel hangs on with the two points that join them.
-    std::vector<AttachLink> attachLinks;
+    std::pmr::vector<AttachLink> attachLinks;
     OBJHANDLE parent = nullptr;
     int parentPoint = -1;       // our parent-side point index
     int parentChildPoint = -1;  // the parent's child-side point index
@@ -67,6 +68,9 @@ struct VesselRec {
     // Docking: links parallel to view.docks.
     std::vector<DockLink> dockLinks;
     uint16_t dockedPorts = 0;  // ports holding a mate
+
+    VesselView view;  // what the simulator shows of the vessel (simulator.h)
+    mutable AttitudeMemo attitude;  // view.rot and its angles, as status reads and sets last converted them
 
     // Marks of the walks over the links (World::collectAssembly,
     // followParents, topOf), so that each walk visits a vessel once.

@@ -11,6 +11,29 @@ namespace sim {
 
 namespace {
 
+// An empty list rebuilt to take its memory from r.
+template <typename T>
+void rebind(std::pmr::vector<T>& list, std::pmr::memory_resource* r) {
+    std::destroy_at(&list);
+    std::construct_at(&list, r);
+}
+
+// A block of records whose per-frame lists take their memory from lists.
+std::unique_ptr<VesselRec[]> recordChunk(std::pmr::memory_resource* lists) {
+    auto chunk = std::make_unique<VesselRec[]>(VesselTable::kChunk);
+    for (size_t i = 0; i < VesselTable::kChunk; ++i) {
+        VesselRec& v = chunk[i];
+        rebind(v.view.propellants, lists);
+        rebind(v.view.thrusters, lists);
+        rebind(v.view.thrusterLevels, lists);
+        rebind(v.view.meshes, lists);
+        rebind(v.view.animations, lists);
+        rebind(v.view.animationStates, lists);
+        rebind(v.attachLinks, lists);
+    }
+    return chunk;
+}
+
 constexpr size_t kMaxSlots = kSlotMask;  // slot numbers fit the handle
 constexpr uint32_t kMaxGeneration = kGenerationMask;
 
@@ -88,11 +111,12 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     } else {
         if (vessels.slots.size() >= kMaxSlots) return fail("too many vessels");
         slot = static_cast<uint32_t>(vessels.slots.size());
+        if (slot % VesselTable::kChunk == 0) vessels.chunks.push_back(recordChunk(&listMemory));
         vessels.slots.push_back(nullptr);
         vessels.generations.push_back(1);
     }
-    vessels.slots[slot] = std::make_unique<VesselRec>();
-    VesselRec* v = vessels.slots[slot].get();
+    VesselRec* v = &vessels.chunks[slot / VesselTable::kChunk][slot % VesselTable::kChunk];
+    vessels.slots[slot] = v;
     v->slot = slot;
     v->generation = vessels.generations[slot];
     v->exit = exit;
@@ -224,7 +248,10 @@ void World::clearWorld() {
 }
 
 void World::releaseSlot(uint32_t slot) {
-    vessels.slots[slot].reset();
+    // The record goes back to its defaults, giving up what it holds; its
+    // lists keep their memory.
+    *vessels.slots[slot] = VesselRec{};
+    vessels.slots[slot] = nullptr;
 }
 
 void World::createVisuals() {

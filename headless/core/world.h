@@ -12,6 +12,7 @@
 
 #include "core/event_source.h"
 #include "core/handles.h"
+#include "core/list_memory.h"
 #include "core/simulator.h"
 #include "core/text.h"
 #include "core/vessel_record.h"
@@ -21,9 +22,13 @@ namespace sim {
 
 // The vessels: records by slot (null when free) and in list order. A
 // handle's record is one indexed load and a compare with the handle the
-// record makes (World::findVessel).
+// record holds (World::findVessel). The records are kept kChunk to a block,
+// slot after slot, so that the vessels of a scenario lie side by side and a
+// walk over them reads few pages.
 struct VesselTable {
-    std::vector<std::unique_ptr<VesselRec>> slots;
+    static constexpr size_t kChunk = 64;
+    std::vector<std::unique_ptr<VesselRec[]>> chunks;
+    std::vector<VesselRec*> slots;
     std::vector<uint32_t> generations;  // per slot, bumped when a vessel goes
     std::vector<uint32_t> freeSlots;
     std::vector<VesselRec*> list;                        // vessel order
@@ -50,6 +55,7 @@ struct LinkWalks {
 };
 
 struct World {
+    ListMemory listMemory;  // outlives the records, whose lists it holds
     Options options;
     ViolationHandler handler;
     bool inFrame = false;
@@ -211,14 +217,14 @@ struct World {
 
 inline VesselRec* World::slotOf(const void* h) const {
     const uint64_t slot = slotOfHandle(h);
-    return slot < vessels.slots.size() ? vessels.slots[slot].get() : nullptr;
+    return slot < vessels.slots.size() ? vessels.slots[slot] : nullptr;
 }
 
-// A vessel's handle is the one its record makes: its slot picks the record,
+// A vessel's handle is the one its record holds: its slot picks the record,
 // and the whole value must match that record's handle.
 inline VesselRec* World::findVessel(OBJHANDLE h) const {
     VesselRec* v = slotOf(h);
-    return v != nullptr && h == handleOf(*v) ? v : nullptr;
+    return v != nullptr && h == v->view.handle ? v : nullptr;
 }
 
 }  // namespace sim
