@@ -9,6 +9,7 @@
 #include "core/diagnostics.h"
 #include "core/event_log.h"
 #include "core/physics.h"
+#include "core/text.h"
 
 namespace sim {
 namespace {
@@ -39,8 +40,6 @@ constexpr ExpectFormSpec kExpectForms[] = {
 
 constexpr std::string_view kStatusWords[] = {"landed", "orbiting", "flight"};
 constexpr char kQuoteHint[] = " (a name or text holding blanks is written in double quotes)";
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // The next argument: a word, or a text in double quotes that may hold blanks.
 bool nextArg(std::string_view& rest, std::string& out, std::string* why) {

@@ -58,8 +58,6 @@ constexpr GroupName kGroups[] = {
     {"hover", THGROUP_HOVER},
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);

@@ -12,6 +12,10 @@ namespace sim {
 inline constexpr std::string_view kLineBlanks = " \t";
 inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
+// The blanks between the words of a script line: a space, a tab, or the
+// carriage return a CRLF line end leaves.
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 // Root-relative paths take either slash.
 inline bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
