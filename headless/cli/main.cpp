@@ -124,7 +124,7 @@ struct Args {
     std::string keys, save, state, hud;
     std::string writeDir;
     std::string log;
-    bool verbose = false, quiet = false;
+    bool verbose = false, quiet = false, strict = false;
     cli::PictureOptions pictures;
 };
 
@@ -270,6 +270,11 @@ constexpr RunOption kRunOptions[] = {
     {"-v", "", "print every event as a line on stdout as it happens",
      [](const std::string&, Args& a) {
          a.verbose = true;
+         return std::string();
+     }},
+    {"--strict", "", "a warning about the scenario is an error: the run stops\nwith exit 1 before the first frame",
+     [](const std::string&, Args& a) {
+         a.strict = true;
          return std::string();
      }},
     {"-q", "", "no summary when the run is over",
@@ -573,6 +578,17 @@ int run(const Args& a, const char* argv0) {
 
     sim::Status loaded = simulator.loadScenarioText(hostText);
     if (!loaded) return fail(kExitRunFailed, "scenario '" + a.scenario + "': " + loaded.error);
+    // What the scenario got wrong, with its file and line: at most twenty,
+    // then a count.
+    const sim::WarningList& warnings = simulator.loadWarnings();
+    if (!warnings.empty()) {
+        const std::string file = source->hostPath.empty() ? root + "/" + source->rootRelative : source->hostPath;
+        std::fputs(warnings.report(file).c_str(), stderr);
+        if (a.strict)
+            return fail(kExitRunFailed, "--strict: " + std::to_string(warnings.size()) + " warning" +
+                                            (warnings.size() == 1 ? "" : "s") + " about the scenario");
+    }
+    summary.warnings = warnings.size();
     if (sim::Status st = pictures.prepare(simulator); !st) return fail(kExitUsage, st.error);
     if (!notReached.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, notReached.c_str());
 

@@ -64,6 +64,10 @@ std::string didYouMean(std::string_view word, const std::vector<std::string>& kn
     return didYouMean(word, std::span<const std::string_view>(views));
 }
 
+void WarningList::sortByLine() {
+    std::stable_sort(warnings_.begin(), warnings_.end(), [](const Warning& a, const Warning& b) { return a.line < b.line; });
+}
+
 void WarningList::add(size_t line, std::string vessel, std::string why) {
     warnings_.push_back(Warning{line, std::move(vessel), std::move(why)});
 }

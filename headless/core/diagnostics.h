@@ -48,6 +48,8 @@ public:
     size_t size() const { return warnings_.size(); }
     bool empty() const { return warnings_.empty(); }
     void clear() { warnings_.clear(); }
+    // In the order of their lines, those of one line as they came.
+    void sortByLine();
 
     // "FILE:LINE: warning: vessel "NAME": WHY", one a line with its newline,
     // at most kShown, then "FILE: N more warnings". Control bytes of the

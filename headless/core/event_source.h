@@ -28,7 +28,7 @@ public:
     // a mass ...) and otherwise in turn, kLightsPerSweep a frame, so that a
     // large idle fleet costs little; in a smaller world, every frame.
     static constexpr size_t kLightsEveryFrame = 4096;
-    static constexpr size_t kLightsPerSweep = 512;
+    static constexpr size_t kLightsPerSweep = 256;
 
     void subscribe(EventSink* sink);
     void unsubscribe(EventSink* sink);

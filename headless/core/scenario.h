@@ -35,6 +35,8 @@
 // load and a second save reproduce exactly.
 #pragma once
 
+#include "core/diagnostics.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -68,6 +70,8 @@ struct ParsedScenario {
     double fovDeg = kDefaultFovDeg;
     std::vector<ScenarioBlock> blocks;
     std::string others;  // sections of other tools, BEGIN_ to END_ as they stand
+    size_t focusLine = 0;  // the line of the focus's Ship, 0 when none
+    WarningList warnings;  // lines of the simulator's sections that it did not take
 };
 
 // Splits a scenario text into its sections and vessel blocks; a failure

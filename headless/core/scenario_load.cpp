@@ -33,6 +33,7 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
     replaced = true;
     w.clearWorld();
     w.clock.restart(parsed.mjd);
+    w.scenario.warnings = std::move(parsed.warnings);
     if (w.events) w.events->setClock(0, 0);
     w.scenario.desc = parsed.desc;
     w.scenario.otherSections = parsed.others;
@@ -56,6 +57,7 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
         vs.version = 2;
         vs.rbody = v->view.refBody;
         vs.arot = eulerFromRotation(v->view.rot);
+        w.scenario.sawStatus = false;
         w.scenario.openReader(b.lines, b.numbers);
         if (v->callbacks) {
             w.calling = v;
@@ -67,6 +69,11 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
         }
         w.scenario.readerOpen = false;
         if (!w.scenario.loadFault.empty()) return failLoad(w.scenario.loadFault);
+        if (!w.scenario.sawStatus && v->callbacks)
+            w.scenario.warnings.add(b.line, b.name,
+                                    "no STATUS line: the vessel was put " +
+                                        std::string(vs.rpos.x == 0 && vs.rpos.y == 0 && vs.rpos.z == 0 ? "at the centre of " : "in flight about ") +
+                                        std::string(w.bodyName(vs.rbody)));
         if ((v = w.findVessel(h)) != nullptr) {
             w.applyStatus(*v, vs);
             v->hasLoadedArot = v->hasLoadedArot && sameRotation(v->view.rot, rotationFromEuler(v->loadedArotDeg * kDeg));
@@ -116,8 +123,19 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
     }
     w.followParents();  // children were left where they are until every link was made
     w.vessels.focus = nullptr;
-    if (VesselRec* f = w.findByName(parsed.focus)) w.setFocus(f->view.handle);
-    else if (!w.vessels.list.empty()) w.setFocus(w.vessels.list.front()->view.handle);
+    if (VesselRec* f = w.findByName(parsed.focus)) {
+        w.setFocus(f->view.handle);
+    } else if (!w.vessels.list.empty()) {
+        w.setFocus(w.vessels.list.front()->view.handle);
+        if (!parsed.focus.empty()) {
+            std::vector<std::string> names;
+            for (const VesselRec* v : w.vessels.list) names.push_back(v->view.name);
+            w.scenario.warnings.add(parsed.focusLine, "",
+                                    "focus \"" + parsed.focus + "\": no such vessel" + didYouMean(parsed.focus, names) +
+                                        "; the focus is on \"" + w.vessels.list.front()->view.name + "\"");
+        }
+    }
+    w.scenario.warnings.sortByLine();
     w.loading = false;
     w.flushDeletions();
     return Status::Ok();
@@ -129,6 +147,7 @@ Status Simulator::loadScenarioText(const std::string& text) {
     CurrentScope scope(this);
     World& w = *impl_;
     bool replaced = false;
+    w.scenario.warnings.clear();
     try {
         return loadInto(w, text, replaced);
     } catch (const std::bad_alloc&) {

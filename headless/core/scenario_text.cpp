@@ -117,7 +117,8 @@ std::string lineError(size_t n, std::string what) {
 }
 
 Status parseScenario(const std::string& text, ParsedScenario& out) {
-    const std::vector<std::string> lines = splitLines(text);
+    // An editor's byte-order mark before the first line is not part of it.
+    const std::vector<std::string> lines = splitLines(std::string(skipByteOrderMark(text)));
     enum class Section { None, Desc, Env, Focus, Camera, Ships, Other } section = Section::None;
     std::string sectionEnd;  // the line that closes the open section
     size_t sectionLine = 0;  // 1-based line of its BEGIN_
@@ -181,20 +182,31 @@ Status parseScenario(const std::string& text, ParsedScenario& out) {
                     if (unit != "MJD" || !parseNumbers(value.c_str(), &d, 1))
                         return Status::Fail(lineError(n, "malformed date \"" + rest + "\""));
                     out.mjd = d;
+                } else {
+                    out.warnings.add(n, "", "unknown line \"" + t + "\" in BEGIN_ENVIRONMENT");
                 }
                 break;
             case Section::Focus:
                 if (t == "END_FOCUS") section = Section::None;
-                else if (key == "Ship") out.focus = rest;
+                else if (key == "Ship") {
+                    out.focus = rest;
+                    out.focusLine = n;
+                } else {
+                    out.warnings.add(n, "", "unknown line \"" + t + "\" in BEGIN_FOCUS");
+                }
                 break;
             case Section::Camera:
                 if (t == "END_CAMERA") section = Section::None;
                 else if (key == "MODE") {
                     if (rest == "Cockpit") out.internal = true;
                     else if (rest == "Extern") out.internal = false;
+                    else out.warnings.add(n, "", "camera MODE \"" + rest + "\" is not Cockpit or Extern; the camera stays " + (out.internal ? "in the cockpit" : "outside"));
                 } else if (key == "FOV") {
                     double d;
                     if (parseNumbers(rest.c_str(), &d, 1) && d > 0 && d < 180) out.fovDeg = d;
+                    else out.warnings.add(n, "", "camera FOV \"" + rest + "\" is not a number of degrees between 0 and 180");
+                } else {
+                    out.warnings.add(n, "", "unknown line \"" + t + "\" in BEGIN_CAMERA");
                 }
                 break;
             case Section::Ships: {

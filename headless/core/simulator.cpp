@@ -182,6 +182,8 @@ std::string Simulator::debugString() const {
 const HudRecord& Simulator::lastHud() const { return impl_->hud.record; }
 void Simulator::setViolationHandler(ViolationHandler handler) { impl_->handler = std::move(handler); }
 
+const WarningList& Simulator::loadWarnings() const { return impl_->scenario.warnings; }
+
 void Simulator::addEventSink(EventSink* sink) {
     World& w = *impl_;
     if (!w.events) {

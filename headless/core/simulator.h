@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "core/events.h"
 #include "host/api.h"
 
@@ -228,6 +229,10 @@ public:
     Status loadScenario(const std::string& path);
     Status loadScenarioText(const std::string& text);
     std::string saveScenarioText() const;  // the running world as scenario text
+    // The lines of the scenario loaded last that nobody took (a line no
+    // reader knew, a STATUS word or body that is not there, numbers that do
+    // not read whole ...), each with its line and vessel.
+    const WarningList& loadWarnings() const;
     Status saveScenario(const std::string& hostPath) const;
 
     // Frames. One frame: buffered key events, then the direct-key callback (focus

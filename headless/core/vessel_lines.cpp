@@ -1,11 +1,13 @@
 // The simulator's own lines of a vessel block: what the default
 // clbkSaveState writes and ParseScenarioLineEx reads (the keys are listed in
 // scenario.h).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "core/attitude.h"
+#include "core/diagnostics.h"
 #include "core/physics.h"
 #include "core/scenario.h"
 #include "core/world.h"
@@ -120,21 +122,40 @@ void parseVesselLine(World& w, VesselRec& rec, const char* line, VESSELSTATUS2& 
         if (!w.loading || !w.scenario.readerOpen || !w.scenario.loadFault.empty()) return;
         w.scenario.loadFault = lineError(w.scenario.currentLineNumber(), key + " " + what);
     };
+    // A line of a scenario being loaded that nobody takes is told with its line.
+    auto warn = [&](std::string why) {
+        if (w.loading && w.scenario.readerOpen) w.scenario.warnings.add(w.scenario.currentLineNumber(), rec.view.name, std::move(why));
+    };
+    auto notNumbers = [&](int n) {
+        warn(key + " \"" + rest + "\" does not read as " + (n == 1 ? "a number" : std::to_string(n) + " numbers") + "; it is left out");
+    };
     if (key == "STATUS") {
         std::string mode, bodyName;
         splitKey(rest, mode, bodyName);
-        if (mode != "Orbiting" && mode != "Landed") return;
+        constexpr std::string_view kModes[] = {"Landed", "Orbiting", "Flight"};
+        if (std::find(std::begin(kModes), std::end(kModes), mode) == std::end(kModes)) {
+            warn("STATUS \"" + mode + "\" is not Landed, Orbiting or Flight" + didYouMean(mode, kModes) + "; the line is left out");
+            return;
+        }
         const OBJHANDLE b = w.objectByName(bodyName);
-        if (w.bodyOf(b) == nullptr) return;
+        if (w.bodyOf(b) == nullptr) {
+            std::vector<std::string> names;
+            for (const Body& body : w.bodies) names.push_back(body.name);
+            std::string known;
+            for (const std::string& name : names) known += (known.empty() ? "" : ", ") + name;
+            warn("no body \"" + bodyName + "\" in the system" + didYouMean(bodyName, names) + " (it has " + known + "); the line is left out");
+            return;
+        }
         s->rbody = b;
         s->status = mode == "Landed" ? 1 : 0;
+        w.scenario.sawStatus = true;
     } else if (key == "RPOS") {
-        if (!parseNumbers(rest.c_str(), d, 3)) return;
+        if (!parseNumbers(rest.c_str(), d, 3)) return notNumbers(3);
         const VECTOR3 p{d[0], d[1], d[2]};
         if (withinBound(p, kMaxPosition)) s->rpos = p;
         else refuse("is farther than 1e20 m from the body");
     } else if (key == "RVEL") {
-        if (!parseNumbers(rest.c_str(), d, 3)) return;
+        if (!parseNumbers(rest.c_str(), d, 3)) return notNumbers(3);
         const VECTOR3 u{d[0], d[1], d[2]};
         if (withinBound(u, kMaxSpeed)) s->rvel = u;
         else refuse("is faster than 1e15 m/s");
@@ -143,9 +164,11 @@ void parseVesselLine(World& w, VesselRec& rec, const char* line, VESSELSTATUS2& 
             s->arot = VECTOR3{d[0] * kDeg, d[1] * kDeg, d[2] * kDeg};
             v->loadedArotDeg = VECTOR3{d[0], d[1], d[2]};
             v->hasLoadedArot = true;
+        } else {
+            notNumbers(3);
         }
     } else if (key == "VROT") {
-        if (!parseNumbers(rest.c_str(), d, 3)) return;
+        if (!parseNumbers(rest.c_str(), d, 3)) return notNumbers(3);
         const VECTOR3 r{d[0] * kDeg, d[1] * kDeg, d[2] * kDeg};
         if (withinBound(r, kMaxRotationRate)) s->vrot = r;
         else refuse("turns faster than 1e4 rad/s");
@@ -153,30 +176,46 @@ void parseVesselLine(World& w, VesselRec& rec, const char* line, VESSELSTATUS2& 
         if (parseNumbers(rest.c_str(), d, 2)) {
             s->surf_lng = d[0] * kDeg;
             s->surf_lat = d[1] * kDeg;
+        } else {
+            notNumbers(2);
         }
     } else if (key == "HEADING") {
         if (parseNumbers(rest.c_str(), d, 1)) s->surf_hdg = d[0] * kDeg;
+        else notNumbers(1);
     } else if (key == "PRPLEVEL") {
         if (parseLevels(rest.c_str(), v->parsedFuel, v->parsedFuelAt)) {
             s->fuel = v->parsedFuel.data();
             s->nfuel = static_cast<DWORD>(v->parsedFuel.size());
             s->flag |= VS_FUELLIST;
+        } else {
+            warn("PRPLEVEL \"" + rest + "\" is not TANK:LEVEL pairs; it is left out");
         }
     } else if (key == "THLEVEL") {
         if (parseLevels(rest.c_str(), v->parsedThrust, v->parsedThrustAt)) {
             s->thruster = v->parsedThrust.data();
             s->nthruster = static_cast<DWORD>(v->parsedThrust.size());
             s->flag |= VS_THRUSTLIST;
+        } else {
+            warn("THLEVEL \"" + rest + "\" is not THRUSTER:LEVEL pairs; it is left out");
         }
     } else if (key == "ATTACHED") {
         PendingAttach a;
         if (parseLink(rest.c_str(), a.childPoint, a.parentPoint, a.parent)) {
             v->pendingAttach.clear();
             v->pendingAttach.push_back(a);
+        } else {
+            warn("ATTACHED \"" + rest + "\" is not CHILD:PARENT,NAME; it is left out");
         }
     } else if (key == "DOCKINFO") {
         PendingDock dk;
         if (parseLink(rest.c_str(), dk.port, dk.matePort, dk.mate)) v->pendingDocks.push_back(dk);
+        else warn("DOCKINFO \"" + rest + "\" is not PORT:MATEPORT,NAME; it is left out");
+    } else if (key.find(':') != std::string::npos && rest.empty()) {
+        warn("\"" + key + "\" inside this vessel's block starts another vessel (END missing?); the line is left out");
+    } else if (!key.empty()) {
+        constexpr std::string_view kKeys[] = {"STATUS", "RPOS", "RVEL", "AROT", "VROT", "POS", "HEADING",
+                                              "PRPLEVEL", "THLEVEL", "ATTACHED", "DOCKINFO"};
+        warn("unknown line \"" + std::string(line) + "\"" + didYouMean(key, kKeys) + "; nobody took it");
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "core/simulator.h"
 
 namespace sim {
@@ -105,6 +106,8 @@ struct ScenarioIO {
     std::array<char, kScenarioLineBuffer> buffer{};
     bool readerOpen = false;
     std::string loadFault;  // the first line of the block being read that the host refused
+    WarningList warnings;   // the lines of the last scenario loaded that nobody took
+    bool sawStatus = false;  // the block being read had a STATUS line the host took
 
     // Writing: the text the block goes into.
     std::string* out = nullptr;

@@ -194,4 +194,52 @@ TEST_F(RunReport, MistakesAreCaughtBeforeTheFirstFrameWithANearName) {
     EXPECT_EQ(sim({"run", "Probe", "--root", probeRoot(), "--keys", bom, "-q"}).exitCode, 0);
 }
 
+// Each line a scenario got wrong is a warning with its file, line, vessel
+// and why; the run goes on unless --strict.
+TEST_F(RunReport, ScenarioLinesNobodyTookAreWarnedWithFileAndLine) {
+    struct Case {
+        const char* line;  // the probe's fourth line, after its STATUS
+        const char* warning;
+    } cases[] = {
+        {"RPOZ 1 2 3", ":4: warning: vessel \"P\": unknown line \"RPOZ 1 2 3\" (did you mean 'RPOS'?); nobody took it"},
+        {"STATUS Landd Earth", ":4: warning: vessel \"P\": STATUS \"Landd\" is not Landed, Orbiting or Flight (did you mean 'Landed'?)"},
+        {"STATUS Orbiting Mars", ":4: warning: vessel \"P\": no body \"Mars\" in the system (it has Sun, Earth)"},
+        {"RPOS 7e6x 0 0", ":4: warning: vessel \"P\": RPOS \"7e6x 0 0\" does not read as 3 numbers; it is left out"},
+        {"Q:KxProbe", ":4: warning: vessel \"P\": \"Q:KxProbe\" inside this vessel's block starts another vessel (END missing?)"},
+    };
+    for (const Case& c : cases) {
+        const std::string scn = write("one.scn", std::string("BEGIN_SHIPS\nP:KxProbe\n  STATUS Orbiting Earth\n  ") + c.line +
+                                                     "\nEND\nEND_SHIPS\n");
+        const auto r = sim({"run", scn, "--root", probeRoot(), "-q"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find(scn + c.warning), std::string::npos) << r.err;
+        const auto strict = sim({"run", scn, "--root", probeRoot(), "-q", "--strict"});
+        EXPECT_EQ(strict.exitCode, 1) << c.line;
+        EXPECT_NE(strict.err.find("karvex-sim: --strict: 1 warning about the scenario"), std::string::npos) << strict.err;
+    }
+    const std::string focus = write("focus.scn", "BEGIN_FOCUS\n  Ship Prboe\nEND_FOCUS\nBEGIN_SHIPS\nProbe:KxProbe\nEND\nEND_SHIPS\n");
+    const auto f = sim({"run", focus, "--root", probeRoot(), "-q"});
+    EXPECT_NE(f.err.find(focus + ":2: warning: focus \"Prboe\": no such vessel (did you mean 'Probe'?); the focus is on \"Probe\""),
+              std::string::npos) << f.err;
+    EXPECT_NE(f.err.find(focus + ":5: warning: vessel \"Probe\": no STATUS line: the vessel was put at the centre of Earth"),
+              std::string::npos) << f.err;
+
+    std::string many = "\xEF\xBB\xBF" "BEGIN_SHIPS\nP:KxProbe\n  STATUS Orbiting Earth\n";  // a byte-order mark is skipped
+    for (int i = 0; i < 25; ++i) many += "  NOPE " + std::to_string(i) + "\n";
+    const std::string manyScn = write("many.scn", many + "END\nEND_SHIPS\n");
+    const auto m = sim({"run", manyScn, "--root", probeRoot()});
+    EXPECT_EQ(m.exitCode, 0) << m.err;
+    EXPECT_EQ(std::count(m.err.begin(), m.err.end(), '\n'), 20 + 1 + 2) << m.err;  // twenty, the count, the summary
+    EXPECT_NE(m.err.find(manyScn + ": 5 more warnings\n"), std::string::npos) << m.err;
+    EXPECT_NE(m.err.find("karvex-sim: 25 scenario warnings\n"), std::string::npos) << m.err;
+}
+
+TEST_F(RunReport, TheBundledScenariosLoadWithoutWarnings) {
+    for (const char* name : {"Karvex Demo", "Karvex Jump", "Karvex Yard", "Karvex Crew", "Karvex Cargo"}) {
+        const auto r = sim({"run", name, "--frames", "0", "--strict", "-q"});
+        EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.err.find("warning"), std::string::npos) << name << ": " << r.err;
+    }
+}
+
 }  // namespace
