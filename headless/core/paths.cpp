@@ -39,6 +39,11 @@ bool isUnder(const fs::path& canonical, const fs::path& root) {
 // there is none or the folder cannot be read.
 std::string matchEntry(const fs::path& folder, std::string_view name) {
     std::error_code ec;
+    // The exact name is asked for at once: a folder of many files is read
+    // only for a name spelt in another letter case.
+    if (name != "." && name != ".." && name.find('\0') == std::string_view::npos &&
+        fs::exists(fs::symlink_status(folder / name, ec)))
+        return std::string(name);
     fs::directory_iterator it(folder, ec);
     if (ec) return {};
     std::string best;

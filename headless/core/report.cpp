@@ -205,7 +205,7 @@ void writeVessel(JsonWriter& w, const VesselView& v, const std::vector<Simulator
             w.number("wscale", e.wscale);
             w.vector("pos", e.pos);
             w.vector("dir", e.dir);
-            w.nameOrNull("texture", e.texName);
+            w.nameOrNull("texture", e.texName ? *e.texName : std::string());
         });
     });
 

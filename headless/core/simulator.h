@@ -51,7 +51,9 @@ struct ExhaustView {
     double lscale, wscale;
     VECTOR3 pos, dir;
     SURFHANDLE tex;
-    std::string texName;  // empty when no texture
+    // The texture's name, held once by the world for every exhaust that
+    // uses it; null when there is no texture.
+    const std::string* texName;
 };
 
 struct ThrusterView {

@@ -310,14 +310,14 @@ UINT VESSEL::AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, const 
     World& w = host();
     const int i = element(*me, th, Kind::Thruster, me->view.thrusters.size());
     if (i < 0) return NO_INDEX;
-    std::string texName;
+    const std::string* texName = nullptr;
     if (tex != nullptr) {
         const HandleParts p = decodeHandle(tex);
         if (p.kind != Kind::Surface || p.index >= w.registry.textures.size()) {
             violation(": not a texture handle");
             return NO_INDEX;
         }
-        texName = w.registry.textures[p.index];
+        texName = &w.registry.textures[p.index];
     }
     me->view.thrusters[static_cast<size_t>(i)].exhausts.push_back(ExhaustView{lscale, wscale, pos, dir, tex, texName});
     return static_cast<UINT>(me->exhaustCount++);

@@ -157,12 +157,37 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
         v->callbacks->clbkSetClassCaps(cfg);
     }
     v = findVessel(h);
+    if (v) fitDefinition(*v);
     if (v && status) applyStatus(*v, *status);
     if (v && faults.hideNextInterface) {
         faults.hideNextInterface = false;
         faults.hiddenInterface = h;
     }
     return h;
+}
+
+// The lists a class set-up filled keep the room they grew into while it
+// added one element at a time; a fleet of one class would keep that slack
+// in every record. Later additions grow them again as needed.
+void World::fitDefinition(VesselRec& v) {
+    VesselView& view = v.view;
+    for (ThrusterView& t : view.thrusters) t.exhausts.shrink_to_fit();
+    view.thrusters.shrink_to_fit();
+    view.thrusterLevels.shrink_to_fit();
+    for (GroupView& g : view.groups) g.thrusters.shrink_to_fit();
+    view.groups.shrink_to_fit();
+    view.propellants.shrink_to_fit();
+    view.meshes.shrink_to_fit();
+    for (AnimationView& a : view.animations) a.components.shrink_to_fit();
+    view.animations.shrink_to_fit();
+    view.animationStates.shrink_to_fit();
+    view.beacons.shrink_to_fit();
+    view.attachments.shrink_to_fit();
+    view.docks.shrink_to_fit();
+    v.attachLinks.shrink_to_fit();
+    v.dockLinks.shrink_to_fit();
+    v.animFrom.shrink_to_fit();
+    v.componentIndex.shrink_to_fit();
 }
 
 void World::destroyVessel(VesselRec* v) {

@@ -140,6 +140,7 @@ struct World {
     OBJHANDLE createVessel(const std::string& name, const std::string& className, const VESSELSTATUS2* status,
                            std::string* error);
     void destroyVessel(VesselRec* v);
+    void fitDefinition(VesselRec& v);  // gives the lists a class set-up filled back their slack
     void releaseSlot(uint32_t slot);  // the slot's record gone and the slot free for reuse
     void requestDelete(OBJHANDLE h, OBJHANDLE alt);
     void flushDeletions();

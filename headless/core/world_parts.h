@@ -165,7 +165,8 @@ struct Registry {
     std::vector<ClassEntry> builtins;
     std::vector<ModuleEntry> modules;
     std::vector<MeshTemplate> meshes;
-    std::vector<std::string> textures;
+    // A deque, so that the name each exhaust points at stays where it is.
+    std::deque<std::string> textures;
 };
 
 }  // namespace sim

@@ -205,7 +205,7 @@ TEST_F(DefinitionTest, ExhaustFlamesByThruster) {
         EXPECT_EQ(x.wscale, f.width) << what;
         ExpectVec(x.pos, f.pos, what + " pos");
         ExpectVec(x.dir, f.dir, what + " dir");
-        EXPECT_EQ(x.texName, f.textured ? "Exhaust2" : "") << what;
+        EXPECT_EQ(x.texName ? *x.texName : std::string(), f.textured ? "Exhaust2" : "") << what;
         EXPECT_EQ(x.tex != nullptr, f.textured) << what;
     }
     for (size_t i = 0; i < next.size(); ++i)

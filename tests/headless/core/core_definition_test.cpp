@@ -125,8 +125,9 @@ TEST_F(CoreDefinition, ExhaustsAreNumberedOnTheVesselAndKeepTheirTexture) {
     EXPECT_EQ(v_->AddExhaust(b, 2, 1, _V(0, 0, -1), _V(0, 0, -1), tex), 1u);
     EXPECT_EQ(v_->AddExhaust(a, 3, 1, _V(0, 0, -1), _V(0, 0, -1), tex), 2u);
     ASSERT_EQ(view().thrusters[0].exhausts.size(), 2u);
-    EXPECT_EQ(view().thrusters[0].exhausts[0].texName, "");
-    EXPECT_EQ(view().thrusters[0].exhausts[1].texName, "Exhaust2");
+    EXPECT_EQ(view().thrusters[0].exhausts[0].texName, nullptr);
+    ASSERT_NE(view().thrusters[0].exhausts[1].texName, nullptr);
+    EXPECT_EQ(*view().thrusters[0].exhausts[1].texName, "Exhaust2");
     EXPECT_DOUBLE_EQ(view().thrusters[1].exhausts[0].lscale, 2);
 }
 
