@@ -192,7 +192,7 @@ void BM_Fleet(benchmark::State& state, FleetState fleetState) {
 // Each iteration runs one frame of the Karvex fleet and then records its
 // vessels as karvex-sim --track does: the counters give the frame, the
 // recording and their ratio, and the points the paths hold at the end.
-void BM_FleetTrack(benchmark::State& state, FleetState fleetState) {
+void BM_FleetTrack(benchmark::State& state, FleetState fleetState, bool listen) {
     const int n = int(state.range(0));
     World karvex = makeWorld(n, true);
     if (!karvex.error.empty()) {
@@ -203,6 +203,10 @@ void BM_FleetTrack(benchmark::State& state, FleetState fleetState) {
     for (int i = 0; i < 2; ++i) karvex.sim->runFrame();
 
     sim::TrackRecorder recorder;
+    // As karvex-sim: the world's docks and attachments mark the paths, and
+    // the event source's work while something listens is in the frame.
+    sim::TrackMarks marks(recorder);
+    if (listen) karvex.sim->addEventSink(&marks);
     std::vector<sim::VesselSample> samples;
     using Clock = std::chrono::steady_clock;
     Clock::duration frameTime{}, recordTime{}, sampleTime{};
@@ -218,6 +222,7 @@ void BM_FleetTrack(benchmark::State& state, FleetState fleetState) {
         recordTime += t2 - t1;
         refillIfLow(karvex);
     }
+    if (listen) karvex.sim->removeEventSink(&marks);
     if (!stillIn(karvex, fleetState)) state.SkipWithError("a ship left the state the run measures");
     const double frames = double(state.iterations());
     const double frameNs = std::chrono::duration<double, std::nano>(frameTime).count() / frames;
@@ -231,8 +236,11 @@ void BM_FleetTrack(benchmark::State& state, FleetState fleetState) {
     state.counters["points_max/ship"] = double(recorder.largestTrack());
 }
 
-BENCHMARK_CAPTURE(BM_FleetTrack, idle, FleetState::kIdle)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FleetTrack, warping, FleetState::kWarping)->Arg(1000)->Unit(benchmark::kMicrosecond);
+// "listening": the track's event sink subscribed, so that the frame includes
+// the event source's work (a run's summary subscribes one anyway).
+BENCHMARK_CAPTURE(BM_FleetTrack, idle, FleetState::kIdle, false)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FleetTrack, warping, FleetState::kWarping, false)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FleetTrack, idle_listening, FleetState::kIdle, true)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_FleetLogged(benchmark::State& state, FleetState fleetState) {
     const int n = int(state.range(0));

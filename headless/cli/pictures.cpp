@@ -32,7 +32,12 @@ void RunPictures::addOutputs(std::vector<sim::NamedOutput>& outputs) const {
     if (!options_.ship.empty()) outputs.push_back({"--ship", options_.ship});
 }
 
-sim::Status RunPictures::prepare(const sim::Simulator& sim) {
+sim::Status RunPictures::prepare(sim::Simulator& sim) {
+    if (track_ && !marks_) {
+        marks_.emplace(*track_);
+        sim.addEventSink(&*marks_);
+        listened_ = &sim;
+    }
     if (!track_ || options_.trackFrame.empty()) return sim::Status::Ok();
     for (const auto& b : sim.bodies())
         if (sim::equalsNoCase(b.name, options_.trackFrame)) return sim::Status::Ok();
@@ -80,7 +85,11 @@ void RunPictures::afterFrame(const sim::Simulator& sim) {
     track_->record(sim.frame(), sim.step(), origin_, samples_);
 }
 
-sim::Status RunPictures::write(const sim::Simulator& sim, std::vector<std::string>& notes) const {
+sim::Status RunPictures::write(sim::Simulator& sim, std::vector<std::string>& notes) {
+    if (listened_) {
+        listened_->removeEventSink(&*marks_);
+        listened_ = nullptr;
+    }
     std::vector<sim::OutputFile> files;
     const int W = sim.options().screenW, H = sim.options().screenH;
     if (film_) {

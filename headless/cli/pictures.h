@@ -30,12 +30,13 @@ public:
     // The files the pictures write, for the run's check that no two outputs
     // are one file.
     void addOutputs(std::vector<sim::NamedOutput>& outputs) const;
-    // Once the scenario is loaded: the track's frame must name a body or a vessel.
-    sim::Status prepare(const sim::Simulator& sim);
+    // Once the scenario is loaded: the track's frame must name a body or a
+    // vessel; the track listens to the world's docks and attachments.
+    sim::Status prepare(sim::Simulator& sim);
     // After each frame.
     void afterFrame(const sim::Simulator& sim);
-    // After the last frame. Notes for the user (no HUD, no focus) go to *notes.
-    sim::Status write(const sim::Simulator& sim, std::vector<std::string>& notes) const;
+    // After the last frame. Notes for the user (no focus) go to notes.
+    sim::Status write(sim::Simulator& sim, std::vector<std::string>& notes);
 
     bool recording() const { return film_ || track_; }
 
@@ -43,6 +44,8 @@ private:
     PictureOptions options_;
     std::optional<sim::FilmRecorder> film_;
     std::optional<sim::TrackRecorder> track_;
+    std::optional<sim::TrackMarks> marks_;
+    sim::Simulator* listened_ = nullptr;
     std::vector<sim::VesselSample> samples_;
     sim::TrackView view_;
     bool started_ = false;

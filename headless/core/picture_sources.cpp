@@ -13,8 +13,8 @@ void Simulator::sampleVessels(std::vector<VesselSample>& out) const {
     const World& w = *impl_;
     out.resize(w.vessels.list.size());
     // After a frame of many ships the records have left the caches: asking
-    // for the lines a sample reads (the view's identity and state, and the
-    // links) a few vessels ahead lets the walk wait on memory once, not once
+    // for the lines a sample reads (the view's identity and state) a few
+    // vessels ahead lets the walk wait on memory once, not once
     // a vessel. It halves the cost of sampling a 1,000-ship fleet
     // (BM_FleetTrack).
     constexpr size_t kAhead = 8;
@@ -25,8 +25,6 @@ void Simulator::sampleVessels(std::vector<VesselSample>& out) const {
             __builtin_prefetch(&ahead->view.handle);
             __builtin_prefetch(&ahead->view.refBody);
             __builtin_prefetch(&ahead->view.rvel);
-            __builtin_prefetch(&ahead->parent);
-            __builtin_prefetch(&ahead->dockedPorts);
         }
         const VesselRec& v = *list[i];
         VesselSample& s = out[i];
@@ -34,8 +32,6 @@ void Simulator::sampleVessels(std::vector<VesselSample>& out) const {
         s.name = v.view.name;
         s.gpos = w.globalPos(v);
         s.gvel = w.globalVel(v);
-        s.parent = v.parent;
-        s.dockedPorts = v.dockedPorts;
     }
 }
 

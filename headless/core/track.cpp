@@ -53,10 +53,11 @@ void TrackRecorder::record(uint64_t frame, double dt, const VECTOR3& origin, std
     for (Live& l : live_) {
         if (l.seenFrame == frame) continue;
         if (l.hasPending) keep(l, l.pending);
-        if (!l.track.points.empty()) l.track.points.back().marks |= kTrackDeleted;
-        l.track.gone = true;
-        finished_.emplace_back(l.order, std::move(l.track));
+        Track& t = paths_[l.path];
+        if (!t.points.empty()) t.points.back().marks |= kTrackDeleted;
+        t.gone = true;
         gone = true;
+        if (auto it = byName_.find(t.name); it != byName_.end() && it->second == l.handle) byName_.erase(it);
     }
     if (gone) std::erase_if(live_, [frame](const Live& l) { return l.seenFrame != frame; });
     // Next frame's samples most likely come in this frame's order.
@@ -76,28 +77,36 @@ void TrackRecorder::record(uint64_t frame, double dt, const VECTOR3& origin, std
     for (size_t i = 0; i < live_.size(); ++i) index_[live_[i].handle] = i;
 }
 
+void TrackRecorder::mark(std::string_view vessel, uint16_t marks) {
+    const auto named = byName_.find(std::string(vessel));
+    if (named == byName_.end()) return;
+    const auto live = index_.find(named->second);
+    if (live != index_.end()) live_[live->second].marked |= marks;
+}
+
 TrackRecorder::Live& TrackRecorder::start(const VesselSample& s, uint64_t frame, const VECTOR3& rel) {
     Live l;
-    l.track.name.assign(s.name);
     l.handle = s.handle;
-    l.parent = s.parent;
-    l.dockedPorts = s.dockedPorts;
     l.lastGpos = s.gpos;
     l.lastSpeed2 = dotp(s.gvel, s.gvel);
     l.lastKept = rel;
     l.tanAngle = std::tan(kStartAngle);
-    l.order = started_++;
+    l.path = static_cast<uint32_t>(paths_.size());
+    Track& t = paths_.emplace_back();
+    t.name.assign(s.name);
     uint16_t marks = kTrackFirst;
     if (frame > firstFrame_) marks |= kTrackCreated;
-    l.track.points.push_back(TrackPoint{rel, static_cast<uint32_t>(frame), marks});
+    t.points.push_back(TrackPoint{rel, static_cast<uint32_t>(frame), marks});
     l.seenFrame = frame;  // its first sample is this point
     index_[s.handle] = live_.size();
-    live_.push_back(std::move(l));
+    byName_[t.name] = s.handle;
+    live_.push_back(l);
     return live_.back();
 }
 
 void TrackRecorder::add(Live& l, const VesselSample& s, uint64_t frame, double dt, const VECTOR3& rel) {
-    uint16_t events = 0;
+    const uint16_t events = l.marked;
+    l.marked = 0;
     const VECTOR3 moved = s.gpos - l.lastGpos;
     const double speed2 = dotp(s.gvel, s.gvel);
     // Squares first: a displacement within the step's flight without the
@@ -109,16 +118,8 @@ void TrackRecorder::add(Live& l, const VesselSample& s, uint64_t frame, double d
         const double reach = std::sqrt(std::max(speed2, l.lastSpeed2)) * std::fabs(dt) * kFlightSpare + kFlightSlack;
         jump = moved2 > reach * reach;
     }
-    if (s.dockedPorts > l.dockedPorts) events |= kTrackDocked;
-    if (s.dockedPorts < l.dockedPorts) events |= kTrackUndocked;
-    if (s.parent != l.parent) {
-        if (l.parent != nullptr) events |= kTrackDetached;
-        if (s.parent != nullptr) events |= kTrackAttached;
-    }
     l.lastGpos = s.gpos;
     l.lastSpeed2 = speed2;
-    l.dockedPorts = s.dockedPorts;
-    l.parent = s.parent;
 
     TrackPoint p{rel, static_cast<uint32_t>(frame), static_cast<uint16_t>(events | (jump ? kTrackJump : 0))};
     if (jump && l.inJumpRun && events == 0) {
@@ -137,7 +138,7 @@ void TrackRecorder::add(Live& l, const VesselSample& s, uint64_t frame, double d
     if (p.marks != 0) {
         // The sample before an event is where the vessel was when it happened.
         if (l.hasPending) keep(l, l.pending);
-        if (jump) l.track.points.back().marks |= kTrackJumpStart;
+        if (jump) paths_[l.path].points.back().marks |= kTrackJumpStart;
         keep(l, p);
         l.hasPending = false;
         l.heading = VECTOR3{0, 0, 0};
@@ -179,8 +180,9 @@ void TrackRecorder::follow(Live& l, const TrackPoint& p) {
 }
 
 void TrackRecorder::keep(Live& l, const TrackPoint& p) {
-    if (l.track.points.size() >= kMaxTrackPoints) thin(l);
-    l.track.points.push_back(p);
+    std::vector<TrackPoint>& points = paths_[l.path].points;
+    if (points.size() >= kMaxTrackPoints) thin(l);
+    points.push_back(p);
     l.lastKept = p.pos;
 }
 
@@ -202,7 +204,7 @@ bool pinned(const std::vector<TrackPoint>& pts, size_t i) {
 // pinned points alone fill the path (a vessel docking every frame), every
 // second point but the ends goes, so that the bound holds whatever happens.
 void TrackRecorder::thin(Live& l) {
-    std::vector<TrackPoint>& pts = l.track.points;
+    std::vector<TrackPoint>& pts = paths_[l.path].points;
     std::vector<double> offsets;
     std::vector<TrackPoint> out;
     while (pts.size() > kThinnedPoints) {
@@ -243,32 +245,45 @@ void TrackRecorder::thin(Live& l) {
 }
 
 std::vector<Track> TrackRecorder::tracks() const {
-    std::vector<std::pair<size_t, Track>> all(finished_);
+    std::vector<Track> out(paths_);
     for (const Live& l : live_) {
-        Track t = l.track;
+        Track& t = out[l.path];
         if (l.hasPending) t.points.push_back(l.pending);
         if (!t.points.empty()) t.points.back().marks |= kTrackLast;
-        all.emplace_back(l.order, std::move(t));
     }
-    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Track> out;
-    out.reserve(all.size());
-    for (auto& [order, t] : all) out.push_back(std::move(t));
     return out;
 }
 
 size_t TrackRecorder::pointCount() const {
     size_t n = 0;
-    for (const Live& l : live_) n += l.track.points.size();
-    for (const auto& f : finished_) n += f.second.points.size();
+    for (const Track& t : paths_) n += t.points.size();
     return n;
 }
 
 size_t TrackRecorder::largestTrack() const {
     size_t n = 0;
-    for (const Live& l : live_) n = std::max(n, l.track.points.size());
-    for (const auto& f : finished_) n = std::max(n, f.second.points.size());
+    for (const Track& t : paths_) n = std::max(n, t.points.size());
     return n;
+}
+
+void TrackMarks::onEvent(const Event& e) {
+    switch (e.kind) {
+        case EventKind::Docked:
+        case EventKind::Undocked: {
+            const uint16_t m = e.kind == EventKind::Docked ? kTrackDocked : kTrackUndocked;
+            track_.mark(e.vessel, m);
+            if (const EventField* mate = e.field("mate")) track_.mark(mate->text, m);
+            break;
+        }
+        case EventKind::Attached:
+            track_.mark(e.vessel, kTrackAttached);
+            break;
+        case EventKind::Detached:
+            track_.mark(e.vessel, kTrackDetached);
+            break;
+        default:
+            break;
+    }
 }
 
 void orbitAxes(const VECTOR3& rpos, const VECTOR3& rvel, TrackView& view) {

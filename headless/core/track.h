@@ -1,14 +1,15 @@
 // Where the vessels went: every vessel's path over a run, sampled after each
-// frame from what the host shows of it (position, velocity, docks, parent),
-// and its picture, two views in the frame of a body or a vessel.
+// frame from what the host shows of it (position and velocity; docks and
+// attachments from the world's events), and its picture, two views in the
+// frame of a body or a vessel.
 //
 // A path keeps its turning points only: a sample joins the path when the
 // path turns at the sample before it by more than the track's angle (1° at
 // first) or an event happened there. A path that reaches kMaxTrackPoints is
 // thinned to three quarters of that, dropping the points that bend it least
-// (events last), and its angle doubles. So a vessel costs at most kMaxTrackPoints points of
-// sizeof(TrackPoint) bytes (4,000 x 32 = 125 KiB) and a fixed state, however
-// long the run.
+// (events last), and its angle doubles. So a vessel costs at most
+// kMaxTrackPoints points of sizeof(TrackPoint) bytes (4,000 x 32 = 125 KiB)
+// and a fixed state of about 200 bytes, however long the run.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/events.h"
 #include "host/api.h"
 
 namespace sim {
@@ -51,8 +53,6 @@ struct VesselSample {
     OBJHANDLE handle = nullptr;
     std::string_view name;  // read when the vessel is first seen
     VECTOR3 gpos{0, 0, 0}, gvel{0, 0, 0};  // global frame
-    OBJHANDLE parent = nullptr;
-    int dockedPorts = 0;  // ports holding a mate
 };
 
 struct Track {
@@ -67,6 +67,11 @@ public:
     // with the frame's origin (global) at that time. Vessels are matched to
     // their paths by handle; one missing from the samples was deleted.
     void record(uint64_t frame, double dt, const VECTOR3& origin, std::span<const VesselSample> samples);
+    // Something happened to the vessel of that name during the frame being
+    // run (docked, attached ...: kTrackDocked and the like): its sample of
+    // this frame becomes a point carrying the marks. A name without a path
+    // is left alone.
+    void mark(std::string_view vessel, uint16_t marks);
 
     // The paths, with each live one's latest sample as its last point.
     std::vector<Track> tracks() const;
@@ -78,37 +83,48 @@ public:
     size_t largestTrack() const;
 
 private:
+    // What every sample of a vessel reads and writes, apart from its path,
+    // so that a frame's walk over a fleet reads a few lines a vessel.
     struct Live {
-        Track track;
         OBJHANDLE handle = nullptr;
-        OBJHANDLE parent = nullptr;
-        int dockedPorts = 0;
         VECTOR3 lastGpos{0, 0, 0};
-        double lastSpeed2 = 0;     // squared, m²/s²
-        VECTOR3 lastKept{0, 0, 0};  // the last point's position, so that a sample reads no point
+        VECTOR3 lastKept{0, 0, 0};  // the path's last point, so that a sample reads no point
         // The latest sample (not yet a point) and the direction the path
         // leaves its last point in; the path turns when a sample leaves that
         // direction by more than the angle.
         TrackPoint pending;
-        bool hasPending = false;
         VECTOR3 heading{0, 0, 0};  // unit, or 0 while unknown
+        double lastSpeed2 = 0;     // squared, m²/s²
         double tanAngle = 0;
-        bool inJumpRun = false;  // the last sample arrived by a jump
         uint64_t seenFrame = 0;
-        size_t order = 0;  // when it was first seen, among all paths
+        uint32_t path = 0;        // its place in paths_
+        uint16_t marked = 0;      // marks of this frame's events (mark)
+        bool hasPending = false;
+        bool inJumpRun = false;   // the last sample arrived by a jump
     };
 
     Live& start(const VesselSample& s, uint64_t frame, const VECTOR3& rel);
     void add(Live& l, const VesselSample& s, uint64_t frame, double dt, const VECTOR3& rel);
-    static void follow(Live& l, const TrackPoint& p);
-    static void keep(Live& l, const TrackPoint& p);
-    static void thin(Live& l);
+    void follow(Live& l, const TrackPoint& p);
+    void keep(Live& l, const TrackPoint& p);
+    void thin(Live& l);
 
-    std::vector<Live> live_;          // in the order of the last frame's samples, mostly
-    std::vector<std::pair<size_t, Track>> finished_;  // deleted vessels' paths, with their order
+    std::vector<Live> live_;    // in the order of the last frame's samples, mostly
+    std::vector<Track> paths_;  // every path, in the order first seen
     std::unordered_map<OBJHANDLE, size_t> index_;  // handle -> place in live_
+    std::unordered_map<std::string, OBJHANDLE> byName_;  // live vessels' names
     uint64_t firstFrame_ = 0, lastFrame_ = 0;
-    size_t started_ = 0;
+};
+
+// Marks the docks and attachments the world tells of on the paths of the
+// vessels they join: both sides of a dock, the child of an attachment.
+class TrackMarks : public EventSink {
+public:
+    explicit TrackMarks(TrackRecorder& track) : track_(track) {}
+    void onEvent(const Event& e) override;
+
+private:
+    TrackRecorder& track_;
 };
 
 // How the picture looks at the paths.

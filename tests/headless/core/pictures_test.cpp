@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr double kPi = 3.14159265358979323846;
 
-OBJHANDLE handle(uintptr_t n) { return reinterpret_cast<OBJHANDLE>(n); }
+OBJHANDLE handle(uintptr_t n) { return reinterpret_cast<OBJHANDLE>(n); }  // a made-up vessel's
 
 sim::VesselSample sample(uintptr_t id, const char* name, VECTOR3 pos, VECTOR3 vel = {0, 0, 0}) {
     sim::VesselSample s;
@@ -143,14 +143,16 @@ TEST(TrackRecorder, MarksWhatHappenedToEachVessel) {
     sim::VesselSample a = sample(1, "A", {0, 0, 0}), b = sample(2, "B", {50, 0, 0}), c = sample(3, "C", {90, 0, 0});
     frame(1, {a, b});
     frame(2, {b, a});  // another order: still matched by handle
-    b.dockedPorts = 1;
+    r.mark("B", sim::kTrackDocked);
+    r.mark("C", sim::kTrackDocked);  // no path yet: left alone
     frame(3, {a, b, c});  // B docks, C is new
-    c.parent = handle(1);
+    r.mark("C", sim::kTrackAttached);
     frame(4, {a, b, c});  // C hangs on A
-    b.dockedPorts = 0;
-    c.parent = nullptr;
+    r.mark("B", sim::kTrackUndocked);
+    r.mark("C", sim::kTrackDetached);
     frame(5, {a, b, c});  // B undocks, C lets go
     frame(6, {a, c});     // B is gone
+    r.mark("B", sim::kTrackDocked);  // gone: left alone
     frame(7, {a, c});
 
     const auto tracks = r.tracks();
@@ -170,6 +172,7 @@ TEST(TrackRecorder, MarksWhatHappenedToEachVessel) {
     EXPECT_TRUE(tracks[1].gone);
     EXPECT_TRUE(marksAt(tracks[1], 5) & sim::kTrackDeleted) << "its last point is where it was last seen";
     EXPECT_TRUE(marksAt(tracks[2], 3) & sim::kTrackCreated);
+    EXPECT_FALSE(marksAt(tracks[2], 3) & sim::kTrackDocked);
     EXPECT_TRUE(marksAt(tracks[2], 4) & sim::kTrackAttached);
     EXPECT_TRUE(marksAt(tracks[2], 5) & sim::kTrackDetached);
     EXPECT_FALSE(tracks[2].gone);
@@ -184,7 +187,7 @@ TEST(TrackRecorder, StaysWithinItsBoundKeepingMarkedPoints) {
     for (uint64_t f = 1; f <= 30000; ++f) {
         s.gpos = VECTOR3{10.0 * f, f % 2 ? 10.0 : -10.0, 0};
         s.gvel = VECTOR3{30, 0, 0};
-        if (f % 1000 == 0) s.dockedPorts = 1 - s.dockedPorts;
+        if (f % 1000 == 0) r.mark("Zig", f % 2000 ? sim::kTrackDocked : sim::kTrackUndocked);
         r.record(f, 1.0, VECTOR3{0, 0, 0}, std::span(&s, 1));
         most = std::max(most, r.largestTrack());
     }
@@ -219,7 +222,7 @@ TEST(TrackRecorder, EventsEveryFrameStillStayWithinTheBound) {
     sim::TrackRecorder r;
     sim::VesselSample s = sample(1, "Dock", {0, 0, 0});
     for (uint64_t f = 1; f <= 20000; ++f) {
-        s.dockedPorts = int(f % 2);
+        r.mark("Dock", f % 2 ? sim::kTrackDocked : sim::kTrackUndocked);
         r.record(f, 1.0, VECTOR3{0, 0, 0}, std::span(&s, 1));
         ASSERT_LE(r.largestTrack(), sim::kMaxTrackPoints) << "after frame " << f;
     }
