@@ -33,6 +33,8 @@ void RunPictures::addOutputs(std::vector<sim::NamedOutput>& outputs) const {
 }
 
 sim::Status RunPictures::prepare(sim::Simulator& sim) {
+    if (!track_ && !options_.trackFrame.empty()) return sim::Status::Fail("--track-frame needs --track FILE");
+    if (!film_ && options_.filmEvery > 0) return sim::Status::Fail("--film-every needs --film FILE");
     if (track_ && !marks_) {
         marks_.emplace(*track_);
         sim.addEventSink(&*marks_);
@@ -42,11 +44,10 @@ sim::Status RunPictures::prepare(sim::Simulator& sim) {
     for (const auto& b : sim.bodies())
         if (sim::equalsNoCase(b.name, options_.trackFrame)) return sim::Status::Ok();
     if (sim.vessel(options_.trackFrame)) return sim::Status::Ok();
-    std::string known;
-    for (const auto& b : sim.bodies()) known += (known.empty() ? "" : ", ") + b.name;
-    for (const sim::VesselView* v : sim.vessels()) known += ", " + v->name;
-    return sim::Status::Fail("--track-frame '" + options_.trackFrame + "' is no body or vessel of the scenario (" +
-                             known + ")");
+    std::string bodies;
+    for (const auto& b : sim.bodies()) bodies += (bodies.empty() ? "" : ", ") + b.name;
+    return sim::Status::Fail("--track-frame '" + options_.trackFrame +
+                             "' is no body or vessel of the scenario (bodies: " + bodies + "; or a vessel's name)");
 }
 
 void RunPictures::afterFrame(const sim::Simulator& sim) {

@@ -159,6 +159,8 @@ TEST_F(PicturesCli, PictureOptionsAreChecked) {
     const std::vector<Case> cases = {
         {{"--track", "t.svg", "--track-frame", "Mars"}, 2, "--track-frame 'Mars' is no body or vessel of the scenario"},
         {{"--film", "f.svg", "--film-every", "0"}, 2, "--film-every '0' is not a whole number of frames above 0"},
+        {{"--film-every", "5"}, 2, "--film-every needs --film FILE"},
+        {{"--track-frame", "Earth"}, 2, "--track-frame needs --track FILE"},
         {{"--film", "x.svg", "--hud", "x.svg"}, 2, "x.svg"},
         {{"--film", "f.svg", "--save", "f.txt"}, 2, "f.txt"},  // the film's text
         {{"--ship", "s.svg", "--track", "s.svg"}, 2, "s.svg"},
