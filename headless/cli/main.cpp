@@ -128,6 +128,50 @@ struct Args {
     cli::PictureOptions pictures;
 };
 
+// Where a run is, for a signal that stops it: the simulator whose frames
+// run, and whether its outputs are being written.
+const sim::Simulator* volatile stoppingRun = nullptr;
+volatile std::sig_atomic_t writingOutputs = 0;
+
+// Appends the decimal digits of n to a fixed line.
+size_t putNumber(char* out, size_t at, size_t size, unsigned long long n) {
+    char digits[24];
+    size_t k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (k > 0 && at + 1 < size) out[at++] = digits[--k];
+    return at;
+}
+
+size_t putText(char* out, size_t at, size_t size, const char* text) {
+    while (*text && at + 1 < size) out[at++] = *text++;
+    return at;
+}
+
+// SIGTERM or SIGINT: the temporary file of an output being written goes, the
+// run says where it stopped, and the signal ends the program as it would
+// have. Only what a signal handler may call: fixed buffers, unlink, write.
+void onStopSignal(int sig) {
+    sim::removeStagedOutputs();
+    char line[200];
+    size_t n = putText(line, 0, sizeof line, "karvex-sim: stopped by signal ");
+    n = putNumber(line, n, sizeof line, static_cast<unsigned long long>(sig));
+    if (const sim::Simulator* s = stoppingRun) {
+        n = putText(line, n, sizeof line, writingOutputs ? " while writing the outputs after frame " : " at frame ");
+        n = putNumber(line, n, sizeof line, s->frame());
+        n = putText(line, n, sizeof line, writingOutputs ? "; no file was left half-written" : "; the outputs named on the command line were not written");
+    } else {
+        n = putText(line, n, sizeof line, " before the first frame");
+    }
+    line[n++] = '\n';
+    ssize_t ignored = ::write(STDERR_FILENO, line, n);
+    (void)ignored;
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
 // One-line error on stderr; returns the exit code to use.
 int fail(int code, const std::string& what) {
     std::fprintf(stderr, "%s: %s\n", kProgram, what.c_str());
@@ -592,6 +636,10 @@ int run(const Args& a, const char* argv0) {
     if (sim::Status st = pictures.prepare(simulator); !st) return fail(kExitUsage, st.error);
     if (!notReached.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, notReached.c_str());
 
+    stoppingRun = &simulator;
+    struct StopNote {
+        ~StopNote() { stoppingRun = nullptr; }
+    } stopNote;
     const bool showProgress = frames >= kProgressMinFrames && isatty(STDERR_FILENO);
     const uint64_t every = std::max<uint64_t>(1, frames / 100);
     auto afterFrame = [&](uint64_t done) {
@@ -610,6 +658,7 @@ int run(const Args& a, const char* argv0) {
         return fail(kExitRunFailed, where);
     }
 
+    writingOutputs = 1;
     if (!a.save.empty()) {
         if (sim::Status st = sim::writeTextFile(a.save, simulator.saveScenarioText()); !st)
             return fail(kExitUsage, st.error);
@@ -678,6 +727,8 @@ int main(int argc, char** argv) {
     // A file-size limit then fails the write, which is reported and leaves
     // the old file, instead of killing the program half-way.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGTERM, onStopSignal);
+    std::signal(SIGINT, onStopSignal);
     try {
         return run(args, argv[0]);
     } catch (const std::bad_alloc&) {

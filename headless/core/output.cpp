@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <unordered_map>
 
@@ -14,6 +16,30 @@ namespace fs = std::filesystem;
 namespace {
 
 Status cannotWrite(const std::string& hostPath) { return Status::Fail("cannot write '" + hostPath + "'"); }
+
+// The temporary files being written, in fixed buffers, so that a signal that
+// stops the program half-way can remove them without allocating.
+constexpr int kMaxStaged = 16;
+constexpr size_t kStagedPathMax = 4096;
+char stagedPath[kMaxStaged][kStagedPathMax];
+volatile std::sig_atomic_t stagedInUse[kMaxStaged];
+
+// The slot that now holds temp, or -1 when none is free or it is too long
+// (such a file is still removed on every path but a signal's).
+int noteStaged(const std::string& temp) {
+    if (temp.size() >= kStagedPathMax) return -1;
+    for (int i = 0; i < kMaxStaged; ++i) {
+        if (stagedInUse[i]) continue;
+        std::memcpy(stagedPath[i], temp.c_str(), temp.size() + 1);
+        stagedInUse[i] = 1;
+        return i;
+    }
+    return -1;
+}
+
+void forgetStaged(int slot) {
+    if (slot >= 0) stagedInUse[slot] = 0;
+}
 
 bool writeAll(int fd, const std::string& text) {
     const char* p = text.data();
@@ -31,11 +57,12 @@ bool writeAll(int fd, const std::string& text) {
 struct Staged {
     std::string target;
     std::string temp;
+    int slot = -1;  // in the list a stopping signal clears
 };
 
 // Writes text to a new temporary file in target's folder; false (with
 // nothing left behind) when any step fails.
-bool stage(const std::string& target, const std::string& text, std::string& temp) {
+bool stage(const std::string& target, const std::string& text, std::string& temp, int& slot) {
     static unsigned serial = 0;
     const fs::path t(target);
     const fs::path folder = t.has_parent_path() ? t.parent_path() : fs::path(".");
@@ -44,16 +71,26 @@ bool stage(const std::string& target, const std::string& text, std::string& temp
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()), ++serial);
         temp = (folder / ("." + t.filename().string() + suffix)).string();
+        forgetStaged(slot);
+        slot = noteStaged(temp);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return false;
+    if (fd < 0) {
+        forgetStaged(slot);
+        slot = -1;
+        return false;
+    }
     struct stat old {};
     bool ok = true;
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     ok = ok && writeAll(fd, text) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (!ok) ::unlink(temp.c_str());
+    if (!ok) {
+        ::unlink(temp.c_str());
+        forgetStaged(slot);
+        slot = -1;
+    }
     return ok;
 }
 
@@ -95,11 +132,14 @@ Status replaceFiles(const std::vector<OutputFile>& files) {
     std::vector<Staged> staged;
     staged.reserve(files.size());
     auto discard = [&staged](size_t from) {
-        for (size_t i = from; i < staged.size(); ++i) ::unlink(staged[i].temp.c_str());
+        for (size_t i = from; i < staged.size(); ++i) {
+            ::unlink(staged[i].temp.c_str());
+            forgetStaged(staged[i].slot);
+        }
     };
     for (const OutputFile& f : files) {
         Staged s{resolveOutputTarget(f.hostPath), {}};
-        if (s.target.empty() || !stage(s.target, f.text, s.temp)) {
+        if (s.target.empty() || !stage(s.target, f.text, s.temp, s.slot)) {
             discard(0);
             return cannotWrite(f.hostPath);
         }
@@ -110,8 +150,17 @@ Status replaceFiles(const std::vector<OutputFile>& files) {
             discard(i);
             return cannotWrite(files[i].hostPath);
         }
+        forgetStaged(staged[i].slot);
     }
     return Status::Ok();
+}
+
+void removeStagedOutputs() noexcept {
+    for (int i = 0; i < kMaxStaged; ++i) {
+        if (!stagedInUse[i]) continue;
+        ::unlink(stagedPath[i]);
+        stagedInUse[i] = 0;
+    }
 }
 
 Status replaceFile(const std::string& hostPath, const std::string& text) {

@@ -23,6 +23,9 @@ struct OutputFile {
 // file keeps its permissions. Renaming is atomic per file only: should the
 // second of two renames fail, the first file is already new.
 Status replaceFiles(const std::vector<OutputFile>& files);
+// Removes the temporary files of a replaceFiles still under way. Safe to
+// call from a signal handler: it allocates nothing and only unlinks.
+void removeStagedOutputs() noexcept;
 Status replaceFile(const std::string& hostPath, const std::string& text);
 
 // The absolute path a write to hostPath replaces: links in its folders and a

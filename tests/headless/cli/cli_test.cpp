@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -509,6 +510,54 @@ TEST_F(CliTest, BadInvocationsFailWithOneLine) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(fs::exists(hugeRoot + "/Scenarios/new")) << "no folder is made in the root";
+}
+
+// SIGTERM while an output is being written: the temporary file beside it
+// goes, the old file stays, and the run says where it stopped.
+TEST_F(CliTest, StopSignalDuringAWriteLeavesNoTemporaryFile) {
+    std::string ships;
+    for (int i = 0; i < 800; ++i)
+        ships += "K" + std::to_string(i) + ":Karvex\n  STATUS Orbiting Earth\n  RPOS 7000000 0 " + std::to_string(i * 500) +
+                 "\n  RVEL 0 0 7546.05\nEND\n";
+    const std::string scn = write("fleet.scn", "BEGIN_ENVIRONMENT\n  System Sol\nEND_ENVIRONMENT\nBEGIN_SHIPS\n" + ships +
+                                                   "END_SHIPS\n");
+    const std::string state = write("fleet.json", "old\n");
+    const std::string err = path("stderr");
+    std::vector<std::string> words = {KARVEX_SIM_EXE, "run", scn, "--frames", "1", "-q", "--write-dir", path("w"),
+                                      "--state", state};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int o = ::open("/dev/null", O_WRONLY);
+        if (e < 0 || o < 0 || ::dup2(e, 2) < 0 || ::dup2(o, 1) < 0) ::_exit(127);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // Wait for the temporary file of the state, then stop the run.
+    const auto temporary = [&] {
+        for (const auto& entry : fs::directory_iterator(dir_))
+            if (entry.path().filename().string().rfind(".fleet.json.tmp-", 0) == 0) return true;
+        return false;
+    };
+    bool seen = false;
+    int status = 0;
+    for (int i = 0; i < 200000 && !seen; ++i) {
+        seen = temporary();
+        if (!seen && ::waitpid(child, &status, WNOHANG) == child) break;
+        if (!seen) ::usleep(100);
+    }
+    if (seen) ::kill(child, SIGTERM);
+    if (seen) ::waitpid(child, &status, 0);
+    ASSERT_TRUE(seen) << "the run ended before its state was being written: " << readFile(err);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_FALSE(temporary()) << "a temporary file is left";
+    EXPECT_EQ(readFile(state), "old\n");
+    EXPECT_NE(readFile(err).find("karvex-sim: stopped by signal 15 while writing the outputs after frame 1"),
+              std::string::npos)
+        << readFile(err);
 }
 
 // The module's files outlast the run in the root's own default write folder:
