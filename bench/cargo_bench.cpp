@@ -14,7 +14,7 @@
 #include "cargo/cargo_manager.h"
 #include "cargo/ship_hold.h"
 #include "core/simulator.h"
-#include "host/addons.h"
+#include "host/outside_addons.h"
 #include "support/karvex_fixture.h"
 #include "vessel/setup.h"
 

@@ -8,8 +8,8 @@
 
 #include "cargo/config_files.h"
 #include "cargo/config_list.h"
-#include "host/addons.h"
 #include "host/files.h"
+#include "host/outside_addons.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "cargo/cargo_manager.h"
 #include "cargo/config_files.h"
 #include "common/taken_vessels.h"
-#include "host/addons.h"
+#include "host/outside_addons.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "common/text.h"
-#include "host/addons.h"
 #include "host/files.h"
+#include "host/outside_addons.h"
 
 namespace cargo {
 namespace {

@@ -9,8 +9,8 @@
 #include <new>
 
 #include "cargo/config_files.h"
-#include "host/addons.h"
 #include "host/files.h"
+#include "host/outside_addons.h"
 
 namespace cargo {
 namespace {

@@ -10,7 +10,7 @@
 #include "common/text.h"
 #include "crew/crew.h"
 #include "crew/module_state.h"
-#include "host/addons.h"
+#include "host/outside_addons.h"
 
 namespace crew {
 namespace {

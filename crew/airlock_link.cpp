@@ -8,7 +8,7 @@
 #include "common/taken_vessels.h"
 #include "crew/crew.h"
 #include "crew/module_state.h"
-#include "host/addons.h"
+#include "host/outside_addons.h"
 
 namespace crew {
 namespace {

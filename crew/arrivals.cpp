@@ -10,7 +10,8 @@
 #include "crew/crew.h"
 #include "common/taken_vessels.h"
 #include "crew/module_state.h"
-#include "host/addons.h"
+#include "host/outside_addons.h"
+#include "host/values.h"
 
 namespace crew {
 namespace {
@@ -19,8 +20,6 @@ constexpr double kScanInterval = 0.25;  // seconds of simulation time
 constexpr int kScanNotDue = 0, kScanAirlock = 1, kScanTransfer = 2, kScanNoShip = -3;
 constexpr size_t kPrefixLen = sizeof addon::kUmmuEvaNamePrefix - 1;  // "UMmu_" and "UMmuT"
 constexpr size_t kArrivalTextMax = 32;
-
-bool fitsInt(double v) { return std::isfinite(v) && v > -2147483649.0 && v < 2147483648.0; }
 
 bool insideBox(const AirlockLink& l, const VECTOR3& d) {
     return l.xMin < d.x && d.x < l.xMax && l.yMin < d.y && d.y < l.yMax && l.zMin < d.z && d.z < l.zMax;

@@ -9,7 +9,8 @@
 #include "crew/crew.h"
 #include "common/taken_vessels.h"
 #include "crew/module_state.h"
-#include "host/addons.h"
+#include "host/outside_addons.h"
+#include "host/values.h"
 
 namespace crew {
 namespace {
@@ -23,8 +24,6 @@ constexpr int kSpawnFailed = -3;  // no interface, name not addressable, host re
 constexpr size_t kDockedNameMax = 33;  // "UMmuT" + name fits the record's 38 characters
 constexpr int kMaxNameNumber = 399;
 constexpr double kEvaPushPerRadPerSec = 5.0;  // m/s of push along +z per rad/s of turn about x and y
-
-bool fitsInt(double v) { return std::isfinite(v) && v > -2147483649.0 && v < 2147483648.0; }
 
 // The first child-side point of v whose id is exactly "UMmu".
 ATTACHMENTHANDLE nextAirlockMarker(VESSEL* v, DWORD& i) {

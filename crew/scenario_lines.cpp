@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "crew/crew.h"
 #include "crew/module_state.h"
+#include "host/values.h"
 
 namespace crew {
 namespace {
@@ -14,8 +15,6 @@ namespace {
 constexpr char kCrewKey[] = "UMMUCREW";
 constexpr size_t kCrewKeyLen = sizeof kCrewKey - 1;
 constexpr int kNumberDigitsMax = 5;
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Up to five characters after p, as decimal digits ending at the first
 // non-digit, within [lo, hi]. Five digits cannot overflow an int.

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "common/text.h"
+#include "host/values.h"
 #include "vessel/Karvex.h"
 
 namespace {
@@ -19,9 +20,6 @@ constexpr int kValueBufferSize = 256;
 // Below this a position written as "%d %0.4f" (at most 11 + 1 + 201 + 5
 // characters) fits the value buffer.
 constexpr double kLargestSavedPosition = 1e200;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -62,7 +60,7 @@ public:
     template <typename T>
     bool Read(T& out) {
         if (failed_) return false;
-        while (IsBlank(*p_)) ++p_;
+        while (isBlank(*p_)) ++p_;
         const char* digits = p_;
         const bool negative = *digits == '-';
         if (*digits == '+' || *digits == '-') ++digits;

@@ -4,7 +4,7 @@
 
 #include "addons/stand_ins.h"
 #include "core/simulator.h"
-#include "host/addons.h"
+#include "host/outside_addons.h"
 
 namespace sim {
 

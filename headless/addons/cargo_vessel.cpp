@@ -22,8 +22,8 @@
 
 #include "addons/addon_lines.h"
 #include "addons/stand_ins.h"
-#include "host/addons.h"
 #include "host/api.h"
+#include "host/outside_addons.h"
 
 namespace addons {
 namespace {

@@ -15,8 +15,9 @@
 
 #include "addons/addon_lines.h"
 #include "addons/stand_ins.h"
-#include "host/addons.h"
 #include "host/api.h"
+#include "host/outside_addons.h"
+#include "host/values.h"
 
 namespace addons {
 namespace {
@@ -55,10 +56,6 @@ bool isCrewMeshName(const char* name) {
     return true;
 }
 
-// A number that converts to an int without overflow; AGE and PULSE outside
-// that range are ignored like any other bad value.
-bool fitsInt(double v) { return v > -2147483649.0 && v < 2147483648.0; }
-
 // The ship names the crew vessel after the record's name with every blank
 // as '_' and, when that name was taken, a number 1 to 399 appended.
 bool recordNameMatches(const char* recordName, const char* vesselName) {
@@ -91,6 +88,8 @@ public:
     void clbkLoadStateEx(FILEHANDLE scn, void* status) override {
         char* line = nullptr;
         while (oapiReadScenario_nextline(scn, line)) {
+            // An AGE or PULSE that does not fit an int is ignored like any
+            // other bad value.
             double v[1];
             if (const char* a = keyValue(line, "AGE"); a && readNumbers(a, v, 1) && fitsInt(v[0])) {
                 age_ = static_cast<int>(v[0]);

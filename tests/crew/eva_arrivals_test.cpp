@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "crew/crew_fixture.h"
-#include "host/addons.h"
+#include "host/outside_addons.h"
 #include "support/alloc_counter.h"
 
 namespace crewtest {

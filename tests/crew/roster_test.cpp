@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "crew/crew_fixture.h"
-#include "host/addons.h"
+#include "host/outside_addons.h"
 
 namespace crewtest {
 namespace {
@@ -118,6 +118,20 @@ TEST_F(CrewTest, SavedRosterLoadsBackAndBadLinesAreRefused) {
     EXPECT_DOUBLE_EQ(sim_->vessel("K1")->emptyMass, 100000 - 280 + 445);
     EXPECT_EQ(markerRot(sim_->vessel("K1")).z, 16);
     EXPECT_NE(sim_->saveScenarioText().find("UMMUCREW -Anna_Lee-30-70-60"), std::string::npos);
+}
+
+// The token stands between any of the C locale's blanks (the scenario
+// reader's own), not only spaces and tabs.
+TEST_F(CrewTest, CrewLineTokenEndsAtAnyBlank) {
+    loadShip();
+    CrewShip* k = ship();
+    ASSERT_EQ(k->crew.LoadCrewLine("UMMUCREW \t\v\fDoc-Vee-30-70-60\v-ignored"), 1);
+    ASSERT_EQ(k->crew.LoadCrewLine("UMMUCREW\rTech-Eff-31-70-60\f"), 1);
+    ASSERT_EQ(k->crew.GetCrewCount(), 6) << "the four saved members, then these two";
+    EXPECT_STREQ(k->crew.GetCrewFunction(4), "Doc");
+    EXPECT_STREQ(k->crew.GetCrewName(4), "Vee");
+    EXPECT_STREQ(k->crew.GetCrewName(5), "Eff");
+    EXPECT_EQ(k->crew.GetCrewAge(5), 31);
 }
 
 TEST_F(CrewTest, BlockWithoutCrewLinesLoadsEmptyRoster) {

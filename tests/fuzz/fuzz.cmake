@@ -14,13 +14,13 @@ if(KARVEX_FUZZ)
   set(KARVEX_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined)
   add_library(karvex_fuzz_host OBJECT ${KARVEX_HOST_SRC} ${KARVEX_ADDONS_SRC} ${KARVEX_FUZZ_SUPPORT})
-  target_include_directories(karvex_fuzz_host PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/headless
+  target_include_directories(karvex_fuzz_host PRIVATE ${KARVEX_MODULE_INCLUDE} ${CMAKE_SOURCE_DIR}/headless
     ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(karvex_fuzz_host PRIVATE KARVEX_ROOT_FROM_PROGRAM="${KARVEX_ROOT_FROM_PROGRAM}"
     KARVEX_SOURCE_ROOT="${CMAKE_SOURCE_DIR}/root")
   target_compile_options(karvex_fuzz_host PRIVATE ${KARVEX_FUZZ_FLAGS})
   add_library(karvex_fuzz_module OBJECT ${KARVEX_MODULE_SRC})
-  target_include_directories(karvex_fuzz_module PRIVATE ${CMAKE_SOURCE_DIR})
+  target_include_directories(karvex_fuzz_module PRIVATE ${KARVEX_MODULE_INCLUDE})
   target_compile_options(karvex_fuzz_module PRIVATE -fno-exceptions ${KARVEX_FUZZ_FLAGS})
   add_custom_target(karvex-fuzz)  # every fuzz program
   # The run target's program loads the vessel module as karvex-sim does, from
@@ -68,7 +68,7 @@ foreach(line IN LISTS KARVEX_FUZZ_LINES)
     add_test(NAME fuzz_replay.${name} COMMAND ${exe} ${seeds})
     set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT 300)
   endif()
-  target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/headless ${CMAKE_SOURCE_DIR}/tests)
+  target_include_directories(${exe} PRIVATE ${KARVEX_MODULE_INCLUDE} ${CMAKE_SOURCE_DIR}/headless ${CMAKE_SOURCE_DIR}/tests)
   karvex_warnings(${exe})
   if(name STREQUAL "run")
     target_sources(${exe} PRIVATE $<TARGET_OBJECTS:karvex_fuzz_cli>)

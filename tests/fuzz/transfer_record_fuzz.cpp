@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "fuzz/crew_support.h"
-#include "host/addons.h"
+#include "host/outside_addons.h"
 
 namespace {
 constexpr size_t kMaxInput = 4 * sizeof(addon::CrewTransferRecord);

@@ -14,7 +14,7 @@
 #include "addons/addons.h"
 #include "core/simulator.h"
 #include "headless/host_test_support.h"
-#include "host/addons.h"
+#include "host/outside_addons.h"
 
 namespace {
 

@@ -1,0 +1,3 @@
+#include "core/world.h"
+#include "host/api.h"
+  #  include "common/text.h"
