@@ -17,7 +17,7 @@
 #include "core/simulator.h"
 #include "crew/crew.h"
 #include "crew/ship_crew.h"
-#include "host/addons.h"
+#include "host/outside_addons.h"
 #include "vessel/setup.h"
 
 namespace crewtest {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "crew/crew_fixture.h"
-#include "host/addons.h"
+#include "host/outside_addons.h"
 
 namespace crewtest {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/addons.h"
+#include "host/outside_addons.h"
 #include "vessel/Karvex.h"
 
 namespace {
