@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/addons.h"
+#include "host/outside_addons.h"
 #include "support/karvex_fixture.h"
 
 namespace {
