@@ -1,6 +1,7 @@
 // Vessel life: creation from a class, deferred and immediate deletion, the
 // clearing of the world, and the visuals handed out after a frame.
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -133,7 +134,11 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     vessels.byName.emplace(name, v);
     const OBJHANDLE h = v->view.handle;
 
+    // A module that runs without exceptions returns no vessel when its
+    // memory ran out; the allocator says so in errno.
+    errno = 0;
     VESSEL* iface = init ? init(h, 1) : nullptr;
+    const bool outOfMemory = iface == nullptr && errno == ENOMEM;
     // The constructor may have created or deleted vessels; find ours again.
     v = findVessel(h);
     if (iface == nullptr || v == nullptr) {
@@ -144,7 +149,8 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
             vessels.generations[slot] = vessels.generations[slot] % kMaxGeneration + 1;
             vessels.freeSlots.push_back(slot);
         }
-        return fail("class \"" + className + "\" could not create vessel \"" + name + "\"");
+        return fail(std::string(outOfMemory ? "out of memory: " : "") + "class \"" + className +
+                    "\" could not create vessel \"" + name + "\"");
     }
     v->view.iface = iface;
     v->callbacks = dynamic_cast<VESSEL2*>(iface);

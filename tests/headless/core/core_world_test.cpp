@@ -3,6 +3,8 @@
 // through a class file) and the creation fault.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +53,11 @@ private:
 };
 
 VESSEL* initRefuse(OBJHANDLE, int) { return nullptr; }
+// A module whose allocation failed: the allocator left ENOMEM in errno.
+VESSEL* initStarved(OBJHANDLE, int) {
+    errno = ENOMEM;
+    return nullptr;
+}
 
 class CoreWorld : public ::testing::Test {
 protected:
@@ -212,6 +219,23 @@ TEST_F(CoreWorld, CreationRefusals) {
     EXPECT_NE(oapiCreateVessel("Z", "Rec", vs), nullptr) << "the fault is for one creation only";
     EXPECT_EQ(oapiGetVesselCount(), 3u);
     EXPECT_TRUE(violations_.empty());
+}
+
+// A module that ran out of memory is reported as such, not as a class that
+// refuses its vessels.
+TEST_F(CoreWorld, ModuleOutOfMemoryIsReportedAsSuch) {
+    sim_->registerClass("Refuse", &initRefuse, nullptr);
+    sim_->registerClass("Starved", &initStarved, nullptr);
+    const auto load = [&](const char* cls) {
+        return sim_->loadScenarioText(std::string("BEGIN_SHIPS\nS1:") + cls + "\n  STATUS Orbiting Earth\n  RPOS 7000000 0 0\nEND\nEND_SHIPS\n");
+    };
+    const sim::Status starved = load("Starved");
+    ASSERT_FALSE(starved.ok);
+    EXPECT_NE(starved.error.find("out of memory: class \"Starved\" could not create vessel \"S1\""), std::string::npos)
+        << starved.error;
+    const sim::Status refused = load("Refuse");
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error.find("out of memory"), std::string::npos) << refused.error;
 }
 
 TEST_F(CoreWorld, LookupsByIndexNameAndBody) {
