@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/text.h"
+#include "common/no_case.h"
 #include "host/files.h"
 #include "host/outside_addons.h"
 

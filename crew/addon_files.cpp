@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "common/text.h"
+#include "common/no_case.h"
 #include "crew/crew.h"
 #include "crew/module_state.h"
 #include "host/outside_addons.h"

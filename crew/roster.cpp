@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/text.h"
+#include "common/no_case.h"
 #include "crew/crew.h"
 #include "crew/module_state.h"
 #include "host/outside_addons.h"

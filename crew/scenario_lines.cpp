@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/text.h"
+#include "common/no_case.h"
 #include "crew/crew.h"
 #include "crew/module_state.h"
 #include "host/values.h"

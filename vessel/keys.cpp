@@ -1,7 +1,7 @@
 // Keyboard commands: the buffered key callback (presses, releases and the
 // codes other modules send) and the direct key callback (held keys). The keys
 // themselves are rows: the ship's own below, each subsystem's in its folder.
-#include "vessel/keys.h"
+#include "vessel/ship_keys.h"
 
 #include <cstring>
 

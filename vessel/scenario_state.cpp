@@ -10,7 +10,7 @@
 #include <system_error>
 #include <type_traits>
 
-#include "common/text.h"
+#include "common/no_case.h"
 #include "host/values.h"
 #include "vessel/Karvex.h"
 

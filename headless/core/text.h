@@ -5,16 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "host/values.h"  // isBlank, the blanks between the words of a line, as the module reads them
+
 namespace sim {
 
 // The blanks a caller trims: scenario lines keep every other byte, class
 // files drop line ends and any other white space as well.
 inline constexpr std::string_view kLineBlanks = " \t";
 inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
-
-// The blanks between the words of a script line: a space, a tab, or the
-// carriage return a CRLF line end leaves.
-inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 // Root-relative paths take either slash.

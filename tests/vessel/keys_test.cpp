@@ -12,7 +12,7 @@
 #include "cargo/ship_hold.h"
 #include "support/alloc_counter.h"
 #include "support/karvex_fixture.h"
-#include "vessel/keys.h"
+#include "vessel/ship_keys.h"
 
 namespace {
 

@@ -1,3 +1,3 @@
 #include "core/world.h"
 #include "host/api.h"
-  #  include "common/text.h"
+  #  include "common/no_case.h"
