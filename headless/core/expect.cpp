@@ -423,9 +423,10 @@ std::string expectFailure(std::string_view file, int line, uint64_t frame, const
     return out;
 }
 
-std::vector<std::string> vesselBlockLines(std::string_view text, std::string_view vessel) {
-    std::vector<std::string> lines;
-    bool ships = false, inside = false;
+std::unordered_map<std::string, std::vector<std::string>> vesselBlocks(std::string_view text) {
+    std::unordered_map<std::string, std::vector<std::string>> blocks;
+    bool ships = false;
+    std::vector<std::string>* open = nullptr;
     while (!text.empty()) {
         const size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
@@ -434,15 +435,20 @@ std::vector<std::string> vesselBlockLines(std::string_view text, std::string_vie
         while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
         if (!ships) {
             ships = line == "BEGIN_SHIPS";
-        } else if (inside) {
-            if (line == "END") return lines;
-            lines.emplace_back(line);
-        } else if (line.size() > vessel.size() && line.substr(0, vessel.size()) == vessel &&
-                   line[vessel.size()] == ':') {
-            inside = true;
+        } else if (open) {
+            if (line == "END") open = nullptr;
+            else open->emplace_back(line);
+        } else if (const size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+            open = &blocks[std::string(line.substr(0, colon))];
         }
     }
-    return lines;
+    return blocks;
+}
+
+std::vector<std::string> vesselBlockLines(std::string_view text, std::string_view vessel) {
+    auto blocks = vesselBlocks(text);
+    auto it = blocks.find(std::string(vessel));
+    return it == blocks.end() ? std::vector<std::string>{} : std::move(it->second);
 }
 
 }  // namespace sim

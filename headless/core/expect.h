@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/events.h"
@@ -81,5 +82,7 @@ std::string expectFailure(std::string_view file, int line, uint64_t frame, const
 // A vessel's block of a saved scenario text: its lines between "NAME:CLASS"
 // and "END", without their leading blanks; empty when it has none.
 std::vector<std::string> vesselBlockLines(std::string_view scenarioText, std::string_view vessel);
+// Every vessel's block of a saved scenario text, by vessel name.
+std::unordered_map<std::string, std::vector<std::string>> vesselBlocks(std::string_view scenarioText);
 
 }  // namespace sim

@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/expect.h"
+#include "core/thruster_groups.h"
 #include "core/hud_picture.h"
 #include "core/physics.h"
 #include "core/simulator.h"
@@ -164,10 +166,16 @@ void writeMeshTransform(JsonWriter& w, const MESHGROUP_TRANSFORM& t) {
     }
 }
 
-void writeVessel(JsonWriter& w, const VesselView& v, const std::vector<Simulator::BodyView>& bodies) {
+void writeVessel(JsonWriter& w, const VesselView& v, const std::vector<Simulator::BodyView>& bodies,
+                 const std::vector<std::string>& lines) {
     w.beginObject();
     w.string("name", v.name);
     w.string("class", v.className);
+    // Its scenario block as a save now would write it.
+    w.key("lines");
+    w.beginArray();
+    for (const std::string& l : lines) w.string(l);
+    w.endArray();
     w.string("status", v.landed ? "landed" : "flight");
     w.nameOrNull("ref", bodyName(bodies, v.refBody));
     w.vector("rpos", v.rpos);
@@ -209,12 +217,14 @@ void writeVessel(JsonWriter& w, const VesselView& v, const std::vector<Simulator
         });
     });
 
-    // Keyed by group type; a type created twice keeps both lists in order.
+    // Keyed by group type, by its name ("main", "att-pitchup") or, for a
+    // type without one, its number; a type created twice keeps both lists in order.
     w.object("groups", [&] {
         for (const auto& g : v.groups) {
             char type[16];
             std::snprintf(type, sizeof type, "%d", static_cast<int>(g.type));
-            w.key(type);
+            const char* name = groupTypeName(g.type);
+            w.key(name ? name : type);
             w.beginArray();
             for (int i : g.thrusters) w.integer(i);
             w.endArray();
@@ -316,10 +326,15 @@ std::string Simulator::stateJson() const {
         w.number("mass", b.mass);
         w.vector("pos", b.pos);
     });
+    const auto blocks = vesselBlocks(saveScenarioText());
+    const std::vector<std::string> none;
     w.key("vessels");
     w.beginArray();
-    for (const VesselView* v : vessels())
-        if (v) writeVessel(w, *v, bodyList);
+    for (const VesselView* v : vessels()) {
+        if (v == nullptr) continue;
+        const auto lines = blocks.find(v->name);
+        writeVessel(w, *v, bodyList, lines == blocks.end() ? none : lines->second);
+    }
     w.endArray();
     w.endObject();
     w.out += '\n';

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/thruster_groups.h"
 #include "support/json_reader.h"
 #include "support/program_run.h"
 #include "support/vessel_views.h"
@@ -177,14 +178,15 @@ TEST_F(DemoState, ThrustersFlamesAndGroups) {
         }
         EXPECT_EQ(flames, size_t(testsupport::kExpectedFlames)) << name;
 
-        // Groups by type number, in creation order.
+        // Groups by type name, in creation order.
         const JsonValue& groups = (*ship)["groups"];
         ASSERT_EQ(groups.kind(), JsonValue::Kind::Object) << name;
         ASSERT_EQ(groups.size(), testsupport::kExpectedGroups.size()) << name;
         for (size_t g = 0; g < groups.size(); ++g) {
             const auto& [type, members] = groups.members()[g];
             const testsupport::ExpectedGroup& want = testsupport::kExpectedGroups[g];
-            EXPECT_EQ(type, std::to_string(int(want.type))) << name << " group " << g;
+            const char* typeName = sim::groupTypeName(want.type);
+            EXPECT_EQ(type, typeName ? std::string(typeName) : std::to_string(int(want.type))) << name << " group " << g;
             std::vector<int> got;
             for (const JsonValue& m : members.items()) got.push_back(int(m.number()));
             EXPECT_EQ(got, want.thrusters) << name << " group " << g;

@@ -242,4 +242,32 @@ TEST_F(RunReport, TheBundledScenariosLoadWithoutWarnings) {
     }
 }
 
+// The crew script's own comment tells users to stop the run early to see
+// each crew line: each of its --frames runs, and shows what it says.
+TEST_F(RunReport, TheCrewScriptsCommentSaysWhatEachStopShows) {
+    const std::string script = readFile(KARVEX_SOURCE_ROOT "/Scripts/crew-demo.keys");
+    const size_t intro = script.find("stop earlier to see another one:");
+    ASSERT_NE(intro, std::string::npos);
+    const std::string comment = script.substr(intro, 300);
+    struct Stop {
+        int frames;
+        const char* says;     // as the comment names it
+        const char* crewLine;  // the crew line of that frame's HUD
+    } stops[] = {
+        {20, "the EVA", "EVA OK - Marek left the ship"},
+        {75, "the walk back in", "Capt \"Marek\" aged 51 entered into our ship"},
+        {115, "the transfer on Karvex Two's", "Eng \"Tam\" aged 25 was transfered to our ship"},
+        {140, "the member added by hand", "Crew \"Jo\" aged 33 added to vessel"},
+    };
+    for (const Stop& s : stops) {
+        const std::string said = (s.frames == 20 ? "--frames 20 " : std::to_string(s.frames) + " ") + s.says;
+        EXPECT_NE(comment.find(said), std::string::npos) << "the comment no longer says \"" << said << "\":\n" << comment;
+        const auto r = sim({"run", "Karvex Crew", "--frames", std::to_string(s.frames), "--keys",
+                            KARVEX_SOURCE_ROOT "/Scripts/crew-demo.keys", "--hud", path("crew.svg"), "-q"});
+        EXPECT_EQ(r.exitCode, 0) << s.frames << ": " << r.err;
+        EXPECT_NE(readFile(path("crew.txt")).find(std::string(" 195 0,255,0 ") + s.crewLine + "\n"), std::string::npos)
+            << s.frames << ":\n" << readFile(path("crew.txt"));
+    }
+}
+
 }  // namespace

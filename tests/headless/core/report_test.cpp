@@ -231,7 +231,9 @@ TEST_F(ReportTest, StateJsonShowsTheDefinition) {
     expectHas(json, "\"size\":3.5,");
     expectHas(json, "\"empty_mass\":1200,");
     expectHas(json, "\"propellant\":[{\"max\":300,");
-    expectHas(json, "\"groups\":{\"0\":[0],\"1\":[1]}");
+    // Groups by their type's name; the vessel's lines as a save writes them.
+    expectHas(json, "\"groups\":{\"main\":[0],\"retro\":[1]}");
+    expectHas(json, "\"lines\":[\"STATUS Orbiting Earth\",\"RPOS ");
     expectHas(json, "\"exhausts\":[{\"lscale\":4,\"wscale\":0.5,\"pos\":[0,0,-1.5],\"dir\":[0,0,-1],\"texture\":null}]");
     // A size that is not a number has no JSON form.
     expectHas(json, "\"beacons\":[{\"shape\":2,\"pos\":[1,2,3],\"col\":[1,0.5,0],\"size\":null,");
