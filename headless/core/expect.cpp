@@ -41,29 +41,12 @@ constexpr ExpectFormSpec kExpectForms[] = {
 constexpr std::string_view kStatusWords[] = {"landed", "orbiting", "flight"};
 constexpr char kQuoteHint[] = " (a name or text holding blanks is written in double quotes)";
 
-// The next argument: a word, or a text in double quotes that may hold blanks.
-bool nextArg(std::string_view& rest, std::string& out, std::string* why) {
-    while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
-    if (rest.empty()) return false;
-    if (rest.front() == '"') {
-        const size_t end = rest.find('"', 1);
-        if (end == std::string_view::npos) {
-            *why = "unterminated quote";
-            return false;
-        }
-        out.assign(rest.substr(1, end - 1));
-        rest.remove_prefix(end + 1);
-        if (!rest.empty() && !isBlank(rest.front())) {
-            *why = "text after closing quote";
-            return false;
-        }
-        return true;
-    }
-    size_t end = 0;
-    while (end < rest.size() && !isBlank(rest[end])) ++end;
-    out.assign(rest.substr(0, end));
-    rest.remove_prefix(end);
-    return true;
+// The next argument (a word, or a text in double quotes that may hold
+// blanks), or false with *why left empty when nothing is left.
+bool optionalArg(std::string_view& rest, std::string& out, std::string* why) {
+    if (nextArg(rest, out, why)) return true;
+    if (*why == "missing argument") why->clear();
+    return false;
 }
 
 bool nothingMore(std::string_view rest, std::string* why) {
@@ -225,7 +208,7 @@ bool parseExpectation(std::string_view args, Expectation& out, std::string* why)
     std::string word;
     why->clear();
     out = Expectation{};
-    if (!nextArg(args, word, why)) {
+    if (!optionalArg(args, word, why)) {
         if (why->empty()) *why = "expect needs what to check, such as hud \"TEXT\" (see --help)";
         return false;
     }
@@ -248,29 +231,29 @@ bool parseExpectation(std::string_view args, Expectation& out, std::string* why)
         case F::Hud:
         case F::NoHud:
         case F::Debug:
-            if (!nextArg(args, out.text, why)) return usage();
+            if (!optionalArg(args, out.text, why)) return usage();
             break;
         case F::Vessel:
         case F::NoVessel:
         case F::Focus:
-            if (!nextArg(args, out.name, why)) return usage();
+            if (!optionalArg(args, out.name, why)) return usage();
             break;
         case F::Class:
         case F::Attached:
-            if (!nextArg(args, out.name, why) || !nextArg(args, out.other, why)) return usage();
+            if (!optionalArg(args, out.name, why) || !optionalArg(args, out.other, why)) return usage();
             break;
         case F::Line:
         case F::NoLine:
-            if (!nextArg(args, out.name, why) || !nextArg(args, out.text, why)) return usage();
+            if (!optionalArg(args, out.name, why) || !optionalArg(args, out.text, why)) return usage();
             break;
         case F::Mass: {
-            if (!nextArg(args, out.name, why) || !nextArg(args, a, why)) return usage();
+            if (!optionalArg(args, out.name, why) || !optionalArg(args, a, why)) return usage();
             if (!parseNumber(a, out.kg)) {
                 *why = "mass '" + a + "' is not a number of kilograms";
                 return false;
             }
             std::string_view peek = args;
-            if (nextArg(peek, b, why)) {
+            if (optionalArg(peek, b, why)) {
                 if (!parseNumber(b, out.tolerance) || out.tolerance < 0) {
                     *why = "tolerance '" + b + "' is not a number of kilograms, 0 or more";
                     return false;
@@ -280,7 +263,7 @@ bool parseExpectation(std::string_view args, Expectation& out, std::string* why)
             break;
         }
         case F::Status:
-            if (!nextArg(args, out.name, why) || !nextArg(args, out.other, why)) return usage();
+            if (!optionalArg(args, out.name, why) || !optionalArg(args, out.other, why)) return usage();
             if (std::find(std::begin(kStatusWords), std::end(kStatusWords), out.other) == std::end(kStatusWords)) {
                 *why = "status takes landed, orbiting or flight, not '" + out.other + "'" +
                        didYouMean(out.other, kStatusWords);
@@ -288,7 +271,7 @@ bool parseExpectation(std::string_view args, Expectation& out, std::string* why)
             }
             break;
         case F::Docked:
-            if (!nextArg(args, out.name, why) || !nextArg(args, a, why) || !nextArg(args, out.other, why))
+            if (!optionalArg(args, out.name, why) || !optionalArg(args, a, why) || !optionalArg(args, out.other, why))
                 return usage();
             {
                 auto [ptr, ec] = std::from_chars(a.data(), a.data() + a.size(), out.port);
@@ -299,7 +282,7 @@ bool parseExpectation(std::string_view args, Expectation& out, std::string* why)
             }
             break;
         case F::Event: {
-            if (!nextArg(args, a, why)) return usage();
+            if (!optionalArg(args, a, why)) return usage();
             out.kind = eventKindNamed(a);
             if (!out.kind) {
                 std::vector<std::string_view> kinds;
@@ -308,7 +291,7 @@ bool parseExpectation(std::string_view args, Expectation& out, std::string* why)
                 return false;
             }
             std::string_view peek = args;
-            if (nextArg(peek, out.text, why)) args = peek;
+            if (optionalArg(peek, out.text, why)) args = peek;
             if (!why->empty()) return false;
             break;
         }

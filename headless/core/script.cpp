@@ -64,34 +64,6 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Splits off the next argument: a word, or a double-quoted text that may hold
-// blanks. False with *why set for an unterminated quote or nothing left.
-bool nextArg(std::string_view& rest, std::string& out, std::string* why) {
-    rest = trim(rest);
-    if (rest.empty()) {
-        *why = "missing argument";
-        return false;
-    }
-    if (rest.front() == '"') {
-        size_t end = rest.find('"', 1);
-        if (end == std::string_view::npos) {
-            *why = "unterminated quote";
-            return false;
-        }
-        out.assign(rest.substr(1, end - 1));
-        rest.remove_prefix(end + 1);
-        if (!rest.empty() && !isBlank(rest.front())) {
-            *why = "text after closing quote";
-            return false;
-        }
-        return true;
-    }
-    size_t end = 0;
-    while (end < rest.size() && !isBlank(rest[end])) ++end;
-    out.assign(rest.substr(0, end));
-    rest.remove_prefix(end);
-    return true;
-}
 
 // The rest of the line as one text; surrounding quotes are removed.
 bool restArg(std::string_view rest, std::string& out, std::string* why) {

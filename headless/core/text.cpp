@@ -25,4 +25,31 @@ std::string lowerCase(std::string s) {
     return s;
 }
 
+bool nextArg(std::string_view& rest, std::string& out, std::string* why) {
+    while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+    if (rest.empty()) {
+        *why = "missing argument";
+        return false;
+    }
+    if (rest.front() == '"') {
+        size_t end = rest.find('"', 1);
+        if (end == std::string_view::npos) {
+            *why = "unterminated quote";
+            return false;
+        }
+        out.assign(rest.substr(1, end - 1));
+        rest.remove_prefix(end + 1);
+        if (!rest.empty() && !isBlank(rest.front())) {
+            *why = "text after closing quote";
+            return false;
+        }
+        return true;
+    }
+    size_t end = 0;
+    while (end < rest.size() && !isBlank(rest[end])) ++end;
+    out.assign(rest.substr(0, end));
+    rest.remove_prefix(end);
+    return true;
+}
+
 }  // namespace sim

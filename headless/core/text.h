@@ -19,6 +19,10 @@ inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<cha
 inline bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::string trim(std::string_view s, std::string_view blanks);
+// Splits off the next argument: a word, or a double-quoted text that may hold
+// blanks. False with *why set for an unterminated quote or nothing left.
+// "missing argument" is the reason when nothing is left.
+bool nextArg(std::string_view& rest, std::string& out, std::string* why);
 bool equalsNoCase(std::string_view a, std::string_view b);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
 std::string lowerCase(std::string s);
