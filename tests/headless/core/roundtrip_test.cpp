@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -93,8 +94,44 @@ struct Ship {
     bool docked = false;   // port 0 taken
 };
 
+// What the hold's and the crew's lines may hold, drawn from a stream of its
+// own so that the rest of each seed's world stays as it was.
+class Names {
+public:
+    explicit Names(uint64_t seed) : d_(seed ^ 0xC2B2AE3D27D4EB4Full) {}
+
+    // Every kind of name the hold's line reader takes: the root's cargo by
+    // its name, with ".cfg", with the class prefix, in other letter case, and
+    // names that name no file of the root (not restored).
+    const char* cargo(const char* plain) {
+        static constexpr const char* kOther[] = {"Crate.cfg", "UCGO\\Cargos\\FuelDrum", "rover", "Two..Dots",
+                                                 "Big.Box",   "x",                      "Crate.CFG"};
+        return d_.chance(70) ? plain : kOther[d_.below(static_cast<int>(std::size(kOther)))];
+    }
+    // Crew texts of letters, digits, '_' for a blank and marks the roster
+    // cleans away: functions empty, short or longer than four characters,
+    // names up to past 25 characters.
+    bool chance() { return d_.chance(50); }
+    std::string function() { return text(0, 6); }
+    std::string name() { return text(1, 30); }
+    // Age, pulse or weight anywhere in its range, its ends included.
+    std::string within(int lo, int hi) {
+        return std::to_string(d_.chance(20) ? (d_.chance(50) ? lo : hi) : d_.between(lo, hi));
+    }
+
+private:
+    std::string text(int shortest, int longest) {
+        static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789__$'.";
+        std::string t;
+        for (int n = d_.between(shortest, longest); n > 0; --n) t += kChars[d_.below(sizeof kChars - 1)];
+        return t;
+    }
+
+    Draw d_;
+};
+
 // The Karvex's own lines, each present or left to its construction value.
-std::string karvexLines(Draw& d) {
+std::string karvexLines(Draw& d, Names& names) {
     constexpr int kThrusters = 25;
     std::string s;
     if (d.chance(80)) s += levels(d, "PRPLEVEL", 1, 1);
@@ -107,7 +144,9 @@ std::string karvexLines(Draw& d) {
             if (!d.chance(30)) continue;
             const bool loaded = d.chance(40);
             line += "@@" + std::to_string(slot) + "," + std::to_string(d.below(2)) + "," + (loaded ? "1" : "0") + "," +
-                    (loaded ? std::to_string(d.between(100, 4000)) + "," + kCargo[d.below(3)] : std::string("0")) + ",";
+                    (loaded ? std::to_string(d.between(100, 4000)) + "," + names.cargo(kCargo[d.below(3)])
+                            : std::string("0")) +
+                    ",";
             if (line.size() > 200) {
                 s += line + "\n";
                 line = "  UCGO ";
@@ -117,10 +156,19 @@ std::string karvexLines(Draw& d) {
     }
     static constexpr const char* kFunctions[] = {"Capt", "Eng", "Doc", "Tech", "Sci", "Crew"};
     static constexpr const char* kNames[] = {"Marek", "Voss", "Petra", "Tam", "Ana_Lee", "Jo"};
-    for (int n = d.between(0, 4); n > 0; --n)
-        s += "  UMMUCREW " + std::string(kFunctions[d.below(6)]) + "-" + kNames[d.below(6)] + "-" +
-             std::to_string(d.between(18, 70)) + "-" + std::to_string(d.between(50, 90)) + "-" +
-             std::to_string(d.between(45, 110)) + "\n";
+    for (int n = d.between(0, 4); n > 0; --n) {
+        std::string function = kFunctions[d.below(6)], name = kNames[d.below(6)];
+        std::string age = std::to_string(d.between(18, 70)), pulse = std::to_string(d.between(50, 90));
+        std::string weight = std::to_string(d.between(45, 110));
+        if (names.chance()) {
+            function = names.function();
+            name = names.name();
+            age = names.within(1, 140);
+            pulse = names.within(1, 180);
+            weight = names.within(5, 300);
+        }
+        s += "  UMMUCREW " + function + "-" + name + "-" + age + "-" + pulse + "-" + weight + "\n";
+    }
     if (d.chance(85)) s += mechanism(d, "DR");
     if (d.chance(85)) s += mechanism(d, "SS");
     if (d.chance(85)) s += mechanism(d, "FTL");
@@ -141,11 +189,12 @@ std::string airlock(Draw& d) {
 // A whole scenario for one seed.
 std::string makeWorld(uint64_t seed) {
     Draw d(seed);
+    Names names(seed);
     std::vector<Ship> ships(static_cast<size_t>(d.between(1, 3)));
     std::string blocks;
     for (size_t i = 0; i < ships.size(); ++i) {
         ships[i].name = "K" + std::to_string(i + 1);
-        blocks += testsupport::vesselBlock(ships[i].name, "Karvex", place(d) + karvexLines(d));
+        blocks += testsupport::vesselBlock(ships[i].name, "Karvex", place(d) + karvexLines(d, names));
     }
     // The ATTACHED line of a craft in a bay: the craft's first child-side
     // point on the ship's bay, counted among the ship's parent-side points
@@ -233,7 +282,8 @@ TEST(RoundTrip, SeededWorldsSaveTheSameAfterAReload) {
                    {"DOCKINFO 0:0,T"}, {"AIRLOCK"},        {"DR 3 "},         {"SS 2 "},
                    {"FTL 3 "},         {"WFX 1 "},         {"THLEVEL"},       {"BEGIN_MFD"},
                    {"BEGIN_DESC"},     {"MODE Extern"},
-                   {"UMMUCREW"},       {",FuelDrum,"},     {"DOCKINFO 0:0,K"}};
+                   {"UMMUCREW"},       {",FuelDrum,"},     {"DOCKINFO 0:0,K"}, {"UMMUCREW -"},
+                   {"-180-"},          {"-300\n"}};
     for (uint64_t seed = kFirstSeed; seed < kFirstSeed + kSeeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Draw d(seed ^ 0x9E3779B97F4A7C15ull);
