@@ -25,6 +25,7 @@ struct Entry {
 struct Table {
     Entry entries[kCapacity]{};
     int next = 0;
+    double lastNoted = -1;  // the time of the newest entry; below 0 while there is none
 };
 
 inline Table& table() {
@@ -41,15 +42,21 @@ inline bool Counts(const Entry& e, double now, double step) {
 
 inline void Note(OBJHANDLE vessel) {
     Table& t = table();
-    t.entries[t.next] = Entry{vessel, oapiGetSimTime()};
+    t.lastNoted = oapiGetSimTime();
+    t.entries[t.next] = Entry{vessel, t.lastNoted};
     t.next = (t.next + 1) % kCapacity;
 }
 
 // Whether a ship of this module took or deleted the vessel in this frame.
+// Scans ask it of every vessel; while the newest entry no longer counts
+// (nothing was taken lately, the common case) none does, and the table is
+// not walked.
 inline bool WasTaken(OBJHANDLE vessel) {
-    if (vessel == nullptr) return false;
+    const Table& t = table();
+    if (vessel == nullptr || t.lastNoted < 0) return false;
     const double now = oapiGetSimTime(), step = oapiGetSimStep();
-    for (const Entry& e : table().entries)
+    if (now - t.lastNoted > 2 * step) return false;
+    for (const Entry& e : t.entries)
         if (e.vessel == vessel && Counts(e, now, step)) return true;
     return false;
 }
