@@ -189,14 +189,17 @@ std::string Simulator::saveScenarioText() const {
     CurrentScope scope(this);
     World& w = *impl_;
     std::string out;
-    if (!w.scenario.desc.empty()) {
-        // The reader takes one carriage return off each line: give a line that
-        // ends in one another, so that it comes back whole.
-        out += "BEGIN_DESC\n";
-        for (char c : w.scenario.desc) {
+    // The reader takes one carriage return off each line: a kept line that
+    // ends in one gets another, so that it comes back whole.
+    const auto appendKept = [&out](const std::string& text) {
+        for (char c : text) {
             if (c == '\n' && !out.empty() && out.back() == '\r') out += '\r';
             out += c;
         }
+    };
+    if (!w.scenario.desc.empty()) {
+        out += "BEGIN_DESC\n";
+        appendKept(w.scenario.desc);
         out += "END_DESC\n\n";
     }
     char line[128];
@@ -208,7 +211,7 @@ std::string Simulator::saveScenarioText() const {
     std::snprintf(line, sizeof line, "  FOV %.6f\n", w.input.aperture * 2 / kDeg);
     out += std::string("BEGIN_CAMERA\n  MODE ") + (w.input.cameraInternal ? "Cockpit" : "Extern") + "\n" + line +
            "END_CAMERA\n\n";
-    out += w.scenario.otherSections;
+    appendKept(w.scenario.otherSections);
     out += "BEGIN_SHIPS\n";
     for (size_t i = 0; i < w.vessels.list.size(); ++i) {
         VesselRec* v = w.vessels.list[i];

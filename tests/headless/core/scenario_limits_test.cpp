@@ -265,14 +265,29 @@ TEST_F(ScenarioLimits, EveryNameTheHostAcceptsComesBackAttached) {
     EXPECT_EQ(st.error, "line 5: vessel name is longer than 256 bytes");
 }
 
-TEST_F(ScenarioLimits, DescriptionLinesKeepTheirCarriageReturns) {
-    const std::string desc = "BEGIN_DESC\nplain\nends in two\r\r\r\nends in one\r\r\nEND_DESC\n";
-    ASSERT_TRUE(load(world(orbiting("A"), desc)).ok);
-    const std::string first = sim_->saveScenarioText();
-    ASSERT_TRUE(load(first).ok);
-    const std::string second = sim_->saveScenarioText();
-    EXPECT_EQ(first, second);
-    EXPECT_NE(second.find("ends in two\r\r"), std::string::npos);
+// Lines the host keeps as they were, the description's and those of
+// sections it does not know, come back with their carriage returns.
+TEST_F(ScenarioLimits, KeptLinesKeepTheirCarriageReturns) {
+    struct Case {
+        const char* what;
+        std::string head;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"description", "BEGIN_DESC\nplain\nends in two\r\r\r\nends in one\r\r\nEND_DESC\n", "ends in two\r\r\r\n"},
+        {"unknown section", "BEGIN_RADIO\n  CHANNEL 3\r\r\n  plain\nEND_RADIO\n", "  CHANNEL 3\r\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load(world(orbiting("A"), c.head)).ok);
+        const std::string first = sim_->saveScenarioText();
+        EXPECT_NE(first.find(c.kept), std::string::npos);
+        ASSERT_TRUE(load(first).ok);
+        const std::string second = sim_->saveScenarioText();
+        EXPECT_EQ(first, second);
+        ASSERT_TRUE(load(second).ok);
+        EXPECT_EQ(sim_->saveScenarioText(), second);
+    }
 }
 
 }  // namespace
