@@ -2,30 +2,18 @@
 // frame, and the vertices of a mesh file.
 #include <cstdio>
 
+#include "core/current_world.h"
 #include "core/mesh_geometry.h"
 #include "core/track.h"
-#include "core/current_world.h"
 #include "core/world.h"
 
 namespace sim {
 
 void Simulator::sampleVessels(std::vector<VesselSample>& out) const {
     const World& w = *impl_;
-    out.resize(w.vessels.list.size());
-    // After a frame of many ships the records have left the caches: asking
-    // for the lines a sample reads (the view's identity and state) a few
-    // vessels ahead lets the walk wait on memory once, not once
-    // a vessel. It halves the cost of sampling a 1,000-ship fleet
-    // (BM_FleetTrack).
-    constexpr size_t kAhead = 8;
     const std::vector<VesselRec*>& list = w.vessels.list;
+    out.resize(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
-        if (i + kAhead < list.size()) {
-            const VesselRec* ahead = list[i + kAhead];
-            __builtin_prefetch(&ahead->view.handle);
-            __builtin_prefetch(&ahead->view.refBody);
-            __builtin_prefetch(&ahead->view.rvel);
-        }
         const VesselRec& v = *list[i];
         VesselSample& s = out[i];
         s.handle = v.view.handle;

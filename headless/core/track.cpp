@@ -104,7 +104,8 @@ TrackRecorder::Live& TrackRecorder::start(const VesselSample& s, uint64_t frame,
     return live_.back();
 }
 
-void TrackRecorder::add(Live& l, const VesselSample& s, uint64_t frame, double dt, const VECTOR3& rel) {
+// Inline, as follow: a fleet's frame calls them once a ship.
+inline void TrackRecorder::add(Live& l, const VesselSample& s, uint64_t frame, double dt, const VECTOR3& rel) {
     const uint16_t events = l.marked;
     l.marked = 0;
     const VECTOR3 moved = s.gpos - l.lastGpos;
@@ -150,7 +151,7 @@ void TrackRecorder::add(Live& l, const VesselSample& s, uint64_t frame, double d
 
 // The sample p continues the path: it waits as the pending sample while the
 // path runs straight on, and the pending one is kept where the path turns.
-void TrackRecorder::follow(Live& l, const TrackPoint& p) {
+inline void TrackRecorder::follow(Live& l, const TrackPoint& p) {
     const VECTOR3 v = p.pos - l.lastKept;
     const double v2 = dotp(v, v);
     if (l.heading.x == 0 && l.heading.y == 0 && l.heading.z == 0) {
