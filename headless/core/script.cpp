@@ -238,32 +238,29 @@ bool parseThrust(std::string_view rest, ScriptCommand& c, std::string* why) {
     return noMoreArgs(rest, why);
 }
 
-bool parseCamera(std::string_view rest, ScriptCommand& c, std::string* why) {
+// One of two words, yes or no: "camera internal|external", "show-hud on|off".
+// missing, when given, is the usage a missing word is reported with.
+bool parseTwoWay(std::string_view rest, bool& out, const char* command, const char* yes, const char* no,
+                 const char* missing, std::string* why) {
     std::string a;
-    if (!nextArg(rest, a, why)) return false;
-    if (equalsNoCase(a, "internal")) {
-        c.internal = true;
-    } else if (equalsNoCase(a, "external")) {
-        c.internal = false;
+    if (!nextArg(rest, a, why)) return missing ? usage(why, missing) : false;
+    if (equalsNoCase(a, yes)) {
+        out = true;
+    } else if (equalsNoCase(a, no)) {
+        out = false;
     } else {
-        *why = "camera takes 'internal' or 'external', not '" + a + "'";
+        *why = std::string(command) + " takes '" + yes + "' or '" + no + "', not '" + a + "'";
         return false;
     }
     return noMoreArgs(rest, why);
 }
 
+bool parseCamera(std::string_view rest, ScriptCommand& c, std::string* why) {
+    return parseTwoWay(rest, c.internal, "camera", "internal", "external", nullptr, why);
+}
+
 bool parseShowHud(std::string_view rest, ScriptCommand& c, std::string* why) {
-    std::string a;
-    if (!nextArg(rest, a, why)) return usage(why, "show-hud needs 'on' or 'off'");
-    if (equalsNoCase(a, "on")) {
-        c.on = true;
-    } else if (equalsNoCase(a, "off")) {
-        c.on = false;
-    } else {
-        *why = "show-hud takes 'on' or 'off', not '" + a + "'";
-        return false;
-    }
-    return noMoreArgs(rest, why);
+    return parseTwoWay(rest, c.on, "show-hud", "on", "off", "show-hud needs 'on' or 'off'", why);
 }
 
 bool parsePlace(std::string_view rest, ScriptCommand& c, std::string* why) {
