@@ -192,6 +192,14 @@ static_assert(NoKeyIsAPrefixOfAnother(), "a keyed row would take another row's l
 // The slots are open exactly while the door rests open.
 void HandDoorToHold(Karvex& k) { k.cargo_mgr.SetSlotDoorState(k.door_status == kMechOpen ? 1 : 0, cargo::kAutoSlot); }
 
+// The airlock follows the door too. Its marker carries the door's state in its
+// vectors, so a craft attached at that point turns with it: the marker must
+// say at load what the first frame will say.
+void HandDoorToAirlock(Karvex& k) {
+    crew::ShipCrew crew = k.CrewParts();
+    crew::AirlockStep(crew, k.door_status == kMechOpen);
+}
+
 }  // namespace
 
 void Karvex::clbkSaveState(FILEHANDLE scn) {
@@ -220,7 +228,9 @@ void Karvex::clbkLoadStateEx(FILEHANDLE scn, void* status) {
     // Show the door and SS panels where they were saved.
     SetAnimation(anim_door, door_proc);
     SetAnimation(anim_panels, panel_proc);
-    // The hold takes the door's state now rather than at the first post-step,
-    // so that a grapple key in the first frame finds a shut door shut.
+    // The hold and the airlock take the door's state now rather than at the
+    // first post-step, so that a grapple or EVA key in the first frame finds a
+    // shut door shut.
     HandDoorToHold(*this);
+    HandDoorToAirlock(*this);
 }

@@ -11,8 +11,9 @@ void ExpectVec(const VECTOR3& got, const VECTOR3& want, const std::string& what)
 const ExpectedAttachment kExpectedAttachments[6] = {
     // id    position                    direction   rotation
     // The airlock marker, made by the crew set-up before the definition: the
-    // box (single precision) and door 1, reserved 0, 16 free seats.
-    {"UMmu", {-2, 2, double(9.1293f)},  {double(13.123f), -197.25, 8}, {1, 0, 16}},
+    // box (single precision) and door 0 (the loaded ship's door is shut, and
+    // the airlock follows it from the load on), reserved 0, 16 free seats.
+    {"UMmu", {-2, 2, double(9.1293f)},  {double(13.123f), -197.25, 8}, {0, 0, 16}},
     {"APS1", {0, -0.137, 22.898},       {0, 0, 1},  {0, 1, 0}},
     {"APS2", {-16.52, 3.7355, -50.29},  {0, 0, 1},  {0, 1, 0}},
     {"APS3", {-16.52, 3.7355, -88.849}, {0, 0, -1}, {0, 1, 0}},

@@ -39,10 +39,10 @@ protected:
     Karvex* k_ = nullptr;
 };
 
-// Pressed in this order on a freshly loaded K1 (airlock open from set-up, no
-// frame run yet, so nothing has shut it).
+// Pressed in this order on a freshly loaded K1 whose door is open (the airlock
+// follows it from the load on), no frame run yet.
 TEST_F(CrewWiring, CrewKeysPostTheirTexts) {
-    loadShips("");
+    loadShips(kDoorOpen);
     struct Case {
         DWORD key;
         std::initializer_list<DWORD> held;
@@ -74,6 +74,31 @@ TEST_F(CrewWiring, CrewKeysPostTheirTexts) {
     EXPECT_EQ(k_->crew_sel, 0);
     EXPECT_NE(sim_->vessel("UMmu_Capt-Marek"), nullptr);
     EXPECT_TRUE(fs::exists(layerFile("Config/UMmutmp.cfg")));
+}
+
+// A shut door shuts the airlock from the load on: an EVA key before the first
+// frame is refused, and a craft attached at the airlock marker, whose vectors
+// carry the door's state, is placed at load as the first frame places it, so a
+// save before that frame and one after it write the same attitude.
+TEST_F(CrewWiring, ShutDoorShutsTheAirlockFromTheLoad) {
+    loadShips("", "C:UCGO\\Cargos\\Crate\n"
+                  "  STATUS Orbiting Earth\n"
+                  "  RPOS 7000000.00 0.00 -1000.00\n"
+                  "  RVEL 0.00 0.00 7546.05\n"
+                  "  AROT 0.00 0.00 0.00\n"
+                  "  ATTACHED 0:0,K1\n"
+                  "END\n");
+    const auto crateAttitude = [this] {
+        for (const std::string& line : testsupport::blockLines(sim_->saveScenarioText(), "C"))
+            if (line.rfind("AROT ", 0) == 0) return line;
+        return std::string();
+    };
+    const std::string atLoad = crateAttitude();
+    ASSERT_FALSE(atLoad.empty());
+    EXPECT_EQ(press(OAPI_KEY_E), 1);
+    EXPECT_EQ(k_->crew_msg.text, std::string("Error, airlock is closed, unable to EVA"));
+    frames(1);
+    EXPECT_EQ(crateAttitude(), atLoad);
 }
 
 // Two Karvex docked aft to aft at their ports 0, airlocks open: E sends the
