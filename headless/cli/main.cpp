@@ -358,21 +358,21 @@ void printHelp() {
         printColumns(*o.value ? std::string(o.name) + " " + o.value : std::string(o.name), o.help, kOptionColumn);
     printColumns(kHelpOption, "show this text", kOptionColumn);
     std::fputs(kHelpMiddle, stdout);
-    for (const sim::ScriptCommandSpec& c : sim::scriptCommands()) {
+    for (const sim::ScriptCommandRow& c : sim::scriptCommands()) {
         std::string usage = c.word;
         if (c.keyword) usage.append(" ").append(c.keyword);
         if (*c.args) usage.append(" ").append(c.args);
         printColumns(usage, c.help, kUsageColumn);
     }
     std::fputs("\nExpectations, checked at the end of their frame (\"140 expect vessel Doc\"):\n", stdout);
-    for (const sim::ExpectFormSpec& f : sim::expectForms())
+    for (const sim::ExpectFormRow& f : sim::expectForms())
         printColumns(std::string("expect ") + f.word + " " + f.args, f.help, kUsageColumn);
     std::fputs("TEXT is what a text must contain; names and texts holding blanks are written in\n"
                "double quotes. A failure says \"FILE:LINE: expect failed at frame N: want ...,\n"
                "got ...\" with the nearest texts or names found.\n",
                stdout);
     std::fputs("\nEvents (--log, -v and expect event), each with frame, t, kind and vessel:\n", stdout);
-    for (const sim::EventKindSpec& k : sim::eventKinds()) printColumns(k.name, std::string(k.fields) + ": " + k.what, 12);
+    for (const sim::EventKindRow& k : sim::eventKinds()) printColumns(k.name, std::string(k.fields) + ": " + k.what, 12);
     std::fputs(kHelpTail, stdout);
 }
 

@@ -103,15 +103,15 @@ void appendFilled(std::string& out, const Event& e, std::string_view tmpl) {
         if (open == std::string_view::npos) break;
         const size_t close = tmpl.find('}', open);
         if (close == std::string_view::npos) break;
-        std::string_view spec = tmpl.substr(open + 1, close - open - 1);
+        std::string_view placeholder = tmpl.substr(open + 1, close - open - 1);
         tmpl.remove_prefix(close + 1);
-        const size_t q = spec.find('?');
-        const EventField* f = e.field(spec.substr(0, q));
+        const size_t q = placeholder.find('?');
+        const EventField* f = e.field(placeholder.substr(0, q));
         if (q == std::string_view::npos) {
             if (f) appendValue(out, *f);
             continue;
         }
-        const std::string_view choices = spec.substr(q + 1);
+        const std::string_view choices = placeholder.substr(q + 1);
         const size_t bar = choices.find('|');
         const bool yes = f && f->type == EventField::Type::Bool && f->yes;
         out.append(yes ? choices.substr(0, bar) : bar == std::string_view::npos ? std::string_view{} : choices.substr(bar + 1));
@@ -130,10 +130,10 @@ void appendSearchText(std::string& out, const Event& e) {
         out.append(e.vessel);
         out += "  ";
     }
-    const EventKindSpec& spec = eventKindSpec(e.kind);
-    out += spec.name;
+    const EventKindRow& row = eventKindRow(e.kind);
+    out += row.name;
     out += ' ';
-    appendFilled(out, e, spec.line);
+    appendFilled(out, e, row.line);
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ void eventJson(const Event& e, std::string& out) {
     out += ",\"t\":";
     appendExact(out, e.t);
     out += ",\"kind\":\"";
-    out += eventKindSpec(e.kind).name;
+    out += eventKindRow(e.kind).name;
     out += '"';
     if (!e.vessel.empty()) {
         out += ",\"vessel\":";

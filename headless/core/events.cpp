@@ -10,7 +10,7 @@ using K = EventKind;
 // One row per kind, in the order of EventKind. fields lists what the log
 // writes after frame, t, kind and vessel; line is the terminal form after
 // the kind's name.
-constexpr EventKindSpec kEventKinds[] = {
+constexpr EventKindRow kEventKinds[] = {
     {K::Key,       "key",       "chord, down, taken",
      "{chord}{down?| up} ({taken?taken|not taken})",
      "a key event delivered to the focus vessel, and whether its module took it"},
@@ -92,12 +92,12 @@ static_assert(rowsInOrder(), "rows in the order of EventKind");
 
 }  // namespace
 
-std::span<const EventKindSpec> eventKinds() { return kEventKinds; }
+std::span<const EventKindRow> eventKinds() { return kEventKinds; }
 
-const EventKindSpec& eventKindSpec(EventKind kind) { return kEventKinds[size_t(kind)]; }
+const EventKindRow& eventKindRow(EventKind kind) { return kEventKinds[size_t(kind)]; }
 
 std::optional<EventKind> eventKindNamed(std::string_view name) {
-    for (const EventKindSpec& k : kEventKinds)
+    for (const EventKindRow& k : kEventKinds)
         if (name == k.name) return k.kind;
     return std::nullopt;
 }

@@ -25,7 +25,7 @@ enum class EventKind : uint8_t {
 
 // One kind of event: its name in the log, the fields it carries besides
 // frame, t, kind and vessel, and what it means.
-struct EventKindSpec {
+struct EventKindRow {
     EventKind kind;
     const char* name;    // "key"
     const char* fields;  // the fields in the order the log writes them, as the README lists them
@@ -34,8 +34,8 @@ struct EventKindSpec {
 };
 
 // Every kind, in the order of EventKind.
-std::span<const EventKindSpec> eventKinds();
-const EventKindSpec& eventKindSpec(EventKind kind);
+std::span<const EventKindRow> eventKinds();
+const EventKindRow& eventKindRow(EventKind kind);
 std::optional<EventKind> eventKindNamed(std::string_view name);
 
 // One field of an event: a name and a text, a whole number, a number or a

@@ -17,7 +17,7 @@ namespace {
 using F = ExpectForm;
 
 // One row per form, in the order help lists them.
-constexpr ExpectFormSpec kExpectForms[] = {
+constexpr ExpectFormRow kExpectForms[] = {
     {"hud",       "\"TEXT\"",            "some text of the HUD drawn in that frame contains TEXT",       F::Hud},
     {"no-hud",    "\"TEXT\"",            "a HUD was drawn in that frame and no text of it holds TEXT",   F::NoHud},
     {"debug",     "\"TEXT\"",            "the debug line contains TEXT",                                 F::Debug},
@@ -184,7 +184,7 @@ ExpectResult lineCheck(const Simulator& sim, const Expectation& e, bool present)
 
 ExpectResult eventCheck(const Expectation& e, const EventWindow* events) {
     ExpectResult r;
-    const char* kind = eventKindSpec(*e.kind).name;
+    const char* kind = eventKindRow(*e.kind).name;
     r.want = std::string("a ") + kind + " event" + (e.text.empty() ? "" : " holding " + quoted(e.text));
     std::vector<std::string_view> ofKind;
     if (events)
@@ -202,7 +202,7 @@ ExpectResult eventCheck(const Expectation& e, const EventWindow* events) {
 
 }  // namespace
 
-std::span<const ExpectFormSpec> expectForms() { return kExpectForms; }
+std::span<const ExpectFormRow> expectForms() { return kExpectForms; }
 
 bool parseExpectation(std::string_view args, Expectation& out, std::string* why) {
     std::string word;
@@ -212,22 +212,22 @@ bool parseExpectation(std::string_view args, Expectation& out, std::string* why)
         if (why->empty()) *why = "expect needs what to check, such as hud \"TEXT\" (see --help)";
         return false;
     }
-    const ExpectFormSpec* spec = nullptr;
-    for (const ExpectFormSpec& f : kExpectForms)
-        if (word == f.word) spec = &f;
-    if (!spec) {
+    const ExpectFormRow* row = nullptr;
+    for (const ExpectFormRow& f : kExpectForms)
+        if (word == f.word) row = &f;
+    if (!row) {
         std::vector<std::string_view> words;
-        for (const ExpectFormSpec& f : kExpectForms) words.push_back(f.word);
+        for (const ExpectFormRow& f : kExpectForms) words.push_back(f.word);
         *why = "unknown expectation '" + word + "'" + didYouMean(word, words);
         return false;
     }
-    out.form = spec->form;
+    out.form = row->form;
     auto usage = [&] {
-        if (why->empty()) *why = std::string("expect ") + spec->word + " needs " + spec->args;
+        if (why->empty()) *why = std::string("expect ") + row->word + " needs " + row->args;
         return false;
     };
     std::string a, b;
-    switch (spec->form) {
+    switch (row->form) {
         case F::Hud:
         case F::NoHud:
         case F::Debug:
@@ -286,7 +286,7 @@ bool parseExpectation(std::string_view args, Expectation& out, std::string* why)
             out.kind = eventKindNamed(a);
             if (!out.kind) {
                 std::vector<std::string_view> kinds;
-                for (const EventKindSpec& k : eventKinds()) kinds.push_back(k.name);
+                for (const EventKindRow& k : eventKinds()) kinds.push_back(k.name);
                 *why = "unknown event kind '" + a + "'" + didYouMean(a, kinds);
                 return false;
             }

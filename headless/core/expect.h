@@ -23,14 +23,14 @@ enum class ExpectForm : uint8_t {
     Hud, NoHud, Debug, Vessel, NoVessel, Class, Focus, Line, NoLine, Mass, Status, Docked, Attached, Event,
 };
 
-struct ExpectFormSpec {
+struct ExpectFormRow {
     const char* word;  // after "expect"
     const char* args;  // as help shows them
     const char* help;  // what must hold; '\n' breaks it into lines
     ExpectForm form;
 };
 
-std::span<const ExpectFormSpec> expectForms();
+std::span<const ExpectFormRow> expectForms();
 
 // Default tolerance of `expect mass`, kilograms: a mass that rounds to the
 // whole kilogram given holds.

@@ -434,7 +434,7 @@ Status applyExpect(const ScriptContext& x, const ScriptCommand& c) {
 
 // One row per command form, in the order --help lists them. Help lines stay
 // within 80 columns beside the 23-column usage that --help prints first.
-constexpr ScriptCommandSpec kScriptCommands[] = {
+constexpr ScriptCommandRow kScriptCommands[] = {
     {"key",     nullptr,  "CHORD",          "press and release a key (buffered) in that frame",
      Op::Key, parseChordOnly, applyKey},
     {"press",   nullptr,  "CHORD",          "key down; the chord's keys stay held until released",
@@ -503,13 +503,13 @@ std::string formList(std::string_view word, bool withArgs) {
 
 // The row of the command that starts `rest`, taking its keyword off `rest`
 // for a command with several forms.
-const ScriptCommandSpec* findCommand(std::string_view& rest, std::string* why) {
+const ScriptCommandRow* findCommand(std::string_view& rest, std::string* why) {
     std::string word;
     if (!nextArg(rest, word, why)) {
         *why = "missing command";
         return nullptr;
     }
-    const ScriptCommandSpec* first = nullptr;
+    const ScriptCommandRow* first = nullptr;
     for (const auto& row : kScriptCommands)
         if (!first && word == row.word) first = &row;
     if (!first) {
@@ -532,10 +532,10 @@ const ScriptCommandSpec* findCommand(std::string_view& rest, std::string* why) {
 
 // Parses the command and its arguments after the frame number.
 bool parseCommand(std::string_view rest, ScriptCommand& c, std::string* why) {
-    const ScriptCommandSpec* command = findCommand(rest, why);
+    const ScriptCommandRow* command = findCommand(rest, why);
     if (!command) return false;
     c.op = command->op;
-    c.spec = command;
+    c.row = command;
     return command->parse(rest, c, why);
 }
 
@@ -559,7 +559,7 @@ std::string nearKeyName(std::string_view name, const KeyName (&table)[N]) {
 
 }  // namespace
 
-std::span<const ScriptCommandSpec> scriptCommands() { return kScriptCommands; }
+std::span<const ScriptCommandRow> scriptCommands() { return kScriptCommands; }
 
 std::optional<KeyChord> parseChord(std::string_view text, std::string* why) {
     std::string dummy;
@@ -726,7 +726,7 @@ Status KeyScript::apply(Simulator& sim, uint64_t frame, bool outputs) const {
     for (auto it = first; it != commands_.end() && it->frame == frame; ++it) {
         const ScriptCommand& c = *it;
         if (c.runsAfter() != outputs) continue;
-        const Status st = c.spec->apply(ScriptContext{sim, *this}, c);
+        const Status st = c.row->apply(ScriptContext{sim, *this}, c);
         if (!st) return lineError(c.line, st.error);
     }
     return Status::Ok();

@@ -72,7 +72,7 @@ struct ScriptCommand {
     std::string text;       // input text, vessel name, path or file
     std::string text2;      // place: REL; dock: B
     Expectation expect;     // expect
-    const struct ScriptCommandSpec* spec = nullptr;  // the row it was parsed by
+    const struct ScriptCommandRow* row = nullptr;  // the row it was parsed by
 
     // Writes a file after its frame.
     bool isOutput() const { return op == Op::Hud || op == Op::State || op == Op::Save; }
@@ -92,7 +92,7 @@ struct ScriptContext {
 // One key-script command: how it is written, how its arguments are read and
 // what it does. A command word with several forms ("fail create", "fail
 // open PATH") has one row per form, told apart by the keyword after the word.
-struct ScriptCommandSpec {
+struct ScriptCommandRow {
     const char* word;     // the command, after the frame number
     const char* keyword;  // the form's first argument, or nullptr
     const char* args;     // the arguments as help shows them ("CHORD N"), "" for none
@@ -106,7 +106,7 @@ struct ScriptCommandSpec {
 };
 
 // Every command, in the order help lists them.
-std::span<const ScriptCommandSpec> scriptCommands();
+std::span<const ScriptCommandRow> scriptCommands();
 
 class KeyScript {
 public:

@@ -39,14 +39,14 @@ std::string cell(std::string_view s) {
 
 TEST(ReadmeTables, EventKindsAreTheLogsTable) {
     std::string table = "| kind | fields besides frame, t and vessel | what it tells |\n|---|---|---|\n";
-    for (const sim::EventKindSpec& k : sim::eventKinds())
+    for (const sim::EventKindRow& k : sim::eventKinds())
         table += std::string("| `") + k.name + "` | " + cell(k.fields) + " | " + cell(k.what) + " |\n";
     EXPECT_EQ(between(readme(), "event kinds"), table) << "README.md should hold:\n" << table;
 }
 
 TEST(ReadmeTables, ExpectationsAreTheScriptsForms) {
     std::string table = "| expectation | holds when |\n|---|---|\n";
-    for (const sim::ExpectFormSpec& f : sim::expectForms())
+    for (const sim::ExpectFormRow& f : sim::expectForms())
         table += "| `expect " + cell(f.word) + " " + cell(f.args) + "` | " + cell(f.help) + " |\n";
     EXPECT_EQ(between(readme(), "expectations"), table) << "README.md should hold:\n" << table;
 }

@@ -22,15 +22,15 @@ namespace fs = std::filesystem;
 // each name once, each template naming only fields the row lists.
 TEST(EventKinds, NamesAreUniqueAndTemplatesUseListedFields) {
     std::set<std::string> names;
-    for (const sim::EventKindSpec& k : sim::eventKinds()) {
+    for (const sim::EventKindRow& k : sim::eventKinds()) {
         EXPECT_TRUE(names.insert(k.name).second) << k.name;
         EXPECT_EQ(sim::eventKindNamed(k.name), k.kind) << k.name;
         const std::string fields = std::string(", ") + k.fields + ",";
         std::string_view t = k.line;
         for (size_t open; (open = t.find('{')) != std::string_view::npos; t.remove_prefix(open + 1)) {
-            const std::string_view spec = t.substr(open + 1, t.find_first_of("?}", open) - open - 1);
-            EXPECT_NE(fields.find(", " + std::string(spec) + ","), std::string::npos)
-                << k.name << " template names '" << spec << "' which its fields do not list";
+            const std::string_view placeholder = t.substr(open + 1, t.find_first_of("?}", open) - open - 1);
+            EXPECT_NE(fields.find(", " + std::string(placeholder) + ","), std::string::npos)
+                << k.name << " template names '" << placeholder << "' which its fields do not list";
         }
     }
     EXPECT_FALSE(sim::eventKindNamed("keys"));
