@@ -66,17 +66,16 @@ void EventSource::touch(const VesselView& v) {
 
 void EventSource::key(const VesselView& v, std::string_view chord, bool down, bool taken) {
     Event e(0, 0, EventKind::Key, v.name);
-    e.text("chord", chord).yes("down", down).yes("taken", taken);
-    e.frame = frame_;
-    e.t = t_;
-    deliver(e);
-    releaseHeld();
-    touch(v);
+    deliverPress(e.text("chord", chord).yes("down", down).yes("taken", taken), v);
 }
 
 void EventSource::code(const VesselView& v, DWORD code, int value, bool taken) {
     Event e(0, 0, EventKind::Code, v.name);
-    e.integer("code", code).integer("value", value).yes("taken", taken);
+    deliverPress(e.integer("code", code).integer("value", value).yes("taken", taken), v);
+}
+
+// A key or code goes out at once, and what the module did with it follows.
+void EventSource::deliverPress(Event& e, const VesselView& v) {
     e.frame = frame_;
     e.t = t_;
     deliver(e);

@@ -88,6 +88,7 @@ private:
     };
     void touch(const VesselView& v);
     void deliver(Event& e);
+    void deliverPress(Event& e, const VesselView& v);
     void hudLines(const HudRecord* hud);
     // An event kept while a key is held, with copies of its texts.
     struct Held {
