@@ -60,7 +60,7 @@ std::set<std::string> entries(const fs::path& folder) {
     std::set<std::string> out;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        out.insert(fs::relative(it->path(), folder, ec).string());
+        out.insert(it->path().lexically_relative(folder).string());  // links left unresolved: a loop has no target
     return out;
 }
 
@@ -111,7 +111,9 @@ bool readRun(const std::string& text, Run& run, const fs::path& folder) {
         } else if (line == "@keys") {
             inKeys = run.hasKeys = true;
         } else {
-            run.args.push_back(line);
+            // The program sees an argument as the system hands it: up to its
+            // first zero byte.
+            run.args.push_back(line.substr(0, line.find('\0')));
         }
     }
     return true;
@@ -129,6 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Run run;
     if (!readRun(std::string(reinterpret_cast<const char*>(data), size), run, folder)) return 0;
     if (run.hasKeys) {
+        std::error_code ec;
+        // Written through a link of the input's own, it would make a file no
+        // output names.
+        if (fs::symlink_status(folder / "s.keys", ec).type() != fs::file_type::not_found) return 0;
         std::FILE* f = std::fopen((folder / "s.keys").c_str(), "wb");
         if (!f) fuzz::fail("set-up", "cannot write the key script");
         std::fwrite(run.keys.data(), 1, run.keys.size(), f);
@@ -206,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& o : outputs) {
         const std::string target = sim::resolveOutputTarget(o);
         std::error_code ec;
-        allowed.insert(fs::relative(target, fs::current_path(), ec).string());
+        allowed.insert(fs::path(target).lexically_relative(fs::canonical(fs::current_path(), ec)).string());
         allowed.insert(fs::path(o).lexically_normal().string());
         if ((rc != kExitOk && rc != kExitExpectFailed) || help) continue;
         if (!fs::is_regular_file(target, ec)) fuzz::fail("outputs", "exit 0 but output '" + o + "' was not written");
