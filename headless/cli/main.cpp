@@ -579,16 +579,19 @@ int run(const Args& a, const char* argv0) {
             return fail(kExitUsage, "--write-dir '" + writeDir + "' is not a folder and cannot be made");
     }
     // The default folder stays for later runs; the run says where it is when
-    // the module has files there.
+    // the module has files there (in the summary, or on its way out when the
+    // run fails), unless it is to be quiet.
     struct WriteDirNote {
         std::string dir;
         bool shown;
-        ~WriteDirNote() {
+        bool holdsFiles() const {
             std::error_code e;
-            if (shown && !std::filesystem::is_empty(dir, e) && !e)
-                std::fprintf(stderr, "%s: files the module wrote are in %s\n", kProgram, dir.c_str());
+            return !std::filesystem::is_empty(dir, e) && !e;
         }
-    } note{writeDir, defaultWriteDir};
+        ~WriteDirNote() {
+            if (shown && holdsFiles()) std::fprintf(stderr, "%s: files the module wrote are in %s\n", kProgram, dir.c_str());
+        }
+    } note{writeDir, defaultWriteDir && !a.quiet};
 
     sim::Options options;
     options.root = root;
@@ -695,6 +698,8 @@ int run(const Args& a, const char* argv0) {
         summary.expectations = expectations.checked;
         summary.expectationsHeld = expectations.checked - expectations.failures.size();
         for (const sim::NamedOutput& o : outputs) summary.outputs.push_back(o.hostPath);
+        if (note.shown && note.holdsFiles()) summary.writeDir = note.dir;
+        note.shown = false;
         std::fputs(sim::formatSummary(summary).c_str(), stderr);
     }
     return expectations.failures.empty() ? kExitOk : kExitExpectFailed;

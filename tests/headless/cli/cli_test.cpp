@@ -567,8 +567,13 @@ TEST_F(CliTest, TransferSavedOnTheWayArrivesInALaterRun) {
     const fs::path root = dir_ / "root";
     fs::copy(KARVEX_SOURCE_ROOT, root, fs::copy_options::recursive);
     const std::string keys = write("transfer.keys", "1 dock \"Karvex Two\" 0 Karvex 0\n2 key E\n2 save mid.scn\n");
-    Result first = sim({"run", "Karvex Crew", "--root", root.string(), "--keys", keys, "-q"});
+    // -q leaves the folder's name out with the rest of the summary.
+    Result quiet = sim({"run", "Karvex Crew", "--root", root.string(), "--keys", keys, "-q"});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    Result first = sim({"run", "Karvex Crew", "--root", root.string(), "--keys", keys});
     ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.err.find("files the module wrote"), first.err.rfind("files the module wrote")) << "said once";
     const std::string mid = readFile(path("mid.scn"));
     ASSERT_NE(mid.find("UMmuTKarvex_Two:UMmu"), std::string::npos) << "the member is on the way when saved";
     const std::string folderNote = "files the module wrote are in ";
