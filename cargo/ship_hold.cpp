@@ -36,12 +36,12 @@ void Post(ShipHold& t) {
 
 // Every cargo key posts its result on the cargo line.
 constexpr KeyRow<ShipHold> kCargoKeys[] = {
-    // key          modifiers                    action
-    {OAPI_KEY_9,   KeyModifiers::kNone,         Post<Command::kSelectNext>},
-    {OAPI_KEY_9,   KeyModifiers::kShiftNoCtrl,  Post<Command::kAddSelected>},
-    {OAPI_KEY_C,   KeyModifiers::kNone,         Post<Command::kGrapple>},
-    {OAPI_KEY_C,   KeyModifiers::kShiftNoCtrl,  Post<Command::kRelease>},
-    {OAPI_KEY_8,   KeyModifiers::kNone,         Post<Command::kReport>},
+    // key       modifiers                   what                                               action
+    {OAPI_KEY_9, KeyModifiers::kNone,        "select the next cargo file on disk",              Post<Command::kSelectNext>},
+    {OAPI_KEY_9, KeyModifiers::kShiftNoCtrl, "add the selected cargo file's cargo to the hold", Post<Command::kAddSelected>},
+    {OAPI_KEY_C, KeyModifiers::kNone,        "grapple the nearest cargo within 250 m",          Post<Command::kGrapple>},
+    {OAPI_KEY_C, KeyModifiers::kShiftNoCtrl, "release a cargo from the hold",                   Post<Command::kRelease>},
+    {OAPI_KEY_8, KeyModifiers::kNone,        "report the cargo aboard and its weight",          Post<Command::kReport>},
 };
 
 }  // namespace

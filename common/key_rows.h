@@ -2,7 +2,8 @@
 // it takes. Each subsystem keeps a constexpr array of KeyRow<Target> over the
 // object its actions work on, one row per key and modifier state, and exports
 // it as a span; the handler walks every span with ConsumeKeyRow and the first
-// row whose key and modifiers match is run.
+// row whose key and modifiers match is run. The same rows, with their `what`,
+// are the keys' reference in the README.
 #pragma once
 
 #include <span>
@@ -43,6 +44,7 @@ template <typename Target>
 struct KeyRow {
     DWORD key;  // scan code
     KeyModifiers modifiers;
+    const char* what;  // what the key does, for the pilot's reference
     void (*action)(Target&);
 };
 

@@ -78,13 +78,13 @@ void ReportCount(ShipCrew& c) {
 }
 
 constexpr KeyRow<ShipCrew> kCrewKeys[] = {
-    // key         modifiers            action
-    {OAPI_KEY_M,  KeyModifiers::kNone, [](ShipCrew& c) { DialogTurn(c, 1); }},
-    {OAPI_KEY_E,  KeyModifiers::kNone, SendOut},
-    {OAPI_KEY_1,  KeyModifiers::kNone, [](ShipCrew& c) { Select(c, +1); }},
-    {OAPI_KEY_2,  KeyModifiers::kNone, [](ShipCrew& c) { Select(c, -1); }},
-    {OAPI_KEY_A,  KeyModifiers::kNone, SwitchAirlock},
-    {OAPI_KEY_S,  KeyModifiers::kAny,  ReportCount},
+    // key       modifiers            what                                                        action
+    {OAPI_KEY_M, KeyModifiers::kNone, "add a crew member (input boxes for name, age, function)",  [](ShipCrew& c) { DialogTurn(c, 1); }},
+    {OAPI_KEY_E, KeyModifiers::kNone, "send the selected member out (EVA) or to the docked ship", SendOut},
+    {OAPI_KEY_1, KeyModifiers::kNone, "select the next crew member",                              [](ShipCrew& c) { Select(c, +1); }},
+    {OAPI_KEY_2, KeyModifiers::kNone, "select the previous crew member",                          [](ShipCrew& c) { Select(c, -1); }},
+    {OAPI_KEY_A, KeyModifiers::kNone, "open or close the airlock",                                SwitchAirlock},
+    {OAPI_KEY_S, KeyModifiers::kAny,  "report how many are aboard",                               ReportCount},
 };
 
 }  // namespace

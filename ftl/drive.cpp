@@ -138,13 +138,13 @@ void Drive::StepSpool() {
 namespace {
 
 constexpr KeyRow<Drive> kDriveKeys[] = {
-    // key          modifiers                    action
-    {OAPI_KEY_3,   KeyModifiers::kNone,         [](Drive& d) { d.FtlFactorDown(); }},
-    {OAPI_KEY_3,   KeyModifiers::kShift,        [](Drive& d) { d.FtlCycleStepMode(); }},
-    {OAPI_KEY_4,   KeyModifiers::kNone,         [](Drive& d) { d.FtlFactorUp(); }},
-    {OAPI_KEY_F8,  KeyModifiers::kCtrlNoShift,  [](Drive& d) { d.TogglePadMode(); }},
-    {OAPI_KEY_F11, KeyModifiers::kCtrlNoShift,  [](Drive& d) { d.FtlToggleSpool(); }},
-    {OAPI_KEY_F12, KeyModifiers::kCtrlNoShift,  [](Drive& d) { d.FtlCommand(); }},
+    // key         modifiers                   what                                                         action
+    {OAPI_KEY_3,   KeyModifiers::kNone,        "lower the warp factor",                                     [](Drive& d) { d.FtlFactorDown(); }},
+    {OAPI_KEY_3,   KeyModifiers::kShift,       "next warp base distance (continuous warp)",                 [](Drive& d) { d.FtlCycleStepMode(); }},
+    {OAPI_KEY_4,   KeyModifiers::kNone,        "raise the warp factor",                                     [](Drive& d) { d.FtlFactorUp(); }},
+    {OAPI_KEY_F8,  KeyModifiers::kCtrlNoShift, "hide or show the drive panel (hidden, 3 and 4 do nothing)", [](Drive& d) { d.TogglePadMode(); }},
+    {OAPI_KEY_F11, KeyModifiers::kCtrlNoShift, "spool the drive up or down",                                [](Drive& d) { d.FtlToggleSpool(); }},
+    {OAPI_KEY_F12, KeyModifiers::kCtrlNoShift, "engage or disengage the warp, or jump (on-line only)",      [](Drive& d) { d.FtlCommand(); }},
 };
 
 }  // namespace

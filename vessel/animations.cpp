@@ -94,15 +94,31 @@ UINT CreateWith(VESSEL& v, T (&components)[N]) {
     return anim;
 }
 
+// The simulator numbers the animations in the order they are created: the
+// rows below, in this order. This table is also the animations' reference in
+// the README.
+constexpr AnimationRow kAnimationRows[] = {
+    {"spin", [](Karvex& k) -> UINT& { return k.anim_spin; }, [](VESSEL& v) { return CreateWith(v, g_spin); },
+     "the drive effect's three rings and two wheels (mesh 1), always turning, a turn (0 to 1) in 10 s"},
+    {"SS panels", [](Karvex& k) -> UINT& { return k.anim_panels; }, [](VESSEL& v) { return CreateWith(v, g_panels); },
+     "the six SS panels, 25 degrees about their hinges; 0 closed (the fuel scoop works only there), 1 open"},
+    {"bay APS1", [](Karvex& k) -> UINT& { return k.anim_bay[0]; }, [](VESSEL& v) { return CreateWith(v, g_bay_leaves[0]); },
+     "the bay's two leaves, 66.5 degrees; 0 closed (a craft inside), 1 open"},
+    {"bay APS2", [](Karvex& k) -> UINT& { return k.anim_bay[1]; }, [](VESSEL& v) { return CreateWith(v, g_bay_leaves[1]); },
+     "the same for APS2"},
+    {"bay APS3", [](Karvex& k) -> UINT& { return k.anim_bay[2]; }, [](VESSEL& v) { return CreateWith(v, g_bay_leaves[2]); },
+     "the same for APS3"},
+    {"cargo door", [](Karvex& k) -> UINT& { return k.anim_door; }, [](VESSEL& v) { return CreateWith(v, g_door); },
+     "the cargo door, sunk 6 m when open; 0 closed, 1 open"},
+};
+static_assert(std::size(kAnimationRows) == 3 + kBayCount, "spin, panels, door and one for each bay");
+
 }  // namespace
 
-// The simulator numbers the animations in this order: spin, panels, the bays
-// APS1 to APS3, door.
+std::span<const AnimationRow> AnimationRows() { return kAnimationRows; }
+
 void Karvex::CreateAnimations() {
-    anim_spin = CreateWith(*this, g_spin);
-    anim_panels = CreateWith(*this, g_panels);
-    for (int b = 0; b < kBayCount; ++b) anim_bay[b] = CreateWith(*this, g_bay_leaves[b]);
-    anim_door = CreateWith(*this, g_door);
+    for (const AnimationRow& row : kAnimationRows) row.id(*this) = row.create(*this);
 }
 
 void Karvex::StepSpin() {

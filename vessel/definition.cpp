@@ -9,6 +9,7 @@
 #include "ftl/drive.h"
 #include "vessel/Karvex.h"
 #include "vessel/animations.h"
+#include "vessel/definition.h"
 #include "vessel/setup.h"
 #include "vessel/views.h"
 
@@ -73,39 +74,33 @@ constexpr double kLongThrust = 3000000.0;   // N, linear forward/back
 
 constexpr double kRcsArm = 142.68;          // m, lever of the attitude thrusters
 
-struct ThrusterRow {
-    VECTOR3 pos;
-    VECTOR3 dir;
-    double maxThrust;  // N
-    double isp;        // m/s
-};
 constexpr ThrusterRow kThrusters[] = {
-    // position              direction    max thrust (N) Isp (m/s)       no.
-    {{0, 0, 0},              {0, 0, 1},   kEffectThrust, kEffectIsp},  //  0 warp glow
-    {{0, -2.3522, 0},        {0, 0, 1},   kEffectThrust, kEffectIsp},  //  1 warp aux
-    {{0, 0, 0},              {0, 0, 1},   kEffectThrust, kEffectIsp},  //  2 warp flash
-    {{0, 0, 0},              {0, 0, 1},   kMainThrust,   kIsp},        //  3 main
-    {{0, 0, 0},              {0, 0, -1},  kMainThrust,   kIsp},        //  4 retro
-    {{0, 0, 6},              {0, 1, 0},   kHoverThrust,  kIsp},        //  5 hover
-    {{0, 0, -6},             {0, 1, 0},   kHoverThrust,  kIsp},        //  6 hover
-    {{0, 0, -kRcsArm},       {0, 1, 0},   kRcsThrust,    kIsp},        //  7 pitch down
-    {{0, 0, kRcsArm},        {0, -1, 0},  kRcsThrust,    kIsp},        //  8 pitch down
-    {{0, 0, -kRcsArm},       {0, -1, 0},  kRcsThrust,    kIsp},        //  9 pitch up
-    {{0, 0, kRcsArm},        {0, 1, 0},   kRcsThrust,    kIsp},        // 10 pitch up
-    {{kRcsArm, 0, 0},        {0, -1, 0},  kRcsThrust,    kIsp},        // 11 bank right
-    {{-kRcsArm, 0, 0},       {0, 1, 0},   kRcsThrust,    kIsp},        // 12 bank right
-    {{kRcsArm, 0, 0},        {0, 1, 0},   kRcsThrust,    kIsp},        // 13 bank left
-    {{-kRcsArm, 0, 0},       {0, -1, 0},  kRcsThrust,    kIsp},        // 14 bank left
-    {{0, 0, -kRcsArm},       {-1, 0, 0},  kRcsThrust,    kIsp},        // 15 yaw right
-    {{0, 0, kRcsArm},        {1, 0, 0},   kRcsThrust,    kIsp},        // 16 yaw right
-    {{0, 0, -kRcsArm},       {1, 0, 0},   kRcsThrust,    kIsp},        // 17 yaw left
-    {{0, 0, kRcsArm},        {-1, 0, 0},  kRcsThrust,    kIsp},        // 18 yaw left
-    {{0, 0, 0},              {0, 1, 0},   kRcsThrust,    kIsp},        // 19 up
-    {{0, 0, 0},              {0, -1, 0},  kRcsThrust,    kIsp},        // 20 down
-    {{0, 0, 0},              {0, 0, 1},   kLongThrust,   kIsp},        // 21 forward
-    {{0, 0, 0},              {0, 0, -1},  kLongThrust,   kIsp},        // 22 back
-    {{0, 0, 0},              {1, 0, 0},   kRcsThrust,    kIsp},        // 23 right
-    {{0, 0, 0},              {-1, 0, 0},  kRcsThrust,    kIsp},        // 24 left
+    // position              direction    max thrust (N) Isp (m/s)   what            no.
+    {{0, 0, 0},              {0, 0, 1},   kEffectThrust, kEffectIsp, "warp glow"},   //  0
+    {{0, -2.3522, 0},        {0, 0, 1},   kEffectThrust, kEffectIsp, "warp aux"},    //  1
+    {{0, 0, 0},              {0, 0, 1},   kEffectThrust, kEffectIsp, "warp flash"},  //  2
+    {{0, 0, 0},              {0, 0, 1},   kMainThrust,   kIsp,       "main"},        //  3
+    {{0, 0, 0},              {0, 0, -1},  kMainThrust,   kIsp,       "retro"},       //  4
+    {{0, 0, 6},              {0, 1, 0},   kHoverThrust,  kIsp,       "hover"},       //  5
+    {{0, 0, -6},             {0, 1, 0},   kHoverThrust,  kIsp,       "hover"},       //  6
+    {{0, 0, -kRcsArm},       {0, 1, 0},   kRcsThrust,    kIsp,       "pitch down"},  //  7
+    {{0, 0, kRcsArm},        {0, -1, 0},  kRcsThrust,    kIsp,       "pitch down"},  //  8
+    {{0, 0, -kRcsArm},       {0, -1, 0},  kRcsThrust,    kIsp,       "pitch up"},    //  9
+    {{0, 0, kRcsArm},        {0, 1, 0},   kRcsThrust,    kIsp,       "pitch up"},    // 10
+    {{kRcsArm, 0, 0},        {0, -1, 0},  kRcsThrust,    kIsp,       "bank right"},  // 11
+    {{-kRcsArm, 0, 0},       {0, 1, 0},   kRcsThrust,    kIsp,       "bank right"},  // 12
+    {{kRcsArm, 0, 0},        {0, 1, 0},   kRcsThrust,    kIsp,       "bank left"},   // 13
+    {{-kRcsArm, 0, 0},       {0, -1, 0},  kRcsThrust,    kIsp,       "bank left"},   // 14
+    {{0, 0, -kRcsArm},       {-1, 0, 0},  kRcsThrust,    kIsp,       "yaw right"},   // 15
+    {{0, 0, kRcsArm},        {1, 0, 0},   kRcsThrust,    kIsp,       "yaw right"},   // 16
+    {{0, 0, -kRcsArm},       {1, 0, 0},   kRcsThrust,    kIsp,       "yaw left"},    // 17
+    {{0, 0, kRcsArm},        {-1, 0, 0},  kRcsThrust,    kIsp,       "yaw left"},    // 18
+    {{0, 0, 0},              {0, 1, 0},   kRcsThrust,    kIsp,       "up"},          // 19
+    {{0, 0, 0},              {0, -1, 0},  kRcsThrust,    kIsp,       "down"},        // 20
+    {{0, 0, 0},              {0, 0, 1},   kLongThrust,   kIsp,       "forward"},     // 21
+    {{0, 0, 0},              {0, 0, -1},  kLongThrust,   kIsp,       "back"},        // 22
+    {{0, 0, 0},              {1, 0, 0},   kRcsThrust,    kIsp,       "right"},       // 23
+    {{0, 0, 0},              {-1, 0, 0},  kRcsThrust,    kIsp,       "left"},        // 24
 };
 constexpr int kThrusterCount = 25;
 static_assert(std::size(kThrusters) == kThrusterCount);
@@ -113,11 +108,6 @@ static_assert(std::size(kThrusters) == kThrusterCount);
 // Thruster groups, each a run of consecutive thrusters. Only the main, retro
 // and hover group handles are kept; the drive thrusters belong to no group, so
 // the pilot's controls never fire them.
-struct GroupRow {
-    THGROUP_TYPE type;
-    int first;  // thruster number
-    int count;
-};
 constexpr GroupRow kGroups[] = {
     {THGROUP_MAIN, 3, 1},
     {THGROUP_RETRO, 4, 1},
@@ -333,6 +323,9 @@ constexpr const char* kEffectMesh = "KarvexS";  // mesh 1, the drive effect
 constexpr const char* kExhaustTexture = "Exhaust2";
 
 }  // namespace
+
+std::span<const ThrusterRow> ThrusterRows() { return kThrusters; }
+std::span<const GroupRow> ThrusterGroupRows() { return kGroups; }
 
 void Karvex::clbkSetClassCaps(FILEHANDLE) {
     // Every value is built in; the class configuration file is not read.

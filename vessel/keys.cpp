@@ -19,15 +19,15 @@ constexpr double kCodeReleaseSpeed = 1.0;  // m/s, separation of a craft release
 
 // The ship's own keys: bays, lights, door, panels and views.
 constexpr KeyRow<Karvex> kShipKeys[] = {
-    // key         modifiers                   action
-    {OAPI_KEY_5,  KeyModifiers::kNone,        [](Karvex& k) { k.NextView(); }},
-    {OAPI_KEY_5,  KeyModifiers::kShift,       [](Karvex& k) { k.SelectNextBay(); }},
-    {OAPI_KEY_G,  KeyModifiers::kNone,        [](Karvex& k) { k.ToggleCaptureMode(); }},
-    {OAPI_KEY_G,  KeyModifiers::kShift,       [](Karvex& k) { k.ToggleStrobes(); }},
-    {OAPI_KEY_J,  KeyModifiers::kNone,        [](Karvex& k) { k.DetachSelectedBay(); }},
-    {OAPI_KEY_K,  KeyModifiers::kNone,        [](Karvex& k) { ToggleMechanism(k.door_status); }},
-    {OAPI_KEY_B,  KeyModifiers::kCtrlNoShift, [](Karvex& k) { ToggleMechanism(k.panel_status); }},
-    {OAPI_KEY_F8, KeyModifiers::kNone,        [](Karvex& k) { k.ToggleInsideView(); }},
+    // key        modifiers                   what                                         action
+    {OAPI_KEY_5,  KeyModifiers::kNone,        "next of the five camera views",             [](Karvex& k) { k.NextView(); }},
+    {OAPI_KEY_5,  KeyModifiers::kShift,       "select the next bay; its indicator lights", [](Karvex& k) { k.SelectNextBay(); }},
+    {OAPI_KEY_G,  KeyModifiers::kNone,        "switch the bays' capture mode",             [](Karvex& k) { k.ToggleCaptureMode(); }},
+    {OAPI_KEY_G,  KeyModifiers::kShift,       "switch the navigation strobes",             [](Karvex& k) { k.ToggleStrobes(); }},
+    {OAPI_KEY_J,  KeyModifiers::kNone,        "release the craft in the selected bay",     [](Karvex& k) { k.DetachSelectedBay(); }},
+    {OAPI_KEY_K,  KeyModifiers::kNone,        "open or close the cargo door",              [](Karvex& k) { ToggleMechanism(k.door_status); }},
+    {OAPI_KEY_B,  KeyModifiers::kCtrlNoShift, "open or close the SS panels",               [](Karvex& k) { ToggleMechanism(k.panel_status); }},
+    {OAPI_KEY_F8, KeyModifiers::kNone,        "switch the inside (bridge) view",           [](Karvex& k) { k.ToggleInsideView(); }},
 };
 
 }  // namespace

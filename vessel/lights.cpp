@@ -172,38 +172,66 @@ void FillLight(BEACONLIGHTSPEC& b, const LightGroup& g, VECTOR3* pos, const VECT
     b.active = g.lit;
 }
 
+// The simulator numbers the lights in the order they are handed to it: the
+// groups below, in this order, each record of a group in turn. This table is
+// also the lights' reference in the README.
+constexpr LightGroupRow kLightGroupRows[] = {
+    // name                    records                                              what
+    {"hull lights",            kHullLightCount,      [](Karvex& k) { return k.hull_light; },
+     "steady white lights along the hull, lit from set-up"},
+    {"airlock light",          1,                    [](Karvex& k) { return &k.bay_light[kAirlockLight]; },
+     "the light over the airlock, lit for the ship's life"},
+    {"bay indicators",         kBayCount,            [](Karvex& k) { return &k.bay_light[kFirstBayIndicator]; },
+     "one for each of APS1 to APS3; the selected bay's is lit"},
+    {"navigation strobes",     kNavStrobeCount,      [](Karvex& k) { return k.nav_strobe; },
+     "blue and white strobes, flashing one after another (Shift+G switches them)"},
+    {"approach lights APS1",   kApproachLightsPerBay, [](Karvex& k) { return k.approach_light[0]; },
+     "two lines of nine leading to bay APS1, lit in capture mode (G) while APS1 is selected"},
+    {"approach lights APS2",   kApproachLightsPerBay, [](Karvex& k) { return k.approach_light[1]; },
+     "the same for bay APS2"},
+    {"approach lights APS3",   kApproachLightsPerBay, [](Karvex& k) { return k.approach_light[2]; },
+     "the same for bay APS3"},
+    {"signal flash",           1,                    [](Karvex& k) { return &k.jump_flash[ftl::kSignalFlash]; },
+     "the drive's large flash, lit for four frames when the warp is engaged"},
+    {"jump flashes",           kJumpFlashCount - 1,  [](Karvex& k) { return &k.jump_flash[ftl::kSignalFlash + 1]; },
+     "the flashes ahead of and behind the ship during a single jump"},
+};
+
+constexpr int LightsInRows() {
+    int n = 0;
+    for (const LightGroupRow& row : kLightGroupRows) n += row.count;
+    return n;
+}
+static_assert(LightsInRows() == kHullLightCount + kBayLightCount + kNavStrobeCount +
+                                    kBayCount * kApproachLightsPerBay + kJumpFlashCount,
+              "every light record is handed over once");
+
 }  // namespace
 
+std::span<const LightGroupRow> LightGroupRows() { return kLightGroupRows; }
+
 void Karvex::DefineLights() {
-    for (int i = 0; i < kHullLightCount; ++i) {
+    for (int i = 0; i < kHullLightCount; ++i)
         FillLight(hull_light[i], kHullLights, HostVector(kHullPos[i]), kHullCol[i], 0.0);
-        AddBeacon(&hull_light[i]);
-    }
-    for (int i = 0; i < kBayLightCount; ++i) {
+    for (int i = 0; i < kBayLightCount; ++i)
         FillLight(bay_light[i], kBayLights, HostVector(kBayLightPos[i]), kBayLightCol[i], kBayLightTofs[i]);
-        AddBeacon(&bay_light[i]);
-    }
     bay_light[kAirlockLight].size = kAirlockLightSize;
     bay_light[kAirlockLight].active = true;
     SelectBayIndicator();
-
-    for (int i = 0; i < kNavStrobeCount; ++i) {
+    for (int i = 0; i < kNavStrobeCount; ++i)
         FillLight(nav_strobe[i], kNavStrobes, HostVector(kNavStrobePos[i]), kNavStrobeCol[i], StrobeTofs(i));
-        AddBeacon(&nav_strobe[i]);
-    }
-    for (int r = 0; r < kBayCount; ++r) {
-        for (int k = 0; k < kApproachLightsPerBay; ++k) {
+    for (int r = 0; r < kBayCount; ++r)
+        for (int k = 0; k < kApproachLightsPerBay; ++k)
             FillLight(approach_light[r][k], kApproachLights, HostVector(kApproachPos[r][k]), kApproachCol[r][k], 0.0);
-            AddBeacon(&approach_light[r][k]);
-        }
-    }
-
     VECTOR3* const flash_at[kJumpFlashCount] = {HostVector(kSignalFlashPos), &drive.flash_pos[0], &drive.flash_pos[1]};
-    for (int i = 0; i < kJumpFlashCount; ++i) {
+    for (int i = 0; i < kJumpFlashCount; ++i)
         FillLight(jump_flash[i], kJumpFlashes, flash_at[i], kJumpFlashCol[i], kJumpFlashTofs[i]);
-        AddBeacon(&jump_flash[i]);
-    }
     jump_flash[ftl::kSignalFlash].size = kSignalFlashSize;
+
+    for (const LightGroupRow& row : kLightGroupRows) {
+        BEACONLIGHTSPEC* records = row.records(*this);
+        for (int i = 0; i < row.count; ++i) AddBeacon(&records[i]);
+    }
 }
 
 void Karvex::ApplyStrobes() {

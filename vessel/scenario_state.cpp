@@ -13,6 +13,7 @@
 #include "common/no_case.h"
 #include "host/values.h"
 #include "vessel/Karvex.h"
+#include "vessel/scenario_state.h"
 
 namespace {
 
@@ -104,41 +105,37 @@ private:
     oapiWriteScenario_string(scn, key, value);
 }
 
-// One party's scenario lines. A keyed row is one line: its writer writes it
-// under the key, its reader gets the text after the key's characters and
-// always takes the line. A row without a key (a manager's) writes all its
-// lines and is offered every line whole, answering whether it took it.
-struct ScenarioRow {
-    const char* key;
-    void (*write)(Karvex&, FILEHANDLE scn, const char* key);
-    bool (*read)(Karvex&, const char* text);
-};
-
 // Written in this order, after the simulator's default lines; lines are
 // offered to the rows in the same order, and a line no row takes goes to the
 // simulator's parser.
 constexpr ScenarioRow kScenarioRows[] = {
     // The hold's "UCGO" lines first, then the crew's "UMMUCREW" lines, then
     // the vessel's own keys.
-    {nullptr, [](Karvex& k, FILEHANDLE scn, const char*) { k.cargo_mgr.SaveCargoState(scn); },
+    {nullptr, "UCGO @@SLOT,OPEN,FULL,KG,[NAME,]...",
+     "the hold: each declared slot (0 to 39) with its open and full flags, its cargo's mass in kg and, when full, "
+     "the cargo's name; a new line after 70 characters",
+     [](Karvex& k, FILEHANDLE scn, const char*) { k.cargo_mgr.SaveCargoState(scn); },
      [](Karvex& k, const char* line) { return k.cargo_mgr.LoadCargoLine(line) == 1; }},
-    {nullptr, [](Karvex& k, FILEHANDLE scn, const char*) { k.crew_mgr.SaveCrewState(scn); },
+    {nullptr, "UMMUCREW FUNCTION-NAME-AGE-PULSE-WEIGHT",
+     "one crew member a line, in roster order; `_` stands for a blank in the name, the weight is in kg",
+     [](Karvex& k, FILEHANDLE scn, const char*) { k.crew_mgr.SaveCrewState(scn); },
      [](Karvex& k, const char* line) { return k.crew_mgr.LoadCrewLine(line) == 1; }},
-    {"DR",
+    {"DR", "DR STATE POSITION",
+     "the cargo door: state 0 closed, 1 open, 2 closing, 3 opening; position 0 (closed) to 1 (open)",
      [](Karvex& k, FILEHANDLE scn, const char* key) { WriteLine(scn, key, "%d %0.4f", k.door_status, k.door_proc); },
      [](Karvex& k, const char* text) {
          ValueReader r(text);
          r.Read(k.door_status) && r.Read(k.door_proc);
          return true;
      }},
-    {"SS",
+    {"SS", "SS STATE POSITION", "the SS panels, as the door; closed (0) they let the fuel scoop work",
      [](Karvex& k, FILEHANDLE scn, const char* key) { WriteLine(scn, key, "%d %0.4f", k.panel_status, k.panel_proc); },
      [](Karvex& k, const char* text) {
          ValueReader r(text);
          r.Read(k.panel_status) && r.Read(k.panel_proc);
          return true;
      }},
-    {"FTL",
+    {"FTL", "FTL STATE POSITION", "the drive's spool, as the door: 1 is on-line",
      [](Karvex& k, FILEHANDLE scn, const char* key) {
          WriteLine(scn, key, "%d %0.4f", k.drive.ftl_status, k.drive.ftl_proc);
      },
@@ -147,13 +144,16 @@ constexpr ScenarioRow kScenarioRows[] = {
          r.Read(k.drive.ftl_status) && r.Read(k.drive.ftl_proc);
          return true;
      }},
-    {"WARP", [](Karvex& k, FILEHANDLE scn, const char* key) { WriteLine(scn, key, "%d", k.drive.warp_mode); },
+    {"WARP", "WARP MODE", "1 continuous warp, 0 single jumps",
+     [](Karvex& k, FILEHANDLE scn, const char* key) { WriteLine(scn, key, "%d", k.drive.warp_mode); },
      [](Karvex& k, const char* text) {
          ValueReader r(text);
          r.Read(k.drive.warp_mode);
          return true;
      }},
-    {"WFX",
+    {"WFX", "WFX ENGAGED FACTOR FLASHED SIGNAL",
+     "the warp engaged (1) or not, the warp factor (1 to 10), whether the engagement flash has faded (1) and the "
+     "signal light's frame count (0 idle)",
      [](Karvex& k, FILEHANDLE scn, const char* key) {
          const ftl::Drive& d = k.drive;
          WriteLine(scn, key, "%d %d %d %d", d.ftl_engaged, d.ftl_factor, d.flash_done, d.flash_count);
@@ -164,7 +164,8 @@ constexpr ScenarioRow kScenarioRows[] = {
          r.Read(d.ftl_engaged) && r.Read(d.ftl_factor) && r.Read(d.flash_done) && r.Read(d.flash_count);
          return true;
      }},
-    {"WSFX", [](Karvex& k, FILEHANDLE scn, const char* key) { WriteLine(scn, key, "%d", k.drive.ftl_fx); },
+    {"WSFX", "WSFX EFFECT", "1 shows the drive-effect mesh while warping, 0 never",
+     [](Karvex& k, FILEHANDLE scn, const char* key) { WriteLine(scn, key, "%d", k.drive.ftl_fx); },
      [](Karvex& k, const char* text) {
          ValueReader r(text);
          r.Read(k.drive.ftl_fx);
@@ -189,6 +190,19 @@ constexpr bool NoKeyIsAPrefixOfAnother() {
 }
 static_assert(NoKeyIsAPrefixOfAnother(), "a keyed row would take another row's lines");
 
+// A keyed row's form begins with its key and a blank.
+constexpr bool FormsStartWithTheirKey() {
+    for (const ScenarioRow& row : kScenarioRows) {
+        if (row.key == nullptr) continue;
+        const char* k = row.key;
+        const char* f = row.form;
+        while (*k != '\0' && *k == *f) ++k, ++f;
+        if (*k != '\0' || *f != ' ') return false;
+    }
+    return true;
+}
+static_assert(FormsStartWithTheirKey());
+
 // The slots are open exactly while the door rests open.
 void HandDoorToHold(Karvex& k) { k.cargo_mgr.SetSlotDoorState(k.door_status == kMechOpen ? 1 : 0, cargo::kAutoSlot); }
 
@@ -201,6 +215,8 @@ void HandDoorToAirlock(Karvex& k) {
 }
 
 }  // namespace
+
+std::span<const ScenarioRow> ScenarioRows() { return kScenarioRows; }
 
 void Karvex::clbkSaveState(FILEHANDLE scn) {
     // A door that came to rest in this frame's step has not reached the slots
