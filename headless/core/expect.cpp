@@ -103,20 +103,6 @@ std::vector<std::string> vesselNames(const Simulator& sim) {
     return names;
 }
 
-// "no vessel "NAME" (did you mean "NEAR"?)" or, without a near name, the
-// vessels there are.
-std::string noVessel(const Simulator& sim, const std::string& name) {
-    const std::vector<std::string> names = vesselNames(sim);
-    const std::string near = nearestName(name, names);
-    if (!near.empty()) return "no vessel " + quoted(name) + " (did you mean " + quoted(near) + "?)";
-    std::string got = "no vessel " + quoted(name) + "; there are ";
-    if (names.empty()) return got + "none";
-    const size_t shown = std::min<size_t>(names.size(), 8);
-    for (size_t i = 0; i < shown; ++i) got += (i ? ", " : "") + quoted(names[i]);
-    if (names.size() > shown) got += " and " + std::to_string(names.size() - shown) + " more";
-    return got;
-}
-
 bool contains(std::string_view hay, std::string_view needle) { return hay.find(needle) != std::string_view::npos; }
 
 // landed, orbiting (an orbit whose lowest point clears its body's surface)
@@ -201,6 +187,18 @@ ExpectResult eventCheck(const Expectation& e, const EventWindow* events) {
 }
 
 }  // namespace
+
+std::string noVessel(const Simulator& sim, const std::string& name) {
+    const std::vector<std::string> names = vesselNames(sim);
+    const std::string near = nearestName(name, names);
+    if (!near.empty()) return "no vessel " + quoted(name) + " (did you mean " + quoted(near) + "?)";
+    std::string got = "no vessel " + quoted(name) + "; there are ";
+    if (names.empty()) return got + "none";
+    const size_t shown = std::min<size_t>(names.size(), 8);
+    for (size_t i = 0; i < shown; ++i) got += (i ? ", " : "") + quoted(names[i]);
+    if (names.size() > shown) got += " and " + std::to_string(names.size() - shown) + " more";
+    return got;
+}
 
 std::span<const ExpectFormRow> expectForms() { return kExpectForms; }
 
@@ -340,6 +338,7 @@ ExpectResult checkExpectation(const Simulator& sim, const Expectation& e, const 
             r.want = "the focus on " + quoted(e.name);
             r.held = focus == e.name;
             r.got = focus.empty() ? "no focus vessel" : "the focus on " + quoted(focus);
+            if (!v) r.got += "; " + noVessel(sim, e.name);
             return r;
         }
         case F::Line: return lineCheck(sim, e, true);
@@ -374,19 +373,21 @@ ExpectResult checkExpectation(const Simulator& sim, const Expectation& e, const 
             const std::string& mate = v->docks[static_cast<size_t>(e.port)].mate;
             r.held = mate == e.other;
             r.got = mate.empty() ? "the port free" : "docked to " + quoted(mate);
+            if (!r.held && !sim.vessel(e.other)) r.got += "; " + noVessel(sim, e.other);
             return r;
         }
         case F::Attached: {
             const std::string want = quoted(e.name) + " attached to " + quoted(e.other);
             if (!v) return missing(want);
             r.want = want;
+            r.got = "attached to nothing";
             for (const AttachmentView& a : v->attachments) {
                 if (!a.toParent || a.attached.empty()) continue;
                 r.held = a.attached == e.other;
                 r.got = "attached to " + quoted(a.attached);
-                return r;
+                break;
             }
-            r.got = "attached to nothing";
+            if (!r.held && !sim.vessel(e.other)) r.got += "; " + noVessel(sim, e.other);
             return r;
         }
         case F::Event: return eventCheck(e, events);

@@ -76,6 +76,11 @@ struct ExpectResult {
 // the window of `expect event` (may be null when the script has none).
 ExpectResult checkExpectation(const Simulator& sim, const Expectation& e, const EventWindow* events);
 
+// "no vessel "NAME" (did you mean "NEAR"?)" or, without a near name, the
+// vessels there are: what an expectation or a script command got when NAME
+// is not there.
+std::string noVessel(const Simulator& sim, const std::string& name);
+
 // "FILE:LINE: expect failed at frame N: want ..., got ..."
 std::string expectFailure(std::string_view file, int line, uint64_t frame, const ExpectResult& r);
 

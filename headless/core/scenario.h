@@ -9,6 +9,7 @@
 //   END_ENVIRONMENT
 //   BEGIN_FOCUS / Ship <name> / END_FOCUS
 //   BEGIN_CAMERA
+//     TARGET <vessel or body>           kept and written back
 //     MODE Cockpit|Extern               default Cockpit
 //     FOV <degrees>                     vertical field of view, default 40
 //   END_CAMERA
@@ -71,6 +72,8 @@ struct ParsedScenario {
     std::vector<ScenarioBlock> blocks;
     std::string others;  // sections of other tools, BEGIN_ to END_ as they stand
     size_t focusLine = 0;  // the line of the focus's Ship, 0 when none
+    std::string cameraTarget;    // the camera's TARGET, a vessel or a body; empty when none
+    size_t cameraTargetLine = 0;
     WarningList warnings;  // lines of the simulator's sections that it did not take
 };
 

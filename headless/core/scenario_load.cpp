@@ -37,6 +37,7 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
     if (w.events) w.events->setClock(0, 0);
     w.scenario.desc = parsed.desc;
     w.scenario.otherSections = parsed.others;
+    w.scenario.cameraTarget = parsed.cameraTarget;
     w.input.cameraInternal = parsed.internal;
     w.input.aperture = parsed.fovDeg / 2 * kDeg;
     w.loading = true;
@@ -135,6 +136,15 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
                                         "; the focus is on \"" + w.vessels.list.front()->view.name + "\"");
         }
     }
+    if (!parsed.cameraTarget.empty() && w.objectByName(parsed.cameraTarget) == nullptr) {
+        std::vector<std::string> names;
+        for (const VesselRec* v : w.vessels.list) names.push_back(v->view.name);
+        for (const Body& b : w.bodies) names.push_back(b.name);
+        w.scenario.warnings.add(parsed.cameraTargetLine, "",
+                                "camera TARGET \"" + parsed.cameraTarget + "\": no such vessel or body" +
+                                    didYouMean(parsed.cameraTarget, names) + "; the line is left out");
+        w.scenario.cameraTarget.clear();
+    }
     w.scenario.warnings.sortByLine();
     w.loading = false;
     w.flushDeletions();
@@ -209,8 +219,11 @@ std::string Simulator::saveScenarioText() const {
     out += "END_ENVIRONMENT\n\n";
     if (const VesselRec* f = w.findVessel(w.vessels.focus)) out += "BEGIN_FOCUS\n  Ship " + f->view.name + "\nEND_FOCUS\n\n";
     std::snprintf(line, sizeof line, "  FOV %.6f\n", w.input.aperture * 2 / kDeg);
-    out += std::string("BEGIN_CAMERA\n  MODE ") + (w.input.cameraInternal ? "Cockpit" : "Extern") + "\n" + line +
-           "END_CAMERA\n\n";
+    out += "BEGIN_CAMERA\n";
+    // A target that has gone since the load is not written.
+    if (!w.scenario.cameraTarget.empty() && w.objectByName(w.scenario.cameraTarget) != nullptr)
+        out += "  TARGET " + w.scenario.cameraTarget + "\n";
+    out += std::string("  MODE ") + (w.input.cameraInternal ? "Cockpit" : "Extern") + "\n" + line + "END_CAMERA\n\n";
     appendKept(w.scenario.otherSections);
     out += "BEGIN_SHIPS\n";
     for (size_t i = 0; i < w.vessels.list.size(); ++i) {

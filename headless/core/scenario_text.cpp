@@ -197,7 +197,10 @@ Status parseScenario(const std::string& text, ParsedScenario& out) {
                 break;
             case Section::Camera:
                 if (t == "END_CAMERA") section = Section::None;
-                else if (key == "MODE") {
+                else if (key == "TARGET") {
+                    out.cameraTarget = rest;
+                    out.cameraTargetLine = n;
+                } else if (key == "MODE") {
                     if (rest == "Cockpit") out.internal = true;
                     else if (rest == "Extern") out.internal = false;
                     else out.warnings.add(n, "", "camera MODE \"" + rest + "\" is not Cockpit or Extern; the camera stays " + (out.internal ? "in the cockpit" : "outside"));

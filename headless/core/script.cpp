@@ -335,8 +335,17 @@ Status applyEscape(const ScriptContext& x, const ScriptCommand&) {
 
 Status applyStep(const ScriptContext& x, const ScriptCommand& c) { return x.sim.setStep(c.number); }
 
+// A command's vessel names, checked when it runs (the vessels may be made
+// during the run): the first that is not there, with the nearest name.
+Status vesselsThere(const ScriptContext& x, std::initializer_list<const std::string*> names) {
+    for (const std::string* name : names)
+        if (x.sim.vessel(*name) == nullptr) return Status::Fail(noVessel(x.sim, *name));
+    return Status::Ok();
+}
+
 Status applyFocus(const ScriptContext& x, const ScriptCommand& c) {
-    return x.sim.setFocus(c.text) ? Status::Ok() : Status::Fail("no vessel named '" + c.text + "'");
+    if (Status there = vesselsThere(x, {&c.text}); !there) return there;
+    return x.sim.setFocus(c.text) ? Status::Ok() : Status::Fail("cannot give the focus to '" + c.text + "'");
 }
 
 Status applyThrust(const ScriptContext& x, const ScriptCommand& c) {
@@ -361,12 +370,14 @@ Status applyShowHud(const ScriptContext& x, const ScriptCommand& c) {
 }
 
 Status applyPlace(const ScriptContext& x, const ScriptCommand& c) {
+    if (Status there = vesselsThere(x, {&c.text, &c.text2}); !there) return there;
     if (Status placed = x.sim.placeVessel(c.text, c.text2, c.point); !placed)
         return Status::Fail("cannot place '" + c.text + "' relative to '" + c.text2 + "': " + placed.error);
     return Status::Ok();
 }
 
 Status applyDock(const ScriptContext& x, const ScriptCommand& c) {
+    if (Status there = vesselsThere(x, {&c.text, &c.text2}); !there) return there;
     if (!x.sim.dock(c.text, c.count, c.text2, c.value))
         return Status::Fail("cannot dock '" + c.text + "' to '" + c.text2 + "'");
     return Status::Ok();

@@ -115,6 +115,7 @@ struct ScenarioIO {
 
     std::string desc;           // the description, written back as it stands
     std::string otherSections;  // sections the host does not read, written back as they stand
+    std::string cameraTarget;   // the camera's TARGET, written back while it names a vessel or body
 
     void openReader(const std::vector<std::string>& blockLines, const std::vector<size_t>& lineNumbers);
     // The next line of the block with its leading blanks taken off; false at its end.

@@ -495,7 +495,7 @@ TEST_F(CliTest, BadInvocationsFailWithOneLine) {
         {{"run", "Huge", "--root", hugeRoot}, 2, "is larger than the limit of 64 MiB"},
         {{"run", "Small", "--root", hugeRoot, "--write-dir", hugeRoot + "/Scenarios/new"}, 2, "lies inside the root"},
         {{"run", "Small", "--root", hugeRoot, "--write-dir", hugeRoot}, 2, "lies inside the root"},
-        {{"run", "Probe", "--root", root, "--keys", failKeys}, 1, "line 2: no vessel named 'Nobody'"},
+        {{"run", "Probe", "--root", root, "--keys", failKeys}, 1, "line 2: no vessel \"Nobody\""},
     };
     for (const BadRun& c : cases) {
         std::string shown;

@@ -194,6 +194,32 @@ TEST_F(RunReport, MistakesAreCaughtBeforeTheFirstFrameWithANearName) {
     EXPECT_EQ(sim({"run", "Probe", "--root", probeRoot(), "--keys", bom, "-q"}).exitCode, 0);
 }
 
+// A vessel name a script or an expectation gets wrong is told with the
+// nearest name there is.
+TEST_F(RunReport, MisspeltVesselNamesGetTheNearestName) {
+    struct Case {
+        const char* script;
+        int exitCode;
+        const char* error;
+    } cases[] = {
+        {"1 focus Probe-2\n", 1, " line 1: no vessel \"Probe-2\" (did you mean \"Probe-1\"?)"},
+        {"1 place Prbe-1 Probe-1 0 0 10\n", 1, " line 1: no vessel \"Prbe-1\" (did you mean \"Probe-1\"?)"},
+        {"1 dock Probe-1 0 Probe-11 0\n", 1, " line 1: no vessel \"Probe-11\" (did you mean \"Probe-1\"?)"},
+        {"1 expect focus Probe-2\n", 4,
+         ":1: expect failed at frame 1: want the focus on \"Probe-2\", got the focus on \"Probe-1\"; no vessel \"Probe-2\" "
+         "(did you mean \"Probe-1\"?)"},
+        {"1 expect attached Probe-1 Prob-1\n", 4,
+         ":1: expect failed at frame 1: want \"Probe-1\" attached to \"Prob-1\", got attached to nothing; no vessel "
+         "\"Prob-1\" (did you mean \"Probe-1\"?)"},
+    };
+    for (const Case& c : cases) {
+        const std::string keys = write("names.keys", c.script);
+        const auto r = sim({"run", "Probe", "--root", probeRoot(), "--keys", keys, "-q"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.script << r.err;
+        EXPECT_NE(r.err.find(keys + c.error), std::string::npos) << r.err;
+    }
+}
+
 // Each line a scenario got wrong is a warning with its file, line, vessel
 // and why; the run goes on unless --strict.
 TEST_F(RunReport, ScenarioLinesNobodyTookAreWarnedWithFileAndLine) {
@@ -217,9 +243,13 @@ TEST_F(RunReport, ScenarioLinesNobodyTookAreWarnedWithFileAndLine) {
         EXPECT_EQ(strict.exitCode, 1) << c.line;
         EXPECT_NE(strict.err.find("karvex-sim: --strict: 1 warning about the scenario"), std::string::npos) << strict.err;
     }
-    const std::string focus = write("focus.scn", "BEGIN_FOCUS\n  Ship Prboe\nEND_FOCUS\nBEGIN_SHIPS\nProbe:KxProbe\nEND\nEND_SHIPS\n");
+    const std::string focus = write("focus.scn", "BEGIN_FOCUS\n  Ship Prboe\nEND_FOCUS\nBEGIN_SHIPS\nProbe:KxProbe\nEND\nEND_SHIPS\n"
+                                                 "BEGIN_CAMERA\n  TARGET Erth\nEND_CAMERA\n");
     const auto f = sim({"run", focus, "--root", probeRoot(), "-q"});
     EXPECT_NE(f.err.find(focus + ":2: warning: focus \"Prboe\": no such vessel (did you mean 'Probe'?); the focus is on \"Probe\""),
+              std::string::npos) << f.err;
+    EXPECT_NE(f.err.find(focus + ":9: warning: camera TARGET \"Erth\": no such vessel or body (did you mean 'Earth'?); the "
+                                 "line is left out"),
               std::string::npos) << f.err;
     EXPECT_NE(f.err.find(focus + ":5: warning: vessel \"Probe\": no STATUS line: the vessel was put at the centre of Earth"),
               std::string::npos) << f.err;

@@ -230,14 +230,15 @@ TEST_F(CoreScenario, DuplicateNameFailsTheLoadWithAnEmptyWorld) {
 TEST_F(CoreScenario, WorldSectionsAreReadAndWrittenBack) {
     load(scenario(std::string(kFlight) + kLanded,
                   "BEGIN_DESC\nTwo ships.\nEND_DESC\nBEGIN_FOCUS\n  Ship B\nEND_FOCUS\n"
-                  "BEGIN_CAMERA\n  MODE Extern\n  FOV 60\nEND_CAMERA\nBEGIN_HELP\n  ignored\nEND_HELP\n") );
+                  "BEGIN_CAMERA\n  TARGET B\n  MODE Extern\n  FOV 60\nEND_CAMERA\nBEGIN_HELP\n  ignored\nEND_HELP\n") );
     EXPECT_EQ(sim_->focusName(), "B");
     EXPECT_FALSE(sim_->cameraInternal());
     EXPECT_NEAR(sim_->cameraAperture(), 30 * kPi / 180, 1e-15);
     const std::string saved = sim_->saveScenarioText();
     EXPECT_EQ(saved.rfind("BEGIN_DESC\nTwo ships.\nEND_DESC\n", 0), 0u) << saved;
     EXPECT_NE(saved.find("  Ship B\n"), std::string::npos);
-    EXPECT_NE(saved.find("  MODE Extern\n  FOV 60.000000\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("  TARGET B\n  MODE Extern\n  FOV 60.000000\n"), std::string::npos) << saved;
+    EXPECT_TRUE(sim_->loadWarnings().empty()) << sim_->loadWarnings().report("scenario");
 
     load(scenario(kFlight, "BEGIN_ENVIRONMENT\n  System Sol\n  Date MJD 60000.5\nEND_ENVIRONMENT\n"));
     EXPECT_EQ(sim_->focusName(), "A") << "no focus line: the first vessel";

@@ -436,8 +436,11 @@ TEST_F(ScriptRun, FailingCommandsStopTheRunNamingTheirLine) {
     const RuntimeFailure cases[] = {
         {"1 key K\n2 input nobody asked\n", "line 2: no input box is open"},
         {"# c\n1 escape\n", "line 2: no input box is open"},
-        {"1 focus Nobody\n", "line 1: no vessel named 'Nobody'"},
-        {"1 place Nobody R 0 0 1\n", "line 1: cannot place 'Nobody'"},
+        {"1 focus Nobody\n", "line 1: no vessel \"Nobody\"; there are \"R\", \"S\""},
+        {"1 place Nobody R 0 0 1\n", "line 1: no vessel \"Nobody\""},
+        {"1 place R Q 0 0 1\n", "line 1: no vessel \"Q\"; there are \"R\", \"S\""},
+        {"1 place R R 0 0 1\n", "line 1: cannot place 'R' relative to 'R'"},
+        {"1 dock R 0 Q 0\n", "line 1: no vessel \"Q\""},
         {"1 thrust hover 1\n", "line 1: the focus vessel has no thruster group"},
         {"1 dock R 0 S 0\n", "line 1: cannot dock 'R' to 'S'"},
         {"1 state no-such-folder/s.json\n", "line 1: cannot write 'no-such-folder/s.json'"},
