@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "common/kept_lines.h"
 #include "common/notice_text.h"
@@ -67,8 +68,9 @@ public:
     CrewManager(const CrewManager&) = delete;
     CrewManager& operator=(const CrewManager&) = delete;
 
-    // Set-up, in this order. InitCrew: 1 done; -1 no handle, no interface or
-    // all airlock records in use; -999 the add-on is not installed. The
+    // Set-up, in this order. InitCrew: 1 done; -1 no handle, no interface,
+    // all airlock records in use or no memory for the default seats; -999
+    // the add-on is not installed. The
     // manager is ready once InitCrew and DefineAirlock (1 done, 0 refused:
     // a bound below its minimum, a door not 0 or 1, no InitCrew) succeeded.
     int InitCrew(OBJHANDLE vessel);
@@ -76,9 +78,16 @@ public:
     // Where an EVA crew vessel is put (ship frame, metres) and turned (radians).
     // 1 stored, 0 not ready.
     int SetEvaPlacement(const VECTOR3& offset, const VECTOR3& angles);
-    // 1 set; 0 not ready, n outside 1..100, or the current capacity below the
-    // crew count. A capacity below the crew count puts nobody off the ship.
+    // 1 set; 0 not ready, n outside 1..100, the current capacity below the
+    // crew count, or no memory for the seats. A capacity below the crew count
+    // puts nobody off the ship.
     int SetCapacity(int seats);
+    // Room in the roster for that many members, kept from then on: false when
+    // the memory could not be had. InitCrew and SetCapacity take the room
+    // they need (and fail without it); a ship class that knows its seats makes
+    // the room when the ship is made, so that set-up finds it. The roster
+    // never grows while a member comes or goes.
+    bool MakeRoom(int seats);
 
     // 1 added, 0 refused (not ready, no name, no free seat). The name is cut
     // to 25 characters, the function to 4, and both are cleaned
@@ -134,7 +143,8 @@ private:
     int FindMember(const char* name) const;
     int SpawnCrewVessel(const char* crewText, const CrewMember& m, const char* mesh);
 
-    CrewMember slots_[kMaxCrew]{};
+    std::unique_ptr<CrewMember[]> slots_;  // room for room_ members: at least the capacity and the crew count
+    int room_ = 0;
     unsigned readyFlags_ = 0;
     int crewCount_ = 0;
     int capacity_ = 0;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "common/no_case.h"
 #include "crew/crew.h"
@@ -46,7 +47,7 @@ int CrewManager::InitCrew(OBJHANDLE vessel) {
         result = kInitNoVessel;
     } else if (CheckUmmuInstalled() != 1) {
         result = kInitNoAddon;
-    } else if (!(iface = oapiGetVesselInterface(vessel))) {
+    } else if (!(iface = oapiGetVesselInterface(vessel)) || !MakeRoom(kDefaultCapacity)) {
         result = kInitNoVessel;
     }
     versionOutdated_ = false;
@@ -109,13 +110,26 @@ int CrewManager::SetEvaPlacement(const VECTOR3& offset, const VECTOR3& angles) {
 
 int CrewManager::SetCapacity(int seats) {
     if (!IsReady() || capacity_ < crewCount_ || seats < 1 || seats > kMaxCrew) return 0;
+    if (!MakeRoom(seats)) return 0;
     capacity_ = seats;
     PublishFreeSeats();
     return 1;
 }
 
+// The members aboard move over to the larger roster; a roster with room
+// enough stays as it is.
+bool CrewManager::MakeRoom(int seats) {
+    if (seats <= room_) return true;
+    std::unique_ptr<CrewMember[]> larger(new (std::nothrow) CrewMember[seats]());
+    if (!larger) return false;
+    std::copy(slots_.get(), slots_.get() + crewCount_, larger.get());
+    slots_ = std::move(larger);
+    room_ = seats;
+    return true;
+}
+
 void CrewManager::ClearRoster() {
-    std::memset(slots_, 0, sizeof slots_);
+    std::fill(slots_.get(), slots_.get() + room_, CrewMember{});
     crewCount_ = 0;
     totalCrewWeight_ = 0.0;
 }

@@ -37,9 +37,9 @@
 #include "crew/ship_crew.h"
 #include "ftl/drive.h"
 #include "host/api.h"
+#include "vessel/lights.h"
 
 constexpr int kStreakCount = 100;
-constexpr int kHullLightCount = 55;
 constexpr int kNavStrobeCount = 16;
 constexpr int kJumpFlashCount = ftl::kJumpFlashCount;
 constexpr int kBayLightCount = 4;
@@ -130,7 +130,6 @@ public:
     BEACONLIGHTSPEC nav_strobe[kNavStrobeCount];
     BEACONLIGHTSPEC jump_flash[kJumpFlashCount];  // switched and placed by the drive
     BEACONLIGHTSPEC bay_light[kBayLightCount];
-    BEACONLIGHTSPEC hull_light[kHullLightCount];
     BEACONLIGHTSPEC approach_light[kBayCount][kApproachLightsPerBay];
     int approach_lit_row;  // the row SetApproachRows last lit, -1 while all are dark
     ATTACHMENTHANDLE att_aps[kBayCount];

@@ -157,10 +157,10 @@ constexpr double kJumpFlashTofs[kJumpFlashCount] = {1.2, 1.0, 0.8};  // s
 // The record's position and colour pointers are not const, but the simulator
 // only reads through them. The shared tables stay const (and in read-only
 // memory, so a stray write faults instead of moving every ship's lights); this
-// is the one place that drops the const.
-VECTOR3* HostVector(const VECTOR3& v) { return const_cast<VECTOR3*>(&v); }
+// and the hull records below are the places that drop the const.
+constexpr VECTOR3* HostVector(const VECTOR3& v) { return const_cast<VECTOR3*>(&v); }
 
-void FillLight(BEACONLIGHTSPEC& b, const LightGroup& g, VECTOR3* pos, const VECTOR3& col, double tofs) {
+constexpr void FillLight(BEACONLIGHTSPEC& b, const LightGroup& g, VECTOR3* pos, const VECTOR3& col, double tofs) {
     b.shape = g.shape;
     b.pos = pos;
     b.col = HostVector(col);
@@ -172,12 +172,22 @@ void FillLight(BEACONLIGHTSPEC& b, const LightGroup& g, VECTOR3* pos, const VECT
     b.active = g.lit;
 }
 
+// The hull lights never change, so every ship hands the simulator these same
+// records, read-only as the tables above.
+constexpr std::array<BEACONLIGHTSPEC, kHullLightCount> HullRecords() {
+    std::array<BEACONLIGHTSPEC, kHullLightCount> a{};
+    for (int i = 0; i < kHullLightCount; ++i) FillLight(a[i], kHullLights, HostVector(kHullPos[i]), kHullCol[i], 0.0);
+    return a;
+}
+constexpr std::array<BEACONLIGHTSPEC, kHullLightCount> kHullRecords = HullRecords();
+BEACONLIGHTSPEC* HullRecordsForHost(Karvex&) { return const_cast<BEACONLIGHTSPEC*>(kHullRecords.data()); }
+
 // The simulator numbers the lights in the order they are handed to it: the
 // groups below, in this order, each record of a group in turn. This table is
 // also the lights' reference in the README.
 constexpr LightGroupRow kLightGroupRows[] = {
     // name                    records                                              what
-    {"hull lights",            kHullLightCount,      [](Karvex& k) { return k.hull_light; },
+    {"hull lights",            kHullLightCount,      HullRecordsForHost,
      "steady white lights along the hull, lit from set-up"},
     {"airlock light",          1,                    [](Karvex& k) { return &k.bay_light[kAirlockLight]; },
      "the light over the airlock, lit for the ship's life"},
@@ -209,10 +219,9 @@ static_assert(LightsInRows() == kHullLightCount + kBayLightCount + kNavStrobeCou
 }  // namespace
 
 std::span<const LightGroupRow> LightGroupRows() { return kLightGroupRows; }
+std::span<const BEACONLIGHTSPEC, kHullLightCount> HullLights() { return kHullRecords; }
 
 void Karvex::DefineLights() {
-    for (int i = 0; i < kHullLightCount; ++i)
-        FillLight(hull_light[i], kHullLights, HostVector(kHullPos[i]), kHullCol[i], 0.0);
     for (int i = 0; i < kBayLightCount; ++i)
         FillLight(bay_light[i], kBayLights, HostVector(kBayLightPos[i]), kBayLightCol[i], kBayLightTofs[i]);
     bay_light[kAirlockLight].size = kAirlockLightSize;

@@ -1,7 +1,9 @@
 // Module entry points and the construction of a Karvex vessel object.
+#include <memory>
 #include <new>
 
 #include "vessel/Karvex.h"
+#include "vessel/setup.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
       view_index{}, capture_mode{}, strobes_off{},
       door_status{kMechClosed}, panel_status{kMechOpen},
       thg_main{}, thg_retro{}, thg_hover{},
-      nav_strobe{}, jump_flash{}, bay_light{}, hull_light{}, approach_light{}, approach_lit_row{-1},
+      nav_strobe{}, jump_flash{}, bay_light{}, approach_light{}, approach_lit_row{-1},
       att_aps{}, att_gun{},
       panel_proc{1.0}, spin_proc{}, door_proc{},
       anim_spin{}, anim_door{}, anim_panels{}, anim_bay{},
@@ -61,8 +63,11 @@ void Karvex::clbkVisualCreated(VISHANDLE vis, int) { cargo_mgr.OnVisualCreated(v
 
 DLLCLBK VESSEL* ovcInit(OBJHANDLE hvessel, int flightmodel) {
     // The module is built without exceptions: a failed allocation is a null
-    // object, which the simulator takes as "cannot be made".
-    return new (std::nothrow) Karvex(hvessel, flightmodel);
+    // object, which the simulator takes as "cannot be made". The roster's
+    // seats are made with the ship, so that a ship that is made has them.
+    std::unique_ptr<Karvex> ship(new (std::nothrow) Karvex(hvessel, flightmodel));
+    if (!ship || !ship->crew_mgr.MakeRoom(kShipSeats)) return nullptr;
+    return ship.release();
 }
 
 DLLCLBK void ovcExit(VESSEL* vessel) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crew/crew_fixture.h"
+#include "support/alloc_counter.h"
 #include "host/outside_addons.h"
 
 namespace crewtest {
@@ -192,6 +193,31 @@ TEST_F(CrewTest, CapacityTakesOneToHundredSeats) {
         EXPECT_EQ(k->crew.SetCapacity(c.seats), c.result);
         EXPECT_EQ(k->crew.GetCapacity(), c.capacity);
     }
+}
+
+// A larger capacity gives the roster more room: the members aboard keep their
+// places and the new seats fill. A capacity the memory cannot give is
+// refused and changes nothing.
+TEST_F(CrewTest, ALargerCapacityKeepsTheMembersAboard) {
+    loadShip();
+    CrewShip* k = ship();
+    testsupport::failNextNothrowAllocation();
+    EXPECT_EQ(k->crew.SetCapacity(100), 0);
+    EXPECT_FALSE(testsupport::nothrowFailurePending());
+    EXPECT_EQ(k->crew.GetCapacity(), 20);
+    EXPECT_EQ(k->crew.GetCrewCount(), 4);
+
+    ASSERT_EQ(k->crew.SetCapacity(100), 1);
+    const char* const aboard[] = {"Marek", "Voss", "Petra", "Tam"};
+    const int ages[] = {51, 41, 25, 25};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_STREQ(k->crew.GetCrewName(i), aboard[i]);
+        EXPECT_EQ(k->crew.GetCrewAge(i), ages[i]);
+    }
+    while (k->crew.GetCrewCount() < 100) ASSERT_EQ(k->crew.AddCrewMember("Extra", 30, 70, 70), 1);
+    EXPECT_EQ(k->crew.AddCrewMember("One more", 30, 70, 70), 0);
+    EXPECT_STREQ(k->crew.GetCrewName(99), "Extra");
+    EXPECT_NE(sim_->saveScenarioText().find(kDefaultCrewLines), std::string::npos);
 }
 
 TEST_F(CrewTest, AirlockBoxMustNotBeInverted) {

@@ -2,6 +2,7 @@
 // indicator selection.
 #include <functional>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,11 @@ namespace {
 using testsupport::ExpectVec;
 using LightsTest = testsupport::LoadedKarvexTest;
 
-// The simulator holds the vessel's own records, group by group in the order
-// they were handed over.
+// The simulator holds the vessel's own records (the class's hull records),
+// group by group in the order they were handed over.
 TEST_F(LightsTest, RecordsHandedOverInOrder) {
     std::vector<const BEACONLIGHTSPEC*> order;
-    for (const BEACONLIGHTSPEC& b : k_->hull_light) order.push_back(&b);
+    for (const BEACONLIGHTSPEC& b : HullLights()) order.push_back(&b);
     for (const BEACONLIGHTSPEC& b : k_->bay_light) order.push_back(&b);
     for (const BEACONLIGHTSPEC& b : k_->nav_strobe) order.push_back(&b);
     for (const auto& row : k_->approach_light)
@@ -38,8 +39,7 @@ struct Group {
     std::function<bool(int)> lit;
 };
 
-template <size_t N>
-std::vector<const BEACONLIGHTSPEC*> Records(const BEACONLIGHTSPEC (&a)[N]) {
+std::vector<const BEACONLIGHTSPEC*> Records(std::span<const BEACONLIGHTSPEC> a) {
     std::vector<const BEACONLIGHTSPEC*> v;
     for (const BEACONLIGHTSPEC& b : a) v.push_back(&b);
     return v;
@@ -63,7 +63,7 @@ TEST_F(LightsTest, GroupValues) {
          0, 0.3, [](int i) { return 1.2 - 0.2 * i; }, colour(white), all(false)},
         {"bay_light", Records(k_->bay_light), BEACONSHAPE_DIFFUSE, [](int i) { return i == 0 ? 0.05 : 0.5; }, 0.5,
          0, 0, [](int i) { return 1.2 - 0.2 * i; }, colour(white), [bay](int i) { return i == 0 || i == bay; }},
-        {"hull_light", Records(k_->hull_light), BEACONSHAPE_DIFFUSE, constant(0.5), 0.3, 0, 0, constant(0),
+        {"hull_light", Records(HullLights()), BEACONSHAPE_DIFFUSE, constant(0.5), 0.3, 0, 0, constant(0),
          colour(white), all(true)},
         {"approach_light row 1", Records(k_->approach_light[0]), BEACONSHAPE_DIFFUSE, constant(0.7), 0.5, 0, 0,
          constant(0), colour({0.471, 0.247, 0.89}), all(false)},
@@ -130,12 +130,12 @@ TEST_F(LightsTest, HullLightPositions) {
     int next = 0;
     for (const Row& r : rows) {
         ASSERT_EQ(r.first, next) << "rows cover the records in order";
-        ExpectVec(*k_->hull_light[r.first].pos, {r.x0, r.y, r.z}, "hull " + std::to_string(r.first));
-        ExpectVec(*k_->hull_light[r.first + 1].pos, {r.x1, r.y, r.z}, "hull " + std::to_string(r.first + 1));
+        ExpectVec(*HullLights()[r.first].pos, {r.x0, r.y, r.z}, "hull " + std::to_string(r.first));
+        ExpectVec(*HullLights()[r.first + 1].pos, {r.x1, r.y, r.z}, "hull " + std::to_string(r.first + 1));
         next = r.first + 2;
     }
     ASSERT_EQ(next, 54);
-    ExpectVec(*k_->hull_light[54].pos, {-38.975, -0.741, -103.92}, "hull 54");
+    ExpectVec(*HullLights()[54].pos, {-38.975, -0.741, -103.92}, "hull 54");
 }
 
 // Both ends of each row's two lines, and one light between.
@@ -167,15 +167,19 @@ TEST_F(LightsTest, StreakFlashesFollowTheVesselsFlashPositions) {
     EXPECT_EQ(view_->beacons[131].record->pos->z, -250.0);
 }
 
-// Position and colour tables are shared by all ships of the class; only the
-// streak flash positions are each ship's own.
+// Position and colour tables, and the hull records, are shared by all ships
+// of the class; only the streak flash positions are each ship's own.
 TEST_F(LightsTest, TablesAreSharedBetweenShips) {
     loadShip(testsupport::kSecondKarvex);
     Karvex* a = karvex("K1");
     Karvex* b = karvex("K2");
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a->hull_light[7].pos, b->hull_light[7].pos);
+    const sim::VesselView* va = sim_->vessel("K1");
+    const sim::VesselView* vb = sim_->vessel("K2");
+    ASSERT_NE(va, nullptr);
+    ASSERT_NE(vb, nullptr);
+    EXPECT_EQ(va->beacons[7].record, vb->beacons[7].record);
     EXPECT_EQ(a->nav_strobe[3].col, b->nav_strobe[3].col);
     EXPECT_EQ(a->approach_light[2][17].pos, b->approach_light[2][17].pos);
     EXPECT_EQ(a->jump_flash[0].pos, b->jump_flash[0].pos);
