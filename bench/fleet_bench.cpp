@@ -101,7 +101,11 @@ World makeWorld(int n, bool karvex) {
         return w;
     }
     if (karvex) {
-        for (const sim::VesselView* v : w.sim->vessels()) w.ships.push_back(static_cast<Karvex*>(v->iface));
+        // Through the host interface rather than copies of the vessels
+        // (Simulator::vessels), whose memory, given back, the plain world
+        // made next would take up between the ships.
+        for (DWORD i = 0; i < oapiGetVesselCount(); ++i)
+            w.ships.push_back(static_cast<Karvex*>(oapiGetVesselInterface(oapiGetVesselByIndex(static_cast<int>(i)))));
         if (w.ships.size() != size_t(n)) w.error = "not every ship was created";
     }
     return w;

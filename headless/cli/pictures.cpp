@@ -58,7 +58,7 @@ void RunPictures::afterFrame(const sim::Simulator& sim) {
         // The frame and the orbit plane are taken once, after the first frame.
         started_ = true;
         view_.step = sim.step();
-        const sim::VesselView* focus = sim.vessel(sim.focusName());
+        const std::optional<sim::VesselView> focus = sim.vessel(sim.focusName());
         if (focus) sim::orbitAxes(focus->rpos, focus->rvel, view_);
         std::string name = options_.trackFrame;
         if (name.empty() && focus) {
@@ -72,7 +72,7 @@ void RunPictures::afterFrame(const sim::Simulator& sim) {
                 origin_ = b.pos;
             }
         if (view_.frameName.empty()) {
-            if (const sim::VesselView* v = sim.vessel(name)) {
+            if (const std::optional<sim::VesselView> v = sim.vessel(name)) {
                 view_.frameName = v->name;
                 frameVessel_ = v->handle;
             } else {
@@ -99,7 +99,7 @@ sim::Status RunPictures::write(sim::Simulator& sim, std::vector<std::string>& no
     }
     if (track_) files.push_back({options_.track, sim::trackSvg(track_->tracks(), view_, track_->firstFrame(), track_->lastFrame())});
     if (!options_.ship.empty()) {
-        const sim::VesselView* focus = sim.vessel(sim.focusName());
+        const std::optional<sim::VesselView> focus = sim.vessel(sim.focusName());
         if (focus) {
             std::vector<std::vector<sim::MeshVertex>> vertices(focus->meshes.size());
             for (size_t m = 0; m < focus->meshes.size(); ++m)

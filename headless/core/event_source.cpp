@@ -60,22 +60,22 @@ void EventSource::releaseHeld() {
     held_.clear();
 }
 
-void EventSource::touch(const VesselView& v) {
+void EventSource::touch(const VesselRec& v) {
     if (std::find(touched_.begin(), touched_.end(), v.handle) == touched_.end()) touched_.push_back(v.handle);
 }
 
-void EventSource::key(const VesselView& v, std::string_view chord, bool down, bool taken) {
+void EventSource::key(const VesselRec& v, std::string_view chord, bool down, bool taken) {
     Event e(0, 0, EventKind::Key, v.name);
     deliverPress(e.text("chord", chord).yes("down", down).yes("taken", taken), v);
 }
 
-void EventSource::code(const VesselView& v, DWORD code, int value, bool taken) {
+void EventSource::code(const VesselRec& v, DWORD code, int value, bool taken) {
     Event e(0, 0, EventKind::Code, v.name);
     deliverPress(e.integer("code", code).integer("value", value).yes("taken", taken), v);
 }
 
 // A key or code goes out at once, and what the module did with it follows.
-void EventSource::deliverPress(Event& e, const VesselView& v) {
+void EventSource::deliverPress(Event& e, const VesselRec& v) {
     e.frame = frame_;
     e.t = t_;
     deliver(e);
@@ -88,7 +88,7 @@ void EventSource::input(std::string_view title, std::string_view text, bool esca
     emit(e.text("title", title).text("text", text).yes("escaped", escaped));
 }
 
-void EventSource::created(const VesselView& v, Origin by, std::string_view byVessel) {
+void EventSource::created(const VesselRec& v, Origin by, std::string_view byVessel) {
     Event e(0, 0, EventKind::Created, v.name);
     e.text("class", v.className).text("by", originName(by));
     if (!byVessel.empty()) e.text("by_vessel", byVessel);
@@ -96,7 +96,7 @@ void EventSource::created(const VesselView& v, Origin by, std::string_view byVes
     touch(v);  // its lights as they stand when its frame ends
 }
 
-void EventSource::deleted(const VesselView& v, Origin by, std::string_view byVessel) {
+void EventSource::deleted(const VesselRec& v, Origin by, std::string_view byVessel) {
     Event e(0, 0, EventKind::Deleted, v.name);
     e.text("class", v.className).text("by", originName(by));
     if (!byVessel.empty()) e.text("by_vessel", byVessel);
@@ -113,26 +113,26 @@ void EventSource::camera(bool internal) {
     emit(e.text("mode", internal ? "internal" : "external"));
 }
 
-void EventSource::docked(const VesselView& v, int port, std::string_view mate, int matePort, bool joined) {
+void EventSource::docked(const VesselRec& v, int port, std::string_view mate, int matePort, bool joined) {
     Event e(0, 0, joined ? EventKind::Docked : EventKind::Undocked, v.name);
     emit(e.integer("port", port).text("mate", mate).integer("mate_port", matePort));
     touch(v);
 }
 
-void EventSource::attached(const VesselView& child, int point, std::string_view parent, int parentPoint, bool joined) {
+void EventSource::attached(const VesselRec& child, int point, std::string_view parent, int parentPoint, bool joined) {
     Event e(0, 0, joined ? EventKind::Attached : EventKind::Detached, child.name);
     emit(e.integer("point", point).text("parent", parent).integer("parent_point", parentPoint));
     touch(child);
 }
 
-void EventSource::mass(const VesselView& v, double old, double now) {
+void EventSource::mass(const VesselRec& v, double old, double now) {
     if (old == now) return;
     Event e(0, 0, EventKind::Mass, v.name);
     emit(e.number("old", old).number("new", now));
     touch(v);
 }
 
-void EventSource::groupLevel(const VesselView& v, THGROUP_TYPE type, double old, double level) {
+void EventSource::groupLevel(const VesselRec& v, THGROUP_TYPE type, double old, double level) {
     if (old == level) return;
     Event e(0, 0, EventKind::Thrust, v.name);
     const char* name = groupTypeName(type);
@@ -142,14 +142,14 @@ void EventSource::groupLevel(const VesselView& v, THGROUP_TYPE type, double old,
     touch(v);
 }
 
-void EventSource::thrusterLevel(const VesselView& v, int index, double old, double level) {
+void EventSource::thrusterLevel(const VesselRec& v, int index, double old, double level) {
     if (old == level) return;
     Event e(0, 0, EventKind::Thrust, v.name);
     emit(e.integer("thruster", index).number("old", old).number("level", level));
     touch(v);
 }
 
-void EventSource::reference(const VesselView& v, std::string_view body, std::string_view old) {
+void EventSource::reference(const VesselRec& v, std::string_view body, std::string_view old) {
     if (body == old) return;
     Event e(0, 0, EventKind::Reference, v.name);
     emit(e.text("body", body).text("old", old));
@@ -212,31 +212,31 @@ void EventSource::hudLines(const HudRecord* hud) {
     }
 }
 
-void EventSource::mechanism(const VesselView& v, int index, bool started, double from, double to) {
+void EventSource::mechanism(const VesselRec& v, int index, bool started, double from, double to) {
     Event e(0, 0, EventKind::Mechanism, v.name);
     emit(e.integer("index", index).text("change", started ? "started" : "stopped").number("from", from).number("to", to));
     if (started) touch(v);
 }
 
-void EventSource::compareLights(const VesselView& v, uint32_t slot, uint32_t generation) {
+void EventSource::compareLights(const VesselRec& v, uint32_t slot, uint32_t generation) {
     if (slot >= seen_.size()) seen_.resize(size_t{slot} + 1);
     Seen& s = seen_[slot];
     const size_t n = v.beacons.size();
     if (s.generation != generation || s.lights.size() != n) {  // first seen, or beacons added since: no switch to tell
         s.generation = generation;
         s.lights.resize(n);
-        for (size_t i = 0; i < n; ++i) s.lights[i] = v.beacons[i].record->active;
+        for (size_t i = 0; i < n; ++i) s.lights[i] = v.beacons[i]->active;
         return;
     }
     for (size_t i = 0; i < n;) {
-        const bool on = v.beacons[i].record->active;
+        const bool on = v.beacons[i]->active;
         if (on == static_cast<bool>(s.lights[i])) {
             ++i;
             continue;
         }
         // Neighbours switched alike in one event.
         size_t last = i;
-        while (last + 1 < n && static_cast<bool>(v.beacons[last + 1].record->active) == on &&
+        while (last + 1 < n && static_cast<bool>(v.beacons[last + 1]->active) == on &&
                static_cast<bool>(s.lights[last + 1]) != on)
             ++last;
         for (size_t k = i; k <= last; ++k) s.lights[k] = on;

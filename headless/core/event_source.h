@@ -15,6 +15,7 @@
 
 #include "core/events.h"
 #include "core/simulator.h"
+#include "core/vessel_record.h"
 
 namespace sim {
 
@@ -43,26 +44,26 @@ public:
     // A key is told once the module said whether it took it, but before
     // what it did: events from holdForKey() on wait for key() or code().
     void holdForKey() { holding_ = true; }
-    void key(const VesselView& v, std::string_view chord, bool down, bool taken);
-    void code(const VesselView& v, DWORD code, int value, bool taken);
+    void key(const VesselRec& v, std::string_view chord, bool down, bool taken);
+    void code(const VesselRec& v, DWORD code, int value, bool taken);
     // Ends a hold without a key event (the vessel went away meanwhile).
     void releaseHeld();
     void input(std::string_view title, std::string_view text, bool escaped);
-    void created(const VesselView& v, Origin by, std::string_view byVessel);
-    void deleted(const VesselView& v, Origin by, std::string_view byVessel);
+    void created(const VesselRec& v, Origin by, std::string_view byVessel);
+    void deleted(const VesselRec& v, Origin by, std::string_view byVessel);
     void focus(std::string_view to, std::string_view from);
     void camera(bool internal);
-    void docked(const VesselView& v, int port, std::string_view mate, int matePort, bool joined);
-    void attached(const VesselView& child, int point, std::string_view parent, int parentPoint, bool joined);
-    void mass(const VesselView& v, double old, double now);
-    void groupLevel(const VesselView& v, THGROUP_TYPE type, double old, double level);
-    void thrusterLevel(const VesselView& v, int index, double old, double level);
-    void reference(const VesselView& v, std::string_view body, std::string_view old);
+    void docked(const VesselRec& v, int port, std::string_view mate, int matePort, bool joined);
+    void attached(const VesselRec& child, int point, std::string_view parent, int parentPoint, bool joined);
+    void mass(const VesselRec& v, double old, double now);
+    void groupLevel(const VesselRec& v, THGROUP_TYPE type, double old, double level);
+    void thrusterLevel(const VesselRec& v, int index, double old, double level);
+    void reference(const VesselRec& v, std::string_view body, std::string_view old);
     void file(std::string_view op, std::string_view path);
     void violation(std::string_view rule);
     void output(EventKind kind, std::string_view path, std::string_view by, bool drawn = false);
 
-    void mechanism(const VesselView& v, int index, bool started, double from, double to);
+    void mechanism(const VesselRec& v, int index, bool started, double from, double to);
 
     // The end of a frame, in three steps: the HUD lines that appeared,
     // changed or went (hud is the HUD drawn in this frame, null when none
@@ -72,7 +73,7 @@ public:
     void hudAndDebug(const HudRecord* hud, std::string_view debug);
     // The lights of v, which lives in slot with generation, against the last
     // ones seen there: a switch is told; lights first seen are taken as they stand.
-    void compareLights(const VesselView& v, uint32_t slot, uint32_t generation);
+    void compareLights(const VesselRec& v, uint32_t slot, uint32_t generation);
     bool lightsKnown(uint32_t slot, uint32_t generation) const {
         return slot < seen_.size() && seen_[slot].generation == generation;
     }
@@ -86,9 +87,9 @@ private:
         uint32_t generation = 0;  // 0: nothing seen in this slot yet
         std::vector<uint8_t> lights;  // on or off
     };
-    void touch(const VesselView& v);
+    void touch(const VesselRec& v);
     void deliver(Event& e);
-    void deliverPress(Event& e, const VesselView& v);
+    void deliverPress(Event& e, const VesselRec& v);
     void hudLines(const HudRecord* hud);
     // An event kept while a key is held, with copies of its texts.
     struct Held {

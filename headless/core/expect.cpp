@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/diagnostics.h"
 #include "core/event_log.h"
@@ -99,7 +100,7 @@ std::string nearestText(std::string_view want, const std::vector<std::string_vie
 
 std::vector<std::string> vesselNames(const Simulator& sim) {
     std::vector<std::string> names;
-    for (const VesselView* v : sim.vessels()) names.push_back(v->name);
+    for (const VesselView& v : sim.vessels()) names.push_back(v.name);
     return names;
 }
 
@@ -156,7 +157,7 @@ ExpectResult lineCheck(const Simulator& sim, const Expectation& e, bool present)
     ExpectResult r;
     r.want = std::string(present ? "a line" : "no line") + " of " + quoted(e.name) + "'s block containing " +
              quoted(e.text);
-    if (sim.vessel(e.name) == nullptr) {
+    if (!sim.vessel(e.name)) {
         r.got = noVessel(sim, e.name);
         return r;
     }
@@ -301,7 +302,7 @@ void EventWindow::onEvent(const Event& event) { seen_.push_back(Seen{event.kind,
 
 ExpectResult checkExpectation(const Simulator& sim, const Expectation& e, const EventWindow* events) {
     ExpectResult r;
-    const VesselView* v = e.name.empty() ? nullptr : sim.vessel(e.name);
+    const std::optional<VesselView> v = e.name.empty() ? std::nullopt : sim.vessel(e.name);
     // The forms about one vessel fail alike when it is not there.
     auto missing = [&](std::string want) {
         r.want = std::move(want);
@@ -324,7 +325,7 @@ ExpectResult checkExpectation(const Simulator& sim, const Expectation& e, const 
             return r;
         case F::NoVessel:
             r.want = "no vessel " + quoted(e.name);
-            r.held = v == nullptr;
+            r.held = !v;
             if (v) r.got = "vessel " + quoted(e.name) + " of class " + quoted(v->className);
             return r;
         case F::Class:

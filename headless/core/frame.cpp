@@ -31,7 +31,7 @@ void World::runFrame() {
             const int taken =
                 f->callbacks->clbkConsumeBufferedKey(e.key, e.down, reinterpret_cast<char*>(&w.input.codeValue));
             if (w.events) {
-                if (VesselRec* g = w.findVessel(f->view.handle)) w.events->code(g->view, e.key, e.value, taken != 0);
+                if (VesselRec* g = w.findVessel(f->handle)) w.events->code(*g, e.key, e.value, taken != 0);
                 else w.events->releaseHeld();
             }
             w.calling = nullptr;
@@ -42,11 +42,11 @@ void World::runFrame() {
             if (k < OAPI_KEYSTATE_SIZE) w.input.keyScratch[k] = static_cast<char>(0x80);
         if (e.key < OAPI_KEYSTATE_SIZE) w.input.keyScratch[e.key] = static_cast<char>(e.down ? 0x80 : 0);
         const std::string chord = w.events ? chordName(e.key, w.input.keyScratch.data()) : std::string();
-        const OBJHANDLE to = f->view.handle;
+        const OBJHANDLE to = f->handle;
         if (w.events) w.events->holdForKey();
         const int taken = f->callbacks->clbkConsumeBufferedKey(e.key, e.down, w.input.keyScratch.data());
         if (w.events) {
-            if (VesselRec* g = w.findVessel(to)) w.events->key(g->view, chord, e.down, taken != 0);
+            if (VesselRec* g = w.findVessel(to)) w.events->key(*g, chord, e.down, taken != 0);
             else w.events->releaseHeld();
         }
         w.calling = nullptr;

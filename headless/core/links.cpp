@@ -30,25 +30,25 @@ static void joinPoints(const World& w, VesselRec& follower, const VesselRec& anc
                        const FollowerPoint& fp) {
     MATRIX3 rot;
     VECTOR3 rpos;
-    alignTo(anchor.view.rot, anchor.view.rpos, ap.pos, ap.dir, ap.rot, fp.pos, fp.dir, fp.rot, rot, rpos);
+    alignTo(anchor.rot, anchor.rpos, ap.pos, ap.dir, ap.rot, fp.pos, fp.dir, fp.rot, rot, rpos);
     // An anchor at the edge of the world puts its follower no farther out
     // than a scenario may place a vessel, so that what is saved loads again.
     rpos = clampComponents(rpos, kMaxPosition);
     if (w.loading && w.closePose(follower, anchor, rot, rpos)) return;
-    follower.view.landed = false;
-    follower.view.refBody = anchor.view.refBody;
-    follower.view.rot = rot;
-    follower.view.rpos = rpos;
-    follower.view.rvel = anchor.view.rvel;
-    follower.view.vrot = anchor.view.vrot;
+    follower.landed = false;
+    follower.refBody = anchor.refBody;
+    follower.rot = rot;
+    follower.rpos = rpos;
+    follower.rvel = anchor.rvel;
+    follower.vrot = anchor.vrot;
 }
 
 bool World::closePose(const VesselRec& v, const VesselRec& anchor, const MATRIX3& rot, const VECTOR3& rpos) const {
     constexpr double kPosTolerance = 1e-3;  // m
     constexpr double kRotTolerance = 1e-6;  // per matrix element
-    if (v.view.landed || v.view.refBody != anchor.view.refBody) return false;
-    if (length(v.view.rpos - rpos) > kPosTolerance) return false;
-    const double* a = &v.view.rot.m11;
+    if (v.landed || v.refBody != anchor.refBody) return false;
+    if (length(v.rpos - rpos) > kPosTolerance) return false;
+    const double* a = &v.rot.m11;
     const double* b = &rot.m11;
     for (int i = 0; i < 9; ++i)
         if (std::fabs(a[i] - b[i]) > kRotTolerance) return false;
@@ -83,7 +83,7 @@ void World::followDocked(const VesselRec* hold) {
         for (size_t p = 0; p < a->dockLinks.size(); ++p) {
             VesselRec* m = findVessel(a->dockLinks[p].mate);
             if (m == nullptr || m->walkIndex >= i) continue;
-            joinPoints(*this, *a, *m, m->view.docks[static_cast<size_t>(a->dockLinks[p].matePort)], a->view.docks[p]);
+            joinPoints(*this, *a, *m, m->docks[static_cast<size_t>(a->dockLinks[p].matePort)], a->docks[p]);
             break;
         }
     }
@@ -116,7 +116,7 @@ VesselRec& World::topOf(VesselRec& v) {
         c = p;
     }
     for (VesselRec* c : links.topChain) {
-        c->top = top->view.handle;
+        c->top = top->handle;
         c->topStamp = links.attachEpoch;
     }
     return *top;
@@ -139,8 +139,8 @@ void World::followParents() {
             VesselRec* child = *it;
             VesselRec* parent = findVessel(child->parent);
             if (parent == nullptr || child->parentPoint < 0 || child->parentChildPoint < 0) continue;
-            joinPoints(*this, *child, *parent, parent->view.attachments[static_cast<size_t>(child->parentChildPoint)],
-                       child->view.attachments[static_cast<size_t>(child->parentPoint)]);
+            joinPoints(*this, *child, *parent, parent->attachments[static_cast<size_t>(child->parentChildPoint)],
+                       child->attachments[static_cast<size_t>(child->parentPoint)]);
             // Whatever is docked to a hanging vessel comes with it, except
             // the top of its own chain, which the chain follows.
             if (!child->dockLinks.empty()) {
@@ -155,10 +155,10 @@ void World::followParents() {
 
 bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int childPoint, bool checkRing) {
     if (&parent == &child || child.parent) return false;
-    if (parentPoint < 0 || static_cast<size_t>(parentPoint) >= parent.view.attachments.size()) return false;
-    if (childPoint < 0 || static_cast<size_t>(childPoint) >= child.view.attachments.size()) return false;
-    if (parent.view.attachments[static_cast<size_t>(parentPoint)].toParent) return false;
-    if (!child.view.attachments[static_cast<size_t>(childPoint)].toParent) return false;
+    if (parentPoint < 0 || static_cast<size_t>(parentPoint) >= parent.attachments.size()) return false;
+    if (childPoint < 0 || static_cast<size_t>(childPoint) >= child.attachments.size()) return false;
+    if (parent.attachments[static_cast<size_t>(parentPoint)].toParent) return false;
+    if (!child.attachments[static_cast<size_t>(childPoint)].toParent) return false;
     if (parent.attachLinks[static_cast<size_t>(parentPoint)].peer) return false;
     if (child.attachLinks[static_cast<size_t>(childPoint)].peer) return false;
     // No rings: the child may not be the parent's ancestor. Every vessel has
@@ -167,18 +167,16 @@ bool World::attach(VesselRec& parent, int parentPoint, VesselRec& child, int chi
         for (VesselRec* a = findVessel(parent.parent); a; a = findVessel(a->parent))
             if (a == &child) return false;
 
-    parent.attachLinks[static_cast<size_t>(parentPoint)] = AttachLink{child.view.handle, childPoint};
-    child.attachLinks[static_cast<size_t>(childPoint)] = AttachLink{parent.view.handle, parentPoint};
-    parent.view.attachments[static_cast<size_t>(parentPoint)].attached = child.view.name;
-    child.view.attachments[static_cast<size_t>(childPoint)].attached = parent.view.name;
-    child.parent = parent.view.handle;
+    parent.attachLinks[static_cast<size_t>(parentPoint)] = AttachLink{child.handle, childPoint};
+    child.attachLinks[static_cast<size_t>(childPoint)] = AttachLink{parent.handle, parentPoint};
+    child.parent = parent.handle;
     ++parent.childCount;
     ++links.attachedChildren;
     ++links.attachEpoch;
     child.parentPoint = childPoint;
     child.parentChildPoint = parentPoint;
     if (!loading) followParents();
-    if (events) events->attached(child.view, childPoint, parent.view.name, parentPoint, true);
+    if (events) events->attached(child, childPoint, parent.name, parentPoint, true);
     return true;
 }
 
@@ -189,52 +187,48 @@ bool World::detach(VesselRec& parent, int parentPoint, double vel) {
     VesselRec* child = findVessel(link.peer);
     const int childPoint = link.peerIndex;
     link = AttachLink{};
-    parent.view.attachments[static_cast<size_t>(parentPoint)].attached.clear();
     if (child == nullptr) return false;
     if (childPoint >= 0 && static_cast<size_t>(childPoint) < child->attachLinks.size()) {
         child->attachLinks[static_cast<size_t>(childPoint)] = AttachLink{};
-        child->view.attachments[static_cast<size_t>(childPoint)].attached.clear();
     }
     if (child->parent) --links.attachedChildren;
     ++links.attachEpoch;
     child->parent = nullptr;
     child->parentPoint = child->parentChildPoint = -1;
     if (std::isfinite(vel) && vel != 0) {
-        const VECTOR3 dir = unit(parent.view.attachments[static_cast<size_t>(parentPoint)].dir);
-        child->view.rvel = clampComponents(child->view.rvel + mul(parent.view.rot, dir) * vel, kMaxSpeed);
+        const VECTOR3 dir = unit(parent.attachments[static_cast<size_t>(parentPoint)].dir);
+        child->rvel = clampComponents(child->rvel + mul(parent.rot, dir) * vel, kMaxSpeed);
     }
-    if (events) events->attached(child->view, childPoint, parent.view.name, parentPoint, false);
+    if (events) events->attached(*child, childPoint, parent.name, parentPoint, false);
     return true;
 }
 
 int World::dock(VesselRec& a, int portA, VesselRec& b, int portB) {
     if (&a == &b) return DOCK_REFUSED;
-    if (portA < 0 || static_cast<size_t>(portA) >= a.view.docks.size()) return DOCK_REFUSED;
-    if (portB < 0 || static_cast<size_t>(portB) >= b.view.docks.size()) return DOCK_REFUSED;
+    if (portA < 0 || static_cast<size_t>(portA) >= a.docks.size()) return DOCK_REFUSED;
+    if (portB < 0 || static_cast<size_t>(portB) >= b.docks.size()) return DOCK_REFUSED;
     if (a.dockLinks[static_cast<size_t>(portA)].mate) return DOCK_PORT_BUSY;
     if (b.dockLinks[static_cast<size_t>(portB)].mate) return DOCK_TARGET_PORT_BUSY;
-    a.dockLinks[static_cast<size_t>(portA)] = DockLink{b.view.handle, portB};
-    b.dockLinks[static_cast<size_t>(portB)] = DockLink{a.view.handle, portA};
+    a.dockLinks[static_cast<size_t>(portA)] = DockLink{b.handle, portB};
+    b.dockLinks[static_cast<size_t>(portB)] = DockLink{a.handle, portA};
     ++a.dockedPorts;
     ++b.dockedPorts;
-    a.view.docks[static_cast<size_t>(portA)].mate = b.view.name;
-    b.view.docks[static_cast<size_t>(portB)].mate = a.view.name;
     // a moves onto b's port. While a scenario loads, a vessel standing on the
     // ground or hanging on a parent stays where the file put it (its parent
     // places it at the end of the load) and its mate comes to it; when both
     // are held so, neither moves. Two vessels of one tree of attachments
     // never move for a dock: the tree holds them where they are.
     const auto staysPut = [this](const VesselRec& v) {
-        return loading && (v.view.landed || v.parent || !v.pendingAttach.empty());
+        return loading && (v.landed || v.parent || !v.pendingAttach.empty());
     };
     const bool oneTree = (a.parent || b.parent) && &topOf(a) == &topOf(b);
     if (oneTree) {
     } else if (!staysPut(a))
-        joinPoints(*this, a, b, b.view.docks[static_cast<size_t>(portB)], a.view.docks[static_cast<size_t>(portA)]);
+        joinPoints(*this, a, b, b.docks[static_cast<size_t>(portB)], a.docks[static_cast<size_t>(portA)]);
     else if (!staysPut(b))
-        joinPoints(*this, b, a, a.view.docks[static_cast<size_t>(portA)], b.view.docks[static_cast<size_t>(portB)]);
+        joinPoints(*this, b, a, a.docks[static_cast<size_t>(portA)], b.docks[static_cast<size_t>(portB)]);
     if (!loading) followParents();
-    if (events) events->docked(a.view, portA, b.view.name, portB, true);
+    if (events) events->docked(a, portA, b.name, portB, true);
     return DOCK_DONE;
 }
 
@@ -242,18 +236,16 @@ bool World::undock(VesselRec& a, int port) {
     if (port < 0 || static_cast<size_t>(port) >= a.dockLinks.size()) return false;
     DockLink& link = a.dockLinks[static_cast<size_t>(port)];
     if (link.mate == nullptr) return false;
-    if (VesselRec* m = findVessel(link.mate); m && events) events->docked(a.view, port, m->view.name, link.matePort, false);
+    if (VesselRec* m = findVessel(link.mate); m && events) events->docked(a, port, m->name, link.matePort, false);
     if (VesselRec* m = findVessel(link.mate)) {
         if (link.matePort >= 0 && static_cast<size_t>(link.matePort) < m->dockLinks.size() &&
             m->dockLinks[static_cast<size_t>(link.matePort)].mate != nullptr) {
             m->dockLinks[static_cast<size_t>(link.matePort)] = DockLink{};
             --m->dockedPorts;
-            m->view.docks[static_cast<size_t>(link.matePort)].mate.clear();
         }
     }
     link = DockLink{};
     --a.dockedPorts;
-    a.view.docks[static_cast<size_t>(port)].mate.clear();
     return true;
 }
 

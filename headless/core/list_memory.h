@@ -1,10 +1,11 @@
 // The memory behind the element lists that a vessel's per-frame host calls
 // index (levels, animation states, tanks, thrusters, meshes, attachment
-// links). A frame of a fleet touches a few of these lists of every ship; from
-// the general heap they lie between the ships' own large objects, each on a
-// page of its own, and the walk waits on the page tables for nearly every
-// one. Cut in order from chunks of their own, the lists of a thousand ships
-// share a few hundred pages.
+// points, docking ports and their links). A frame of a fleet touches a few
+// of these lists of every ship; from the general heap they lie between the
+// ships' own large objects, each on a page of its own, and the walk waits on
+// the page tables for nearly every one. Cut in order from chunks of their
+// own, the lists of a thousand ships share a few hundred pages, and what the
+// host keeps of a ship does not decide where the next ship's objects lie.
 //
 // Blocks are powers of two from kMinBlock to kDirect bytes; a freed block
 // waits on its size's free list for the next list of that size, and the

@@ -18,15 +18,15 @@ namespace {
 void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
     if (!v.thrustMayBeLit) return;
     bool lit = false;
-    for (size_t k = 0; k < v.view.thrusters.size(); ++k) {
-        const double level = v.view.thrusterLevels[k];
+    for (size_t k = 0; k < v.thrusters.size(); ++k) {
+        const double level = v.thrusterLevels[k];
         if (level <= 0) continue;
         lit = true;
-        const ThrusterView& t = v.view.thrusters[k];
+        const Thruster& t = v.thrusters[k];
         if (t.maxThrust <= 0) continue;
-        PropellantView* tank = nullptr;
-        if (const int ti = elementIndex(v, t.tank, Kind::Propellant, v.view.propellants.size()); ti >= 0)
-            tank = &v.view.propellants[static_cast<size_t>(ti)];
+        Tank* tank = nullptr;
+        if (const int ti = elementIndex(v, t.tank, Kind::Propellant, v.propellants.size()); ti >= 0)
+            tank = &v.propellants[static_cast<size_t>(ti)];
         if (t.tank && (tank == nullptr || tank->mass <= 0)) continue;
         double f = level * t.maxThrust;
         if (tank && t.isp > 0) {
@@ -43,7 +43,7 @@ void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
         torque += crossp(t.pos, F);
     }
     v.thrustMayBeLit = lit;
-    v.view.mass = vesselMass(v.view);
+    v.mass = vesselMass(v);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ void thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
 // that would put the vessel past what a scenario holds is not made, and the
 // next frame walks the bodies again.
 const Body* World::dominantBody(VesselRec& v, const Body& current) {
-    const VECTOR3 global = current.pos + v.view.rpos;
+    const VECTOR3 global = current.pos + v.rpos;
     const Body* best = &current;
     double bestPull = -1.0;
     for (const Body& body : bodies) {
@@ -70,9 +70,9 @@ const Body* World::dominantBody(VesselRec& v, const Body& current) {
     if (best == &current) return best;
     const VECTOR3 rebased = global - best->pos;
     if (!withinBound(rebased, kMaxPosition)) return &current;
-    v.view.rpos = rebased;
-    if (events) events->reference(v.view, best->name, current.name);
-    v.view.refBody = bodyHandle(static_cast<size_t>(best - bodies.data()));
+    v.rpos = rebased;
+    if (events) events->reference(v, best->name, current.name);
+    v.refBody = bodyHandle(static_cast<size_t>(best - bodies.data()));
     return best;
 }
 
@@ -83,28 +83,28 @@ const Body* World::dominantBody(VesselRec& v, const Body& current) {
 // over every vessel has in cache already (the gear points are not).
 static inline bool nearGround(const VesselRec& v, const Body& b) {
     constexpr double kGearReachLimit = 1.0e4;  // m; no vessel's gear lies farther from its origin
-    const double r2 = dotp(v.view.rpos, v.view.rpos);
+    const double r2 = dotp(v.rpos, v.rpos);
     const double ceiling = b.radius + kGearReachLimit;
     if (r2 >= ceiling * ceiling) return false;
-    const VECTOR3& t0 = v.view.touchdown[0];
+    const VECTOR3& t0 = v.touchdown[0];
     const double reach = b.radius + std::fabs(t0.x) + std::fabs(t0.y) + std::fabs(t0.z);
     return r2 < reach * reach && r2 > 0;
 }
 
 void World::touchDown(VesselRec& v, const Body& b) {
     if (!nearGround(v, b)) return;
-    const double r = length(v.view.rpos);
-    if (r - b.radius >= cogElevation(v) || dotp(v.view.rvel, v.view.rpos) > 0) return;
-    const VECTOR3 up = tmul(b.rot, v.view.rpos) / r;  // body frame
+    const double r = length(v.rpos);
+    if (r - b.radius >= cogElevation(v) || dotp(v.rvel, v.rpos) > 0) return;
+    const VECTOR3 up = tmul(b.rot, v.rpos) / r;  // body frame
     const double lng = std::atan2(up.z, up.x);
     const double lat = std::asin(std::clamp(up.y, -1.0, 1.0));
     const VECTOR3 north{-std::sin(lat) * std::cos(lng), std::cos(lat), -std::sin(lat) * std::sin(lng)};
     const VECTOR3 east{-std::sin(lng), 0, std::cos(lng)};
-    const VECTOR3 fwd = tmul(b.rot, mul(v.view.rot, VECTOR3{0, 0, 1}));
-    v.view.landed = true;
-    v.view.surfLng = lng;
-    v.view.surfLat = lat;
-    v.view.surfHdg = std::atan2(dotp(fwd, east), dotp(fwd, north));
+    const VECTOR3 fwd = tmul(b.rot, mul(v.rot, VECTOR3{0, 0, 1}));
+    v.landed = true;
+    v.surfLng = lng;
+    v.surfLat = lat;
+    v.surfHdg = std::atan2(dotp(fwd, east), dotp(fwd, north));
     placeLanded(v);
 }
 
@@ -148,7 +148,7 @@ void World::moveVessels(double dt) {
                 continue;
             }
             const auto grounded =
-                std::find_if(links.assembly.begin(), links.assembly.end(), [](const VesselRec* a) { return a->view.landed; });
+                std::find_if(links.assembly.begin(), links.assembly.end(), [](const VesselRec* a) { return a->landed; });
             VesselRec* carrier = top ? top : grounded != links.assembly.end() ? *grounded : links.assembly.front();
             if (carrier != links.assembly.front()) collectAssembly(*carrier);
         }
@@ -170,49 +170,49 @@ void World::moveVessels(double dt) {
             // not read.
             const bool pushed = f.x != 0 || f.y != 0 || f.z != 0;
             const bool twisted = tq.x != 0 || tq.y != 0 || tq.z != 0;
-            mass += a->view.mass;
-            if (pushed) globalForce += mul(a->view.rot, f);
-            landed = landed || a->view.landed;
-            if (a == v && !a->view.landed && dt > 0) {
+            mass += a->mass;
+            if (pushed) globalForce += mul(a->rot, f);
+            landed = landed || a->landed;
+            if (a == v && !a->landed && dt > 0) {
                 // Rotation of the carrier: torque about its own axes.
                 // A spin past what the host carries (a torque no arithmetic
                 // can take) is refused and the old one kept.
                 if (twisted) {
-                    const VECTOR3 pmi = a->view.pmi;
-                    const double m = std::max(a->view.mass, 1e-9);
-                    VECTOR3 spin = a->view.vrot;
+                    const VECTOR3 pmi = a->pmi;
+                    const double m = std::max(a->mass, 1e-9);
+                    VECTOR3 spin = a->vrot;
                     if (pmi.x > 0) spin.x += tq.x / (m * pmi.x) * dt;
                     if (pmi.y > 0) spin.y += tq.y / (m * pmi.y) * dt;
                     if (pmi.z > 0) spin.z += tq.z / (m * pmi.z) * dt;
-                    if (withinBound(spin, kMaxRotationRate)) a->view.vrot = spin;
+                    if (withinBound(spin, kMaxRotationRate)) a->vrot = spin;
                 }
-                const VECTOR3& w = a->view.vrot;
+                const VECTOR3& w = a->vrot;
                 if (w.x != 0 || w.y != 0 || w.z != 0)
-                    a->view.rot = orthonormal(mul(a->view.rot, axisRotation(w, dt)));
+                    a->rot = orthonormal(mul(a->rot, axisRotation(w, dt)));
             }
         }
-        const Body* b = bodyOf(v->view.refBody);
+        const Body* b = bodyOf(v->refBody);
         if (!landed && b) b = dominantBody(*v, *b);
-        if (landed && v->view.landed && b && mass > 0) {
+        if (landed && v->landed && b && mass > 0) {
             // Lift-off once the thrust along the local vertical beats gravity.
-            const VECTOR3 up = unit(v->view.rpos);
-            const double r = length(v->view.rpos);
-            if (dotp(globalForce, up) / mass > b->gm / (r * r)) v->view.landed = false;
+            const VECTOR3 up = unit(v->rpos);
+            const double r = length(v->rpos);
+            if (dotp(globalForce, up) / mass > b->gm / (r * r)) v->landed = false;
         }
-        if (landed && v->view.landed) {
+        if (landed && v->landed) {
             placeLanded(*v);
         } else if (b) {
-            const double r = length(v->view.rpos);
-            VECTOR3 acc = r > 0 ? v->view.rpos * (-b->gm / (r * r * r)) : VECTOR3{0, 0, 0};
+            const double r = length(v->rpos);
+            VECTOR3 acc = r > 0 ? v->rpos * (-b->gm / (r * r * r)) : VECTOR3{0, 0, 0};
             if (mass > 0) acc += globalForce / mass;
             // Semi-implicit Euler: velocity first. A step whose result the
             // host cannot carry (a force no arithmetic can take) is refused
             // and the vessel keeps its state.
-            const VECTOR3 vel = v->view.rvel + acc * dt;
-            const VECTOR3 pos = v->view.rpos + vel * dt;
+            const VECTOR3 vel = v->rvel + acc * dt;
+            const VECTOR3 pos = v->rpos + vel * dt;
             if (withinBound(vel, kMaxSpeed) && withinBound(pos, kMaxPosition)) {
-                v->view.rvel = vel;
-                v->view.rpos = pos;
+                v->rvel = vel;
+                v->rpos = pos;
             }
             if (!landed && nearGround(*v, *b)) touchDown(*v, *b);
         }

@@ -42,17 +42,17 @@ ObjectInfo objectInfo(OBJHANDLE h, const char* where) {
     o.ok = true;
     o.pos = w.globalPos(*v);
     o.vel = w.globalVel(*v);
-    o.size = v->view.size;
-    o.mass = vesselMass(v->view);
-    o.rot = v->view.rot;
+    o.size = v->size;
+    o.mass = vesselMass(*v);
+    o.rot = v->rot;
     return o;
 }
 
-const PropellantView* propellant(PROPELLANT_HANDLE ph, const char* where) {
+const Tank* propellant(PROPELLANT_HANDLE ph, const char* where) {
     World& w = hostImpl(where);
     if (VesselRec* v = w.slotOf(ph)) {
-        if (const int i = elementIndex(*v, ph, Kind::Propellant, v->view.propellants.size()); i >= 0) [[likely]] {
-            return &v->view.propellants[static_cast<size_t>(i)];
+        if (const int i = elementIndex(*v, ph, Kind::Propellant, v->propellants.size()); i >= 0) [[likely]] {
+            return &v->propellants[static_cast<size_t>(i)];
         }
     }
     // Not a live propellant of a vessel: say which way.
@@ -161,7 +161,7 @@ DWORD oapiGetVesselCount() { return static_cast<DWORD>(hostImpl("oapiGetVesselCo
 OBJHANDLE oapiGetVesselByIndex(int index) {
     World& w = hostImpl("oapiGetVesselByIndex");
     if (index < 0 || static_cast<size_t>(index) >= w.vessels.list.size()) return nullptr;
-    return w.vessels.list[static_cast<size_t>(index)]->view.handle;
+    return w.vessels.list[static_cast<size_t>(index)]->handle;
 }
 
 OBJHANDLE oapiGetVesselByName(const char* name) {
@@ -171,7 +171,7 @@ OBJHANDLE oapiGetVesselByName(const char* name) {
         return nullptr;
     }
     VesselRec* v = w.findByName(name);
-    return v ? v->view.handle : nullptr;
+    return v ? v->handle : nullptr;
 }
 
 OBJHANDLE oapiGetObjectByName(const char* name) {
@@ -186,7 +186,7 @@ OBJHANDLE oapiGetObjectByName(const char* name) {
 VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel) {
     World& w = hostImpl("oapiGetVesselInterface");
     VesselRec* v = w.vesselOf(hVessel, "oapiGetVesselInterface");
-    return v && hVessel != w.faults.hiddenInterface ? v->view.iface : nullptr;
+    return v && hVessel != w.faults.hiddenInterface ? v->iface : nullptr;
 }
 
 void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {
@@ -200,7 +200,7 @@ void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {
         copyName(b->name, name, n);
         return;
     }
-    if (VesselRec* v = w.vesselOf(hObj, "oapiGetObjectName")) copyName(v->view.name, name, n);
+    if (VesselRec* v = w.vesselOf(hObj, "oapiGetObjectName")) copyName(v->name, name, n);
 }
 
 OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSELSTATUS& status) {
@@ -217,18 +217,18 @@ OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSEL
     const OBJHANDLE h = w.createVessel(name, classname, &s2, nullptr);
     VesselRec* v = w.findVessel(h);
     if (v == nullptr) return nullptr;
-    if (!v->view.propellants.empty() && std::isfinite(status.fuel)) {
-        PropellantView& p = v->view.propellants[0];
+    if (!v->propellants.empty() && std::isfinite(status.fuel)) {
+        Tank& p = v->propellants[0];
         p.mass = std::clamp(status.fuel, 0.0, 1.0) * p.maxMass;
     }
-    if (v->view.iface && std::isfinite(status.eng_main) && std::isfinite(status.eng_hovr)) {
+    if (v->iface && std::isfinite(status.eng_main) && std::isfinite(status.eng_hovr)) {
         if (status.eng_main != 0) {
-            v->view.iface->SetThrusterGroupLevel(THGROUP_MAIN, std::max(status.eng_main, 0.0));
-            v->view.iface->SetThrusterGroupLevel(THGROUP_RETRO, std::max(-status.eng_main, 0.0));
+            v->iface->SetThrusterGroupLevel(THGROUP_MAIN, std::max(status.eng_main, 0.0));
+            v->iface->SetThrusterGroupLevel(THGROUP_RETRO, std::max(-status.eng_main, 0.0));
         }
-        if (status.eng_hovr != 0) v->view.iface->SetThrusterGroupLevel(THGROUP_HOVER, status.eng_hovr);
+        if (status.eng_hovr != 0) v->iface->SetThrusterGroupLevel(THGROUP_HOVER, status.eng_hovr);
     }
-    v->view.mass = vesselMass(v->view);
+    v->mass = vesselMass(*v);
     return h;
 }
 
@@ -274,7 +274,7 @@ OBJHANDLE oapiGetFocusObject() {
 VESSEL* oapiGetFocusInterface() {
     World& w = hostImpl("oapiGetFocusInterface");
     VesselRec* v = w.findVessel(w.vessels.focus);
-    return v ? v->view.iface : nullptr;
+    return v ? v->iface : nullptr;
 }
 
 // ---- World: objects and bodies ------------------------------------------------------
@@ -313,7 +313,7 @@ void oapiGetGlobalVel(OBJHANDLE hObj, VECTOR3* vel) {
 double oapiGetSize(OBJHANDLE hObj) {
     // Searches over every vessel ask this first: one handle decode for a live vessel.
     World& w = hostImpl("oapiGetSize");
-    if (const VesselRec* v = w.findVessel(hObj)) return v->view.size;
+    if (const VesselRec* v = w.findVessel(hObj)) return v->size;
     if (const Body* b = w.bodyOf(hObj)) return b->radius;
     w.vesselOf(hObj, "oapiGetSize");  // reports what is wrong with the handle
     return 0.0;
@@ -330,7 +330,7 @@ void oapiGetRotationMatrix(OBJHANDLE hObj, MATRIX3* mat) {
 
 double oapiGetEmptyMass(OBJHANDLE hVessel) {
     VesselRec* v = hostImpl("oapiGetEmptyMass").vesselOf(hVessel, "oapiGetEmptyMass");
-    return v ? v->view.emptyMass : 0;
+    return v ? v->emptyMass : 0;
 }
 
 void oapiSetEmptyMass(OBJHANDLE hVessel, double mass) {
@@ -340,12 +340,12 @@ void oapiSetEmptyMass(OBJHANDLE hVessel, double mass) {
 }
 
 double oapiGetPropellantMass(PROPELLANT_HANDLE ph) {
-    const PropellantView* p = propellant(ph, "oapiGetPropellantMass");
+    const Tank* p = propellant(ph, "oapiGetPropellantMass");
     return p ? p->mass : 0;
 }
 
 double oapiGetPropellantMaxMass(PROPELLANT_HANDLE ph) {
-    const PropellantView* p = propellant(ph, "oapiGetPropellantMaxMass");
+    const Tank* p = propellant(ph, "oapiGetPropellantMaxMass");
     return p ? p->maxMass : 0;
 }
 

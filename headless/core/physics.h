@@ -30,13 +30,6 @@ inline VECTOR3 clampComponents(const VECTOR3& v, double bound) {
     return VECTOR3{std::clamp(v.x, -bound, bound), std::clamp(v.y, -bound, bound), std::clamp(v.z, -bound, bound)};
 }
 
-// A vessel's mass: its empty mass and whatever its tanks hold.
-inline double vesselMass(const VesselView& v) {
-    double m = v.emptyMass;
-    for (const PropellantView& p : v.propellants) m += p.mass;
-    return m;
-}
-
 // Height in pixels of the HUD font on a screen H pixels high: the recorder
 // reports it to the module and the picture writer draws with it.
 inline int hudFontHeight(int screenH) { return std::max(8, screenH / 40); }

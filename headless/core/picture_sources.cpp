@@ -16,8 +16,8 @@ void Simulator::sampleVessels(std::vector<VesselSample>& out) const {
     for (size_t i = 0; i < list.size(); ++i) {
         const VesselRec& v = *list[i];
         VesselSample& s = out[i];
-        s.handle = v.view.handle;
-        s.name = v.view.name;
+        s.handle = v.handle;
+        s.name = v.name;
         s.gpos = w.globalPos(v);
         s.gvel = w.globalVel(v);
     }

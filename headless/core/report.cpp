@@ -213,7 +213,7 @@ void writeVessel(JsonWriter& w, const VesselView& v, const std::vector<Simulator
             w.number("wscale", e.wscale);
             w.vector("pos", e.pos);
             w.vector("dir", e.dir);
-            w.nameOrNull("texture", e.texName ? *e.texName : std::string());
+            w.nameOrNull("texture", e.texture);
         });
     });
 
@@ -330,10 +330,9 @@ std::string Simulator::stateJson() const {
     const std::vector<std::string> none;
     w.key("vessels");
     w.beginArray();
-    for (const VesselView* v : vessels()) {
-        if (v == nullptr) continue;
-        const auto lines = blocks.find(v->name);
-        writeVessel(w, *v, bodyList, lines == blocks.end() ? none : lines->second);
+    for (const VesselView& v : vessels()) {
+        const auto lines = blocks.find(v.name);
+        writeVessel(w, v, bodyList, lines == blocks.end() ? none : lines->second);
     }
     w.endArray();
     w.endObject();

@@ -56,17 +56,17 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
 
         VESSELSTATUS2 vs{};
         vs.version = 2;
-        vs.rbody = v->view.refBody;
-        vs.arot = eulerFromRotation(v->view.rot);
+        vs.rbody = v->refBody;
+        vs.arot = eulerFromRotation(v->rot);
         w.scenario.sawStatus = false;
         w.scenario.openReader(b.lines, b.numbers);
         if (v->callbacks) {
             w.calling = v;
             v->callbacks->clbkLoadStateEx(readerHandle(), &vs);
             w.calling = nullptr;
-        } else if (v->view.iface) {
+        } else if (v->iface) {
             char* line = nullptr;
-            while (w.scenario.nextLine(line)) v->view.iface->ParseScenarioLineEx(line, &vs);
+            while (w.scenario.nextLine(line)) v->iface->ParseScenarioLineEx(line, &vs);
         }
         w.scenario.readerOpen = false;
         if (!w.scenario.loadFault.empty()) return failLoad(w.scenario.loadFault);
@@ -77,8 +77,8 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
                                         std::string(w.bodyName(vs.rbody)));
         if ((v = w.findVessel(h)) != nullptr) {
             w.applyStatus(*v, vs);
-            v->hasLoadedArot = v->hasLoadedArot && sameRotation(v->view.rot, rotationFromEuler(v->loadedArotDeg * kDeg));
-            if (v->hasLoadedArot) v->loadedRot = v->view.rot;
+            v->hasLoadedArot = v->hasLoadedArot && sameRotation(v->rot, rotationFromEuler(v->loadedArotDeg * kDeg));
+            if (v->hasLoadedArot) v->loadedRot = v->rot;
         }
     }
 
@@ -113,7 +113,7 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
         for (const PendingDock& d : v->pendingDocks) {
             VesselRec* mate = w.findByName(d.mate);
             if (mate == nullptr || d.port >= static_cast<int>(v->dockLinks.size())) continue;
-            if (v->dockLinks[static_cast<size_t>(d.port)].mate == mate->view.handle) continue;  // the mate's line came first
+            if (v->dockLinks[static_cast<size_t>(d.port)].mate == mate->handle) continue;  // the mate's line came first
             w.dock(*v, d.port, *mate, d.matePort);
         }
         v->pendingDocks.clear();
@@ -125,20 +125,20 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
     w.followParents();  // children were left where they are until every link was made
     w.vessels.focus = nullptr;
     if (VesselRec* f = w.findByName(parsed.focus)) {
-        w.setFocus(f->view.handle);
+        w.setFocus(f->handle);
     } else if (!w.vessels.list.empty()) {
-        w.setFocus(w.vessels.list.front()->view.handle);
+        w.setFocus(w.vessels.list.front()->handle);
         if (!parsed.focus.empty()) {
             std::vector<std::string> names;
-            for (const VesselRec* v : w.vessels.list) names.push_back(v->view.name);
+            for (const VesselRec* v : w.vessels.list) names.push_back(v->name);
             w.scenario.warnings.add(parsed.focusLine, "",
                                     "focus \"" + parsed.focus + "\": no such vessel" + didYouMean(parsed.focus, names) +
-                                        "; the focus is on \"" + w.vessels.list.front()->view.name + "\"");
+                                        "; the focus is on \"" + w.vessels.list.front()->name + "\"");
         }
     }
     if (!parsed.cameraTarget.empty() && w.objectByName(parsed.cameraTarget) == nullptr) {
         std::vector<std::string> names;
-        for (const VesselRec* v : w.vessels.list) names.push_back(v->view.name);
+        for (const VesselRec* v : w.vessels.list) names.push_back(v->name);
         for (const Body& b : w.bodies) names.push_back(b.name);
         w.scenario.warnings.add(parsed.cameraTargetLine, "",
                                 "camera TARGET \"" + parsed.cameraTarget + "\": no such vessel or body" +
@@ -217,7 +217,7 @@ std::string Simulator::saveScenarioText() const {
     out += "BEGIN_ENVIRONMENT\n  System Sol\n";
     out += line;
     out += "END_ENVIRONMENT\n\n";
-    if (const VesselRec* f = w.findVessel(w.vessels.focus)) out += "BEGIN_FOCUS\n  Ship " + f->view.name + "\nEND_FOCUS\n\n";
+    if (const VesselRec* f = w.findVessel(w.vessels.focus)) out += "BEGIN_FOCUS\n  Ship " + f->name + "\nEND_FOCUS\n\n";
     std::snprintf(line, sizeof line, "  FOV %.6f\n", w.input.aperture * 2 / kDeg);
     out += "BEGIN_CAMERA\n";
     // A target that has gone since the load is not written.
@@ -228,7 +228,7 @@ std::string Simulator::saveScenarioText() const {
     out += "BEGIN_SHIPS\n";
     for (size_t i = 0; i < w.vessels.list.size(); ++i) {
         VesselRec* v = w.vessels.list[i];
-        out += v->view.name + ":" + v->view.className + "\n";
+        out += v->name + ":" + v->className + "\n";
         w.scenario.out = &out;
         w.scenario.writerOpen = true;
         if (v->callbacks) v->callbacks->clbkSaveState(writerHandle());

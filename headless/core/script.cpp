@@ -339,7 +339,7 @@ Status applyStep(const ScriptContext& x, const ScriptCommand& c) { return x.sim.
 // during the run): the first that is not there, with the nearest name.
 Status vesselsThere(const ScriptContext& x, std::initializer_list<const std::string*> names) {
     for (const std::string* name : names)
-        if (x.sim.vessel(*name) == nullptr) return Status::Fail(noVessel(x.sim, *name));
+        if (!x.sim.vessel(*name)) return Status::Fail(noVessel(x.sim, *name));
     return Status::Ok();
 }
 

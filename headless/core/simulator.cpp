@@ -103,34 +103,36 @@ bool Simulator::escapeInputBox() {
     return true;
 }
 
-std::vector<const VesselView*> Simulator::vessels() const {
-    std::vector<const VesselView*> out;
+std::vector<VesselView> Simulator::vessels() const {
+    std::vector<VesselView> out;
     out.reserve(impl_->vessels.list.size());
-    for (const VesselRec* v : impl_->vessels.list) out.push_back(&v->view);
+    for (const VesselRec* v : impl_->vessels.list) out.push_back(impl_->viewOf(*v));
     return out;
 }
-const VesselView* Simulator::vessel(const std::string& name) const {
+std::optional<VesselView> Simulator::vessel(const std::string& name) const {
     const VesselRec* v = impl_->findByName(name);
-    return v ? &v->view : nullptr;
+    if (v == nullptr) return std::nullopt;
+    return impl_->viewOf(*v);
 }
-const VesselView* Simulator::vessel(OBJHANDLE h) const {
+std::optional<VesselView> Simulator::vessel(OBJHANDLE h) const {
     const VesselRec* v = impl_->findVessel(h);
-    return v ? &v->view : nullptr;
+    if (v == nullptr) return std::nullopt;
+    return impl_->viewOf(*v);
 }
 bool Simulator::setFocus(const std::string& name) {
     VesselRec* v = impl_->findByName(name);
     if (v == nullptr) return false;
-    impl_->setFocus(v->view.handle);
+    impl_->setFocus(v->handle);
     return true;
 }
 std::string Simulator::focusName() const {
     const VesselRec* v = impl_->findVessel(impl_->vessels.focus);
-    return v ? v->view.name : std::string();
+    return v ? v->name : std::string();
 }
 bool Simulator::setGroupLevel(const std::string& vessel, THGROUP_TYPE type, double level) {
     VesselRec* v = impl_->findByName(vessel);
     if (v == nullptr || !std::isfinite(level)) return false;
-    if (impl_->events) impl_->events->groupLevel(v->view, type, v->view.iface->GetThrusterGroupLevel(type), std::clamp(level, 0.0, 1.0));
+    if (impl_->events) impl_->events->groupLevel(*v, type, v->iface->GetThrusterGroupLevel(type), std::clamp(level, 0.0, 1.0));
     return setGroupLevels(*v, type, std::clamp(level, 0.0, 1.0));
 }
 Status Simulator::placeVessel(const std::string& vessel, const std::string& rel, const VECTOR3& local) {
@@ -138,12 +140,12 @@ Status Simulator::placeVessel(const std::string& vessel, const std::string& rel,
     VesselRec* v = w.findByName(vessel);
     VesselRec* r = w.findByName(rel);
     if (v == nullptr || r == nullptr || v == r || v->parent) return Status::Fail("cannot place that vessel there");
-    const VECTOR3 rpos = r->view.rpos + mul(r->view.rot, local);
+    const VECTOR3 rpos = r->rpos + mul(r->rot, local);
     if (!withinBound(rpos, kMaxPosition)) return Status::Fail("place is farther than 1e20 m from the body");
-    v->view.landed = false;
-    v->view.refBody = r->view.refBody;
-    v->view.rpos = rpos;
-    v->view.rvel = r->view.rvel;
+    v->landed = false;
+    v->refBody = r->refBody;
+    v->rpos = rpos;
+    v->rvel = r->rvel;
     w.followMoved(*v);
     return Status::Ok();
 }

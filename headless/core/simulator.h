@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,15 +44,15 @@ struct Status {
     explicit operator bool() const { return ok; }
 };
 
-// ---- Read-only views of what the simulator holds, for tests and reports ----
+// ---- Copies of what the simulator holds of a vessel, for tests and reports ----
+// Made when asked for (Simulator::vessel, vessels): a copy tells the vessel
+// as it stood then, and a frame run later leaves it as it is.
 
 struct ExhaustView {
     double lscale, wscale;
     VECTOR3 pos, dir;
     SURFHANDLE tex;
-    // The texture's name, held once by the world for every exhaust that
-    // uses it; null when there is no texture.
-    const std::string* texName;
+    std::string texture;  // the texture's name, empty when there is none
 };
 
 struct ThrusterView {
@@ -79,7 +78,7 @@ struct PropellantView {
 };
 
 struct BeaconView {
-    const BEACONLIGHTSPEC* record;  // the vessel's own record, read live
+    const BEACONLIGHTSPEC* record;  // the module's own record: what it points at is read live
 };
 
 struct MeshView {
@@ -154,15 +153,14 @@ struct VesselView {
     VECTOR3 cameraOffset, cameraDir;
     DWORD adCtrlMode;
 
-    // Elements. The lists a vessel's per-frame host calls index take their
-    // memory from the simulator's (a copy of the view's from the heap).
-    std::pmr::vector<PropellantView> propellants;
-    std::pmr::vector<ThrusterView> thrusters;
-    std::pmr::vector<double> thrusterLevels;  // 0..1, parallel to thrusters
+    // Elements.
+    std::vector<PropellantView> propellants;
+    std::vector<ThrusterView> thrusters;
+    std::vector<double> thrusterLevels;  // 0..1, parallel to thrusters
     std::vector<GroupView> groups;
-    std::pmr::vector<MeshView> meshes;
-    std::pmr::vector<AnimationView> animations;
-    std::pmr::vector<double> animationStates;  // parallel to animations
+    std::vector<MeshView> meshes;
+    std::vector<AnimationView> animations;
+    std::vector<double> animationStates;  // parallel to animations
     std::vector<BeaconView> beacons;
     std::vector<AttachmentView> attachments;  // creation order, both sides
     std::vector<DockView> docks;
@@ -263,9 +261,11 @@ public:
     bool escapeInputBox();
 
     // World control.
-    std::vector<const VesselView*> vessels() const;  // list order
-    const VesselView* vessel(const std::string& name) const;
-    const VesselView* vessel(OBJHANDLE h) const;
+    // Copies of the vessels as they stand (VesselView), made for each call:
+    // take a new one after running frames.
+    std::vector<VesselView> vessels() const;  // list order
+    std::optional<VesselView> vessel(const std::string& name) const;
+    std::optional<VesselView> vessel(OBJHANDLE h) const;
     bool setFocus(const std::string& name);
     std::string focusName() const;
     bool setGroupLevel(const std::string& vessel, THGROUP_TYPE type, double level);

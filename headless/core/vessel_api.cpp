@@ -74,7 +74,7 @@ bool status2(const void* status, Op op = {}) {
 
 bool finite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-void recomputeMass(VesselRec& v) { v.view.mass = vesselMass(v.view); }
+void recomputeMass(VesselRec& v) { v.mass = vesselMass(v); }
 
 // Position or velocity of a vessel relative to a body or another vessel,
 // worked out from the vessel's own reference body: relative to that body, or
@@ -82,15 +82,15 @@ void recomputeMass(VesselRec& v) { v.view.mass = vesselMass(v.view); }
 // one of two global sums near 1.5e11 m. Bodies do not move.
 VECTOR3 relativeState(const VesselRec& me, OBJHANDLE hRef, bool velocity, Op op = {}) {
     World& w = host(op);
-    const VECTOR3 mine = velocity ? me.view.rvel : me.view.rpos;
-    if (hRef == me.view.refBody) return mine;
-    const Body* home = w.bodyOf(me.view.refBody);
+    const VECTOR3 mine = velocity ? me.rvel : me.rpos;
+    if (hRef == me.refBody) return mine;
+    const Body* home = w.bodyOf(me.refBody);
     const VECTOR3 homePos = home ? home->pos : VECTOR3{0, 0, 0};
     if (const Body* b = w.bodyOf(hRef)) return velocity ? mine : mine - (b->pos - homePos);
     const VesselRec* other = vesselAt(hRef, op);
     if (other == nullptr) return VECTOR3{0, 0, 0};
-    if (velocity) return mine - other->view.rvel;
-    if (other->view.refBody == me.view.refBody) return mine - other->view.rpos;
+    if (velocity) return mine - other->rvel;
+    if (other->refBody == me.refBody) return mine - other->rpos;
     return mine - (w.globalPos(*other) - homePos);
 }
 
@@ -112,118 +112,118 @@ VESSEL::~VESSEL() = default;
 OBJHANDLE VESSEL::GetHandle() const { return hObj_; }
 const char* VESSEL::GetName() const {
     VesselRec* me = self(hObj_);
-    return me ? me->view.name.c_str() : "";
+    return me ? me->name.c_str() : "";
 }
 const char* VESSEL::GetClassNameA() const {
     VesselRec* me = self(hObj_);
-    return me ? me->view.className.c_str() : "";
+    return me ? me->className.c_str() : "";
 }
 int VESSEL::GetFlightModel() const { return fmodel_; }
 
 // ---- Physical parameters -----------------------------------------------------------
 
 void VESSEL::SetSize(double radius) {
-    if (VesselRec* me = self(hObj_); me && std::isfinite(radius) && radius > 0) me->view.size = radius;
+    if (VesselRec* me = self(hObj_); me && std::isfinite(radius) && radius > 0) me->size = radius;
 }
 double VESSEL::GetSize() const {
     VesselRec* me = self(hObj_);
-    return me ? me->view.size : 0;
+    return me ? me->size : 0;
 }
 void VESSEL::SetEmptyMass(double kg) {
     if (VesselRec* me = self(hObj_)) host().setEmptyMass(*me, kg);
 }
 double VESSEL::GetEmptyMass() const {
     VesselRec* me = self(hObj_);
-    return me ? me->view.emptyMass : 0;
+    return me ? me->emptyMass : 0;
 }
 double VESSEL::GetMass() const {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
     recomputeMass(*me);
-    return me->view.mass;
+    return me->mass;
 }
 void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) {
     if (VesselRec* me = self(hObj_)) {
-        me->view.cw[0] = cw_z_pos;
-        me->view.cw[1] = cw_z_neg;
-        me->view.cw[2] = cw_x;
-        me->view.cw[3] = cw_y;
+        me->cw[0] = cw_z_pos;
+        me->cw[1] = cw_z_neg;
+        me->cw[2] = cw_x;
+        me->cw[3] = cw_y;
     }
 }
 void VESSEL::SetRotDrag(const VECTOR3& rd) {
-    if (VesselRec* me = self(hObj_)) me->view.rotDrag = rd;
+    if (VesselRec* me = self(hObj_)) me->rotDrag = rd;
 }
 void VESSEL::SetTrimScale(double scale) {
-    if (VesselRec* me = self(hObj_)) me->view.trimScale = scale;
+    if (VesselRec* me = self(hObj_)) me->trimScale = scale;
 }
 void VESSEL::SetCrossSections(const VECTOR3& cs) {
-    if (VesselRec* me = self(hObj_)) me->view.cs = cs;
+    if (VesselRec* me = self(hObj_)) me->cs = cs;
 }
 void VESSEL::SetPMI(const VECTOR3& pmi) {
-    if (VesselRec* me = self(hObj_)) me->view.pmi = pmi;
+    if (VesselRec* me = self(hObj_)) me->pmi = pmi;
 }
 void VESSEL::SetSurfaceFrictionCoeff(double mu_lng, double mu_lat) {
     if (VesselRec* me = self(hObj_)) {
-        me->view.frictionLng = mu_lng;
-        me->view.frictionLat = mu_lat;
+        me->frictionLng = mu_lng;
+        me->frictionLat = mu_lat;
     }
 }
 void VESSEL::SetTouchdownPoints(const VECTOR3& pt1, const VECTOR3& pt2, const VECTOR3& pt3) {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return;
-    me->view.touchdown[0] = pt1;
-    me->view.touchdown[1] = pt2;
-    me->view.touchdown[2] = pt3;
-    if (!me->view.landed) return;
+    me->touchdown[0] = pt1;
+    me->touchdown[1] = pt2;
+    me->touchdown[2] = pt3;
+    if (!me->landed) return;
     World& w = host();
     w.placeLanded(*me);
     if (!w.loading) w.followMoved(*me);
 }
 void VESSEL::EnableTransponder(bool enable) {
-    if (VesselRec* me = self(hObj_)) me->view.transponder = enable;
+    if (VesselRec* me = self(hObj_)) me->transponder = enable;
 }
 void VESSEL::InitNavRadios(DWORD n) {
-    if (VesselRec* me = self(hObj_)) me->view.navRadios = static_cast<int>(n);
+    if (VesselRec* me = self(hObj_)) me->navRadios = static_cast<int>(n);
 }
 void VESSEL::SetCameraOffset(const VECTOR3& ofs) {
-    if (VesselRec* me = self(hObj_)) me->view.cameraOffset = ofs;
+    if (VesselRec* me = self(hObj_)) me->cameraOffset = ofs;
 }
 void VESSEL::SetCameraDefaultDirection(const VECTOR3& dir) {
-    if (VesselRec* me = self(hObj_)) me->view.cameraDir = dir;
+    if (VesselRec* me = self(hObj_)) me->cameraDir = dir;
 }
 
 // ---- Propellant ------------------------------------------------------------------------
 
 PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass, double efficiency) {
     VesselRec* me = self(hObj_);
-    if (me == nullptr || me->view.propellants.size() >= kMaxIndex) return nullptr;
+    if (me == nullptr || me->propellants.size() >= kMaxIndex) return nullptr;
     const double maxMass = std::isfinite(maxmass) && maxmass > 0 ? maxmass : 0;
     const double m = mass == -1.0 || !std::isfinite(mass) ? maxMass : std::clamp(mass, 0.0, maxMass);
-    PROPELLANT_HANDLE h = elementHandle<PROPELLANT_HANDLE>(*me, Kind::Propellant, me->view.propellants.size());
-    me->view.propellants.push_back(PropellantView{h, maxMass, m, std::isfinite(efficiency) ? efficiency : 1.0, mass});
+    PROPELLANT_HANDLE h = elementHandle<PROPELLANT_HANDLE>(*me, Kind::Propellant, me->propellants.size());
+    me->propellants.push_back(Tank{h, maxMass, m, std::isfinite(efficiency) ? efficiency : 1.0, mass});
     recomputeMass(*me);
     return h;
 }
 double VESSEL::GetPropellantMass(PROPELLANT_HANDLE ph) const {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
-    const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size());
+    const int i = element(*me, ph, Kind::Propellant, me->propellants.size());
     if (i < 0) return 0;
-    const PropellantView& p = me->view.propellants[static_cast<size_t>(i)];
+    const Tank& p = me->propellants[static_cast<size_t>(i)];
     return p.mass;
 }
 double VESSEL::GetPropellantMaxMass(PROPELLANT_HANDLE ph) const {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
-    const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size());
-    return i < 0 ? 0 : me->view.propellants[static_cast<size_t>(i)].maxMass;
+    const int i = element(*me, ph, Kind::Propellant, me->propellants.size());
+    return i < 0 ? 0 : me->propellants[static_cast<size_t>(i)].maxMass;
 }
 void VESSEL::SetPropellantMass(PROPELLANT_HANDLE ph, double mass) {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return;
-    const int i = element(*me, ph, Kind::Propellant, me->view.propellants.size());
+    const int i = element(*me, ph, Kind::Propellant, me->propellants.size());
     if (i < 0) return;
-    PropellantView& p = me->view.propellants[static_cast<size_t>(i)];
+    Tank& p = me->propellants[static_cast<size_t>(i)];
     p.requestedMass = mass;
     if (std::isnan(mass)) return;
     p.mass = std::clamp(mass, 0.0, p.maxMass);
@@ -235,70 +235,70 @@ void VESSEL::SetPropellantMass(PROPELLANT_HANDLE ph, double mass) {
 THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, double maxth0, PROPELLANT_HANDLE ph,
                                        double isp0, double isp_ref, double p_ref) {
     VesselRec* me = self(hObj_);
-    if (me == nullptr || me->view.thrusters.size() >= kMaxIndex) return nullptr;
+    if (me == nullptr || me->thrusters.size() >= kMaxIndex) return nullptr;
     if (ph != nullptr &&
-        element(*me, ph, Kind::Propellant, me->view.propellants.size()) < 0)
+        element(*me, ph, Kind::Propellant, me->propellants.size()) < 0)
         return nullptr;
-    THRUSTER_HANDLE h = elementHandle<THRUSTER_HANDLE>(*me, Kind::Thruster, me->view.thrusters.size());
-    ThrusterView t{h, pos, dir, maxth0, isp0, ph, isp_ref, p_ref, {}};
-    me->view.thrusters.push_back(std::move(t));
-    me->view.thrusterLevels.push_back(0.0);
+    THRUSTER_HANDLE h = elementHandle<THRUSTER_HANDLE>(*me, Kind::Thruster, me->thrusters.size());
+    Thruster t{h, pos, dir, maxth0, isp0, ph, isp_ref, p_ref, {}};
+    me->thrusters.push_back(std::move(t));
+    me->thrusterLevels.push_back(0.0);
     return h;
 }
 void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return;
-    const int i = element(*me, th, Kind::Thruster, me->view.thrusterLevels.size());
+    const int i = element(*me, th, Kind::Thruster, me->thrusterLevels.size());
     if (i < 0 || std::isnan(level)) return;
-    double& l = me->view.thrusterLevels[static_cast<size_t>(i)];
+    double& l = me->thrusterLevels[static_cast<size_t>(i)];
     if (EventSource* e = host().events.get(); e && l != std::clamp(level, 0.0, 1.0))
-        e->thrusterLevel(me->view, i, l, std::clamp(level, 0.0, 1.0));
+        e->thrusterLevel(*me, i, l, std::clamp(level, 0.0, 1.0));
     l = std::clamp(level, 0.0, 1.0);
     if (level > 0) me->thrustMayBeLit = true;
 }
 double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
-    const int i = element(*me, th, Kind::Thruster, me->view.thrusterLevels.size());
+    const int i = element(*me, th, Kind::Thruster, me->thrusterLevels.size());
     if (i < 0) return 0;
-    const double& l = me->view.thrusterLevels[static_cast<size_t>(i)];
+    const double& l = me->thrusterLevels[static_cast<size_t>(i)];
     return l;
 }
 DWORD VESSEL::GetThrusterCount() const {
     VesselRec* me = self(hObj_);
-    return me ? static_cast<DWORD>(me->view.thrusters.size()) : 0;
+    return me ? static_cast<DWORD>(me->thrusters.size()) : 0;
 }
 THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP_TYPE type) {
     VesselRec* me = self(hObj_);
-    if (me == nullptr || me->view.groups.size() >= kMaxIndex) return nullptr;
+    if (me == nullptr || me->groups.size() >= kMaxIndex) return nullptr;
     if (nth < 0 || (nth > 0 && th == nullptr)) {
         violation(": null or negative thruster list");
         return nullptr;
     }
-    GroupView g{type, {}};
+    ThrusterGroup g{type, {}};
     for (int k = 0; k < nth; ++k) {
-        const int i = element(*me, th[k], Kind::Thruster, me->view.thrusters.size());
+        const int i = element(*me, th[k], Kind::Thruster, me->thrusters.size());
         if (i < 0) return nullptr;
         g.thrusters.push_back(i);
     }
-    THGROUP_HANDLE h = elementHandle<THGROUP_HANDLE>(*me, Kind::Group, me->view.groups.size());
-    me->view.groups.push_back(std::move(g));
+    THGROUP_HANDLE h = elementHandle<THGROUP_HANDLE>(*me, Kind::Group, me->groups.size());
+    me->groups.push_back(std::move(g));
     return h;
 }
 void VESSEL::SetThrusterGroupLevel(THGROUP_TYPE type, double level) {
     VesselRec* me = self(hObj_);
     if (me == nullptr || std::isnan(level)) return;
-    if (EventSource* e = host().events.get()) e->groupLevel(me->view, type, GetThrusterGroupLevel(type), std::clamp(level, 0.0, 1.0));
+    if (EventSource* e = host().events.get()) e->groupLevel(*me, type, GetThrusterGroupLevel(type), std::clamp(level, 0.0, 1.0));
     setGroupLevels(*me, type, std::clamp(level, 0.0, 1.0));
 }
 double VESSEL::GetThrusterGroupLevel(THGROUP_TYPE type) const {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
     // The mean level of the group's thrusters.
-    for (const GroupView& g : me->view.groups) {
+    for (const ThrusterGroup& g : me->groups) {
         if (g.type != type || g.thrusters.empty()) continue;
         double sum = 0;
-        for (int t : g.thrusters) sum += me->view.thrusterLevels[static_cast<size_t>(t)];
+        for (int t : g.thrusters) sum += me->thrusterLevels[static_cast<size_t>(t)];
         return sum / static_cast<double>(g.thrusters.size());
     }
     return 0;
@@ -308,7 +308,7 @@ UINT VESSEL::AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, const 
     VesselRec* me = self(hObj_);
     if (me == nullptr) return NO_INDEX;
     World& w = host();
-    const int i = element(*me, th, Kind::Thruster, me->view.thrusters.size());
+    const int i = element(*me, th, Kind::Thruster, me->thrusters.size());
     if (i < 0) return NO_INDEX;
     const std::string* texName = nullptr;
     if (tex != nullptr) {
@@ -319,7 +319,7 @@ UINT VESSEL::AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, const 
         }
         texName = &w.registry.textures[p.index];
     }
-    me->view.thrusters[static_cast<size_t>(i)].exhausts.push_back(ExhaustView{lscale, wscale, pos, dir, tex, texName});
+    me->thrusters[static_cast<size_t>(i)].exhausts.push_back(Exhaust{lscale, wscale, pos, dir, tex, texName});
     return static_cast<UINT>(me->exhaustCount++);
 }
 
@@ -330,7 +330,7 @@ void VESSEL::AddBeacon(BEACONLIGHTSPEC* bs) {
         violation(": null beacon record");
         return;
     }
-    me->view.beacons.push_back(BeaconView{bs});
+    me->beacons.push_back(bs);
 }
 
 // ---- Meshes ---------------------------------------------------------------------------
@@ -350,11 +350,11 @@ const MeshTemplate* meshTemplate(World& w, MESHHANDLE mesh, Op op = {}) {
     return &w.registry.meshes[p.index];
 }
 
-MeshView meshEntry(const MeshTemplate& t, const VECTOR3* ofs) {
-    return MeshView{t.name, MESHVIS_EXTERNAL, ofs ? *ofs : VECTOR3{0, 0, 0}, t.groups};
+MeshEntry meshEntry(const MeshTemplate& t, const VECTOR3* ofs) {
+    return MeshEntry{t.name, MESHVIS_EXTERNAL, ofs ? *ofs : VECTOR3{0, 0, 0}, t.groups};
 }
 
-bool isEmptyEntry(const MeshView& m) { return m.name.empty() && m.groups == 0 && m.visibility == MESHVIS_NEVER; }
+bool isEmptyEntry(const MeshEntry& m) { return m.name.empty() && m.groups == 0 && m.visibility == MESHVIS_NEVER; }
 
 }  // namespace
 
@@ -363,8 +363,8 @@ UINT VESSEL::AddMesh(MESHHANDLE mesh, const VECTOR3* ofs) {
     if (me == nullptr || mesh == nullptr) return NO_INDEX;
     const MeshTemplate* t = meshTemplate(host(), mesh);
     if (t == nullptr) return NO_INDEX;
-    me->view.meshes.push_back(meshEntry(*t, ofs));
-    return static_cast<UINT>(me->view.meshes.size() - 1);
+    me->meshes.push_back(meshEntry(*t, ofs));
+    return static_cast<UINT>(me->meshes.size() - 1);
 }
 UINT VESSEL::AddMesh(const char* meshname, const VECTOR3* ofs) {
     if (meshname == nullptr) {
@@ -378,8 +378,8 @@ UINT VESSEL::InsertMesh(MESHHANDLE mesh, UINT idx, const VECTOR3* ofs) {
     if (me == nullptr || mesh == nullptr) return NO_INDEX;
     const MeshTemplate* t = meshTemplate(host(), mesh);
     if (t == nullptr || idx >= kMaxIndex) return NO_INDEX;
-    auto& list = me->view.meshes;
-    const MeshView empty{"", MESHVIS_NEVER, VECTOR3{0, 0, 0}, 0};
+    auto& list = me->meshes;
+    const MeshEntry empty{"", MESHVIS_NEVER, VECTOR3{0, 0, 0}, 0};
     if (idx >= list.size()) {
         list.resize(idx, empty);
         list.push_back(meshEntry(*t, ofs));
@@ -393,24 +393,24 @@ UINT VESSEL::InsertMesh(MESHHANDLE mesh, UINT idx, const VECTOR3* ofs) {
 bool VESSEL::DelMesh(UINT idx, bool) {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return false;
-    auto& list = me->view.meshes;
+    auto& list = me->meshes;
     if (idx >= list.size() || isEmptyEntry(list[idx])) return false;
-    list[idx] = MeshView{"", MESHVIS_NEVER, VECTOR3{0, 0, 0}, 0};
+    list[idx] = MeshEntry{"", MESHVIS_NEVER, VECTOR3{0, 0, 0}, 0};
     while (!list.empty() && isEmptyEntry(list.back())) list.pop_back();
     return true;
 }
 void VESSEL::SetMeshVisibilityMode(UINT idx, WORD mode) {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return;
-    if (!indexOk(idx, me->view.meshes.size()))
+    if (!indexOk(idx, me->meshes.size()))
         return;
-    MeshView& m = me->view.meshes[idx];
+    MeshEntry& m = me->meshes[idx];
     if (isEmptyEntry(m)) return;
     m.visibility = mode;
 }
 UINT VESSEL::GetMeshCount() const {
     VesselRec* me = self(hObj_);
-    return me ? static_cast<UINT>(me->view.meshes.size()) : 0;
+    return me ? static_cast<UINT>(me->meshes.size()) : 0;
 }
 void VESSEL::MeshgroupTransform(VISHANDLE vis, const MESHGROUP_TRANSFORM& mt) {
     VesselRec* me = self(hObj_);
@@ -419,7 +419,7 @@ void VESSEL::MeshgroupTransform(VISHANDLE vis, const MESHGROUP_TRANSFORM& mt) {
         violation(": not this vessel's visual");
         return;
     }
-    me->view.meshTransforms.push_back(MeshTransformRecord{vis, mt});
+    me->meshTransforms.push_back(MeshTransformCall{vis, mt});
 }
 
 // ---- Animations -------------------------------------------------------------------------
@@ -427,41 +427,41 @@ void VESSEL::MeshgroupTransform(VISHANDLE vis, const MESHGROUP_TRANSFORM& mt) {
 UINT VESSEL::CreateAnimation(double initial_state) {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return NO_INDEX;
-    me->view.animations.push_back(AnimationView{initial_state, {}});
-    me->view.animationStates.push_back(initial_state);
-    return static_cast<UINT>(me->view.animations.size() - 1);
+    me->animations.push_back(Animation{initial_state, {}});
+    me->animationStates.push_back(initial_state);
+    return static_cast<UINT>(me->animations.size() - 1);
 }
 ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0, double state1,
                                                         MGROUP_TRANSFORM* trans, ANIMATIONCOMPONENT_HANDLE parent) {
     VesselRec* me = self(hObj_);
     if (me == nullptr || me->componentIndex.size() >= kMaxIndex) return nullptr;
-    if (anim >= me->view.animations.size()) return nullptr;
+    if (anim >= me->animations.size()) return nullptr;
     if (trans == nullptr) {
         violation(": null transform");
         return nullptr;
     }
     if (parent != nullptr && element(*me, parent, Kind::AnimComponent, me->componentIndex.size()) < 0) return nullptr;
-    AnimationView& a = me->view.animations[anim];
-    a.components.push_back(AnimComponentView{state0, state1, trans, parent});
+    Animation& a = me->animations[anim];
+    a.components.push_back(AnimComponent{state0, state1, trans, parent});
     me->componentIndex.emplace_back(static_cast<int>(anim), static_cast<int>(a.components.size() - 1));
     return elementHandle<ANIMATIONCOMPONENT_HANDLE>(*me, Kind::AnimComponent, me->componentIndex.size() - 1);
 }
 bool VESSEL::SetAnimation(UINT anim, double state) {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return false;
-    if (!indexOk(anim, me->view.animationStates.size()))
+    if (!indexOk(anim, me->animationStates.size()))
         return false;
     if (!std::isfinite(state)) return false;
-    if (World& w = host(); w.events && state != me->view.animationStates[anim] && !w.loading)
-        w.noteAnimation(*me, anim, me->view.animationStates[anim], state);
-    me->view.animationStates[anim] = state;
+    if (World& w = host(); w.events && state != me->animationStates[anim] && !w.loading)
+        w.noteAnimation(*me, anim, me->animationStates[anim], state);
+    me->animationStates[anim] = state;
     return true;
 }
 double VESSEL::GetAnimation(UINT anim) const {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
-    if (!indexOk(anim, me->view.animationStates.size())) return 0;
-    return me->view.animationStates[anim];
+    if (!indexOk(anim, me->animationStates.size())) return 0;
+    return me->animationStates[anim];
 }
 
 // ---- Attachments ---------------------------------------------------------------------
@@ -469,13 +469,13 @@ double VESSEL::GetAnimation(UINT anim) const {
 ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3& pos, const VECTOR3& dir, const VECTOR3& rot,
                                           const char* id, bool loose) {
     VesselRec* me = self(hObj_);
-    if (me == nullptr || me->view.attachments.size() >= kMaxIndex) return nullptr;
+    if (me == nullptr || me->attachments.size() >= kMaxIndex) return nullptr;
     if (id == nullptr) {
         violation(": null identifier");
         return nullptr;
     }
-    ATTACHMENTHANDLE h = elementHandle<ATTACHMENTHANDLE>(*me, Kind::Attachment, me->view.attachments.size());
-    me->view.attachments.push_back(AttachmentView{h, toparent, id, pos, dir, rot, loose, {}});
+    ATTACHMENTHANDLE h = elementHandle<ATTACHMENTHANDLE>(*me, Kind::Attachment, me->attachments.size());
+    me->attachments.push_back(AttachPoint{h, toparent, id, pos, dir, rot, loose});
     me->attachLinks.emplace_back();
     return h;
 }
@@ -483,9 +483,9 @@ void VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3& pos
                                  const VECTOR3& rot) {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return;
-    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size());
+    const int i = element(*me, attachment, Kind::Attachment, me->attachments.size());
     if (i < 0) return;
-    AttachmentView& a = me->view.attachments[static_cast<size_t>(i)];
+    AttachPoint& a = me->attachments[static_cast<size_t>(i)];
     a.pos = pos;
     a.dir = dir;
     a.rot = rot;
@@ -495,9 +495,9 @@ void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3& pos, VECT
     pos = dir = rot = VECTOR3{0, 0, 0};
     VesselRec* me = self(hObj_);
     if (me == nullptr) return;
-    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size());
+    const int i = element(*me, attachment, Kind::Attachment, me->attachments.size());
     if (i < 0) return;
-    const AttachmentView& a = me->view.attachments[static_cast<size_t>(i)];
+    const AttachPoint& a = me->attachments[static_cast<size_t>(i)];
     pos = a.pos;
     dir = a.dir;
     rot = a.rot;
@@ -505,8 +505,8 @@ void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3& pos, VECT
 const char* VESSEL::GetAttachmentId(ATTACHMENTHANDLE attachment) const {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return "";
-    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size());
-    return i < 0 ? "" : me->view.attachments[static_cast<size_t>(i)].id.c_str();
+    const int i = element(*me, attachment, Kind::Attachment, me->attachments.size());
+    return i < 0 ? "" : me->attachments[static_cast<size_t>(i)].id.c_str();
 }
 OBJHANDLE VESSEL::GetAttachmentStatus(ATTACHMENTHANDLE attachment) const {
     VesselRec* me = self(hObj_);
@@ -521,14 +521,14 @@ DWORD VESSEL::AttachmentCount(bool toparent) const {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
     DWORD n = 0;
-    for (const AttachmentView& a : me->view.attachments) n += a.toParent == toparent ? 1 : 0;
+    for (const AttachPoint& a : me->attachments) n += a.toParent == toparent ? 1 : 0;
     return n;
 }
 ATTACHMENTHANDLE VESSEL::GetAttachmentHandle(bool toparent, DWORD i) const {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return nullptr;
     DWORD n = 0;
-    for (const AttachmentView& a : me->view.attachments) {
+    for (const AttachPoint& a : me->attachments) {
         if (a.toParent != toparent) continue;
         if (n++ == i) return a.handle;
     }
@@ -537,11 +537,11 @@ ATTACHMENTHANDLE VESSEL::GetAttachmentHandle(bool toparent, DWORD i) const {
 DWORD VESSEL::GetAttachmentIndex(ATTACHMENTHANDLE attachment) const {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
-    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size());
+    const int i = element(*me, attachment, Kind::Attachment, me->attachments.size());
     if (i < 0) return 0;
-    const bool side = me->view.attachments[static_cast<size_t>(i)].toParent;
+    const bool side = me->attachments[static_cast<size_t>(i)].toParent;
     DWORD n = 0;
-    for (int k = 0; k < i; ++k) n += me->view.attachments[static_cast<size_t>(k)].toParent == side ? 1 : 0;
+    for (int k = 0; k < i; ++k) n += me->attachments[static_cast<size_t>(k)].toParent == side ? 1 : 0;
     return n;
 }
 bool VESSEL::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMENTHANDLE child_attachment) {
@@ -550,17 +550,17 @@ bool VESSEL::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMEN
     World& w = host();
     VesselRec* c = vesselAt(child);
     if (c == nullptr) return false;
-    const int pi = element(*me, attachment, Kind::Attachment, me->view.attachments.size());
+    const int pi = element(*me, attachment, Kind::Attachment, me->attachments.size());
     if (pi < 0) return false;
-    const int ci = element(*c, child_attachment, Kind::Attachment, c->view.attachments.size());
+    const int ci = element(*c, child_attachment, Kind::Attachment, c->attachments.size());
     if (ci < 0) return false;
     return w.attach(*me, pi, *c, ci);
 }
 bool VESSEL::DetachChild(ATTACHMENTHANDLE attachment, double vel) {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return false;
-    const int i = element(*me, attachment, Kind::Attachment, me->view.attachments.size());
-    if (i < 0 || me->view.attachments[static_cast<size_t>(i)].toParent) return false;
+    const int i = element(*me, attachment, Kind::Attachment, me->attachments.size());
+    if (i < 0 || me->attachments[static_cast<size_t>(i)].toParent) return false;
     if (me->attachLinks[static_cast<size_t>(i)].peer == nullptr) return false;
     return host().detach(*me, i, vel);
 }
@@ -569,25 +569,25 @@ bool VESSEL::DetachChild(ATTACHMENTHANDLE attachment, double vel) {
 
 DOCKHANDLE VESSEL::CreateDock(const VECTOR3& pos, const VECTOR3& dir, const VECTOR3& rot) {
     VesselRec* me = self(hObj_);
-    if (me == nullptr || me->view.docks.size() >= kMaxIndex) return nullptr;
-    DOCKHANDLE h = elementHandle<DOCKHANDLE>(*me, Kind::Dock, me->view.docks.size());
-    me->view.docks.push_back(DockView{h, pos, dir, rot, {}});
+    if (me == nullptr || me->docks.size() >= kMaxIndex) return nullptr;
+    DOCKHANDLE h = elementHandle<DOCKHANDLE>(*me, Kind::Dock, me->docks.size());
+    me->docks.push_back(DockPort{h, pos, dir, rot});
     me->dockLinks.emplace_back();
     return h;
 }
 UINT VESSEL::DockCount() const {
     VesselRec* me = self(hObj_);
-    return me ? static_cast<UINT>(me->view.docks.size()) : 0;
+    return me ? static_cast<UINT>(me->docks.size()) : 0;
 }
 DOCKHANDLE VESSEL::GetDockHandle(UINT n) const {
     VesselRec* me = self(hObj_);
-    if (me == nullptr || n >= me->view.docks.size()) return nullptr;
-    return me->view.docks[n].handle;
+    if (me == nullptr || n >= me->docks.size()) return nullptr;
+    return me->docks[n].handle;
 }
 OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE dock) const {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return nullptr;
-    const int i = element(*me, dock, Kind::Dock, me->view.docks.size());
+    const int i = element(*me, dock, Kind::Dock, me->docks.size());
     return i < 0 ? nullptr : me->dockLinks[static_cast<size_t>(i)].mate;
 }
 int VESSEL::Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT) {
@@ -616,8 +616,8 @@ void VESSEL::GetStatus(VESSELSTATUS& status) const {
     status.rvel = s.rvel;
     status.vrot = s.vrot;
     status.arot = s.arot;
-    if (!me->view.propellants.empty()) {
-        const PropellantView& p = me->view.propellants[0];
+    if (!me->propellants.empty()) {
+        const Tank& p = me->propellants[0];
         status.fuel = p.maxMass > 0 ? p.mass / p.maxMass : 0;
     }
     status.eng_main = GetThrusterGroupLevel(THGROUP_MAIN) - GetThrusterGroupLevel(THGROUP_RETRO);
@@ -656,27 +656,27 @@ void VESSEL::GetRelativeVel(OBJHANDLE hRef, VECTOR3& vel) const {
 }
 OBJHANDLE VESSEL::GetSurfaceRef() const {
     VesselRec* me = self(hObj_);
-    return me ? me->view.refBody : nullptr;
+    return me ? me->refBody : nullptr;
 }
 void VESSEL::Local2Global(const VECTOR3& local, VECTOR3& global) const {
     VesselRec* me = self(hObj_);
-    global = me ? mul(me->view.rot, local) + host().globalPos(*me) : VECTOR3{0, 0, 0};
+    global = me ? mul(me->rot, local) + host().globalPos(*me) : VECTOR3{0, 0, 0};
 }
 void VESSEL::Global2Local(const VECTOR3& global, VECTOR3& local) const {
     VesselRec* me = self(hObj_);
-    local = me ? tmul(me->view.rot, global - host().globalPos(*me)) : VECTOR3{0, 0, 0};
+    local = me ? tmul(me->rot, global - host().globalPos(*me)) : VECTOR3{0, 0, 0};
 }
 void VESSEL::Local2Rel(const VECTOR3& local, VECTOR3& rel) const {
     VesselRec* me = self(hObj_);
-    rel = me ? me->view.rpos + mul(me->view.rot, local) : VECTOR3{0, 0, 0};
+    rel = me ? me->rpos + mul(me->rot, local) : VECTOR3{0, 0, 0};
 }
 void VESSEL::GlobalRot(const VECTOR3& rloc, VECTOR3& rglob) const {
     VesselRec* me = self(hObj_);
-    rglob = me ? mul(me->view.rot, rloc) : VECTOR3{0, 0, 0};
+    rglob = me ? mul(me->rot, rloc) : VECTOR3{0, 0, 0};
 }
 void VESSEL::GetRotationMatrix(MATRIX3& R) const {
     VesselRec* me = self(hObj_);
-    R = me ? me->view.rot : identity3();
+    R = me ? me->rot : identity3();
 }
 void VESSEL::SetRotationMatrix(const MATRIX3& R) {
     VesselRec* me = self(hObj_);
@@ -684,23 +684,23 @@ void VESSEL::SetRotationMatrix(const MATRIX3& R) {
     const double* m = &R.m11;
     for (int i = 0; i < 9; ++i)
         if (!std::isfinite(m[i])) return;
-    me->view.rot = R;
+    me->rot = R;
     host().followMoved(*me);
 }
 void VESSEL::GetAngularVel(VECTOR3& avel) const {
     VesselRec* me = self(hObj_);
-    avel = me ? me->view.vrot : VECTOR3{0, 0, 0};
+    avel = me ? me->vrot : VECTOR3{0, 0, 0};
 }
 void VESSEL::SetAngularVel(const VECTOR3& avel) {
     VesselRec* me = self(hObj_);
-    if (me && withinBound(avel, kMaxRotationRate) && !me->view.landed) me->view.vrot = avel;
+    if (me && withinBound(avel, kMaxRotationRate) && !me->landed) me->vrot = avel;
 }
 double VESSEL::GetAltitude() const {
     VesselRec* me = self(hObj_);
     if (me == nullptr) return 0;
     World& w = host();
-    const Body* b = w.bodyOf(me->view.refBody);
-    return b ? length(me->view.rpos) - b->radius : 0;
+    const Body* b = w.bodyOf(me->refBody);
+    return b ? length(me->rpos) - b->radius : 0;
 }
 double VESSEL::GetCOG_elev() const {
     VesselRec* me = self(hObj_);
@@ -708,7 +708,7 @@ double VESSEL::GetCOG_elev() const {
 }
 bool VESSEL::GroundContact() const {
     VesselRec* me = self(hObj_);
-    return me ? me->view.landed : false;
+    return me ? me->landed : false;
 }
 void VESSEL::AddForce(const VECTOR3& F, const VECTOR3& r) {
     VesselRec* me = self(hObj_);
@@ -719,10 +719,10 @@ void VESSEL::AddForce(const VECTOR3& F, const VECTOR3& r) {
 }
 DWORD VESSEL::GetADCtrlMode() const {
     VesselRec* me = self(hObj_);
-    return me ? me->view.adCtrlMode : 0;
+    return me ? me->adCtrlMode : 0;
 }
 void VESSEL::SetADCtrlMode(DWORD mode) {
-    if (VesselRec* me = self(hObj_)) me->view.adCtrlMode = mode;
+    if (VesselRec* me = self(hObj_)) me->adCtrlMode = mode;
 }
 
 // ---- VESSEL2 defaults ----------------------------------------------------------------

@@ -17,8 +17,8 @@ namespace sim {
 // The index of the n-th attachment point of one side, in the whole list.
 int pointOfSide(const VesselRec& v, bool toParent, int n) {
     int k = 0;
-    for (size_t i = 0; i < v.view.attachments.size(); ++i) {
-        if (v.view.attachments[i].toParent != toParent) continue;
+    for (size_t i = 0; i < v.attachments.size(); ++i) {
+        if (v.attachments[i].toParent != toParent) continue;
         if (k++ == n) return static_cast<int>(i);
     }
     return -1;
@@ -26,15 +26,15 @@ int pointOfSide(const VesselRec& v, bool toParent, int n) {
 int sideIndexOf(const VesselRec& v, int point) {
     int k = 0;
     for (int i = 0; i < point; ++i)
-        k += v.view.attachments[static_cast<size_t>(i)].toParent == v.view.attachments[static_cast<size_t>(point)].toParent;
+        k += v.attachments[static_cast<size_t>(i)].toParent == v.attachments[static_cast<size_t>(point)].toParent;
     return k;
 }
 
 void writeVesselLines(World& w, const VesselRec& rec) {
     const VesselRec* v = &rec;
     char buf[512];
-    const Body* body = w.bodyOf(v->view.refBody);
-    std::snprintf(buf, sizeof buf, "%s %s", v->view.landed ? "Landed" : "Orbiting", body ? body->name.c_str() : "Earth");
+    const Body* body = w.bodyOf(v->refBody);
+    std::snprintf(buf, sizeof buf, "%s %s", v->landed ? "Landed" : "Orbiting", body ? body->name.c_str() : "Earth");
     w.scenario.writeItem("STATUS", buf);
     auto scaled3 = [&](const VECTOR3& x, double scale) {
         int n = writeScaled(buf, sizeof buf, x.x, scale);
@@ -43,37 +43,37 @@ void writeVesselLines(World& w, const VesselRec& rec) {
         buf[n++] = ' ';
         writeScaled(buf + n, sizeof buf - static_cast<size_t>(n), x.z, scale);
     };
-    if (v->view.landed) {
-        int n = writeScaled(buf, sizeof buf, v->view.surfLng, kDeg);
+    if (v->landed) {
+        int n = writeScaled(buf, sizeof buf, v->surfLng, kDeg);
         buf[n++] = ' ';
-        writeScaled(buf + n, sizeof buf - static_cast<size_t>(n), v->view.surfLat, kDeg);
+        writeScaled(buf + n, sizeof buf - static_cast<size_t>(n), v->surfLat, kDeg);
         w.scenario.writeItem("POS", buf);
-        writeScaled(buf, sizeof buf, v->view.surfHdg, kDeg);
+        writeScaled(buf, sizeof buf, v->surfHdg, kDeg);
         w.scenario.writeItem("HEADING", buf);
     } else {
-        const VECTOR3& p = v->view.rpos;
-        const VECTOR3& u = v->view.rvel;
+        const VECTOR3& p = v->rpos;
+        const VECTOR3& u = v->rvel;
         std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g", p.x, p.y, p.z);
         w.scenario.writeItem("RPOS", buf);
         std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g", u.x, u.y, u.z);
         w.scenario.writeItem("RVEL", buf);
         // Angles to a rotation and back are not exact: while the vessel has
         // the rotation its scenario gave, the angles it was given are written.
-        if (v->hasLoadedArot && sameRotation(v->view.rot, v->loadedRot)) scaled3(v->loadedArotDeg, 1.0);
-        else scaled3(eulerFromRotation(v->view.rot), kDeg);
+        if (v->hasLoadedArot && sameRotation(v->rot, v->loadedRot)) scaled3(v->loadedArotDeg, 1.0);
+        else scaled3(eulerFromRotation(v->rot), kDeg);
         w.scenario.writeItem("AROT", buf);
-        scaled3(v->view.vrot, kDeg);
+        scaled3(v->vrot, kDeg);
         w.scenario.writeItem("VROT", buf);
     }
     if (const VesselRec* parent = w.findVessel(v->parent); parent && v->parentPoint >= 0) {
         std::snprintf(buf, sizeof buf, "%d:%d,%s", sideIndexOf(*v, v->parentPoint),
-                      sideIndexOf(*parent, v->parentChildPoint), parent->view.name.c_str());
+                      sideIndexOf(*parent, v->parentChildPoint), parent->name.c_str());
         w.scenario.writeItem("ATTACHED", buf);
     }
     for (size_t i = 0; i < v->dockLinks.size(); ++i) {
         const VesselRec* mate = w.findVessel(v->dockLinks[i].mate);
         if (mate == nullptr) continue;
-        std::snprintf(buf, sizeof buf, "%zu:%d,%s", i, v->dockLinks[i].matePort, mate->view.name.c_str());
+        std::snprintf(buf, sizeof buf, "%zu:%d,%s", i, v->dockLinks[i].matePort, mate->name.c_str());
         w.scenario.writeItem("DOCKINFO", buf);
     }
     // Entries go on as many lines as they need, each short enough for the
@@ -101,14 +101,14 @@ void writeVesselLines(World& w, const VesselRec& rec) {
     writeLevels(
         "PRPLEVEL",
         [&](size_t i, char* out, size_t size) {
-            const PropellantView& p = v->view.propellants[i];
+            const Tank& p = v->propellants[i];
             if (p.maxMass <= 0) return writeExact(out, size, 0.0);
             return writeScaled(out, size, p.mass, p.maxMass);
         },
-        v->view.propellants.size(), false);
+        v->propellants.size(), false);
     writeLevels(
-        "THLEVEL", [&](size_t i, char* out, size_t size) { return writeExact(out, size, v->view.thrusterLevels[i]); },
-        v->view.thrusters.size(), true);
+        "THLEVEL", [&](size_t i, char* out, size_t size) { return writeExact(out, size, v->thrusterLevels[i]); },
+        v->thrusters.size(), true);
 }
 
 void parseVesselLine(World& w, VesselRec& rec, const char* line, VESSELSTATUS2& status) {
@@ -124,7 +124,7 @@ void parseVesselLine(World& w, VesselRec& rec, const char* line, VESSELSTATUS2& 
     };
     // A line of a scenario being loaded that nobody takes is told with its line.
     auto warn = [&](std::string why) {
-        if (w.loading && w.scenario.readerOpen) w.scenario.warnings.add(w.scenario.currentLineNumber(), rec.view.name, std::move(why));
+        if (w.loading && w.scenario.readerOpen) w.scenario.warnings.add(w.scenario.currentLineNumber(), rec.name, std::move(why));
     };
     auto notNumbers = [&](int n) {
         warn(key + " \"" + rest + "\" does not read as " + (n == 1 ? "a number" : std::to_string(n) + " numbers") + "; it is left out");

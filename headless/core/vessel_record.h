@@ -9,9 +9,82 @@
 
 #include "core/attitude.h"
 #include "core/handles.h"
-#include "core/simulator.h"
+#include "host/api.h"
 
 namespace sim {
+
+// The elements a vessel's module built, as the host keeps them. A
+// simulator's VesselView (simulator.h) is a copy made from the record when
+// asked (vessel_view.cpp).
+
+struct Tank {
+    PROPELLANT_HANDLE handle;
+    double maxMass, mass, efficiency;
+    // The mass last asked for (creation, SetPropellantMass), before the tank
+    // held it to 0..maxMass.
+    double requestedMass;
+};
+
+struct Exhaust {
+    double lscale, wscale;
+    VECTOR3 pos, dir;
+    SURFHANDLE tex;
+    // The texture's name, held once by the world for every exhaust that
+    // uses it; null when there is no texture.
+    const std::string* texName;
+};
+
+struct Thruster {
+    THRUSTER_HANDLE handle;
+    VECTOR3 pos, dir;
+    double maxThrust, isp;
+    PROPELLANT_HANDLE tank;
+    double ispRef, pRef;
+    std::vector<Exhaust> exhausts;
+};
+
+struct ThrusterGroup {
+    THGROUP_TYPE type;
+    std::vector<int> thrusters;  // thruster indexes, in the order handed over
+};
+
+struct MeshEntry {
+    std::string name;  // the name it was loaded by
+    WORD visibility;
+    VECTOR3 offset;
+    int groups;  // group count of the mesh file
+};
+
+struct AnimComponent {
+    double state0, state1;
+    const MGROUP_TRANSFORM* transform;  // the module's own
+    ANIMATIONCOMPONENT_HANDLE parent;
+};
+
+struct Animation {
+    double initialState;
+    std::vector<AnimComponent> components;
+};
+
+// An attachment point; what hangs on it is in the vessel's attachLinks.
+struct AttachPoint {
+    ATTACHMENTHANDLE handle;
+    bool toParent;
+    std::string id;
+    VECTOR3 pos, dir, rot;
+    bool loose;
+};
+
+// A docking port; its mate is in the vessel's dockLinks.
+struct DockPort {
+    DOCKHANDLE handle;
+    VECTOR3 pos, dir, rot;
+};
+
+struct MeshTransformCall {
+    VISHANDLE visual;
+    MESHGROUP_TRANSFORM transform;
+};
 
 struct AttachLink {
     OBJHANDLE peer = nullptr;  // vessel at the other end
@@ -35,6 +108,10 @@ struct PendingDock {
     std::string mate;
 };
 
+// The host's record of a vessel: first how the host runs it (its callbacks,
+// the frame's flags and forces, its links), then the vessel as its module
+// built it (identity, state, definition, elements), then what the walks,
+// the animations' handles and the scenario loader keep of it.
 struct VesselRec {
     uint32_t slot = 0;
     uint32_t generation = 0;
@@ -57,7 +134,7 @@ struct VesselRec {
     VECTOR3 force{0, 0, 0};   // vessel frame, this step only
     VECTOR3 torque{0, 0, 0};  // vessel frame, this step only
 
-    // Attachments: links parallel to view.attachments, and the parent this
+    // Attachments: links parallel to attachments, and the parent this
     // vessel hangs on with the two points that join them.
     std::pmr::vector<AttachLink> attachLinks;
     OBJHANDLE parent = nullptr;
@@ -65,12 +142,57 @@ struct VesselRec {
     int parentChildPoint = -1;  // the parent's child-side point index
     uint16_t childCount = 0;    // vessels hanging on its points
 
-    // Docking: links parallel to view.docks.
-    std::vector<DockLink> dockLinks;
+    // Docking: links parallel to docks.
+    std::pmr::vector<DockLink> dockLinks;
     uint16_t dockedPorts = 0;  // ports holding a mate
 
-    VesselView view;  // what the simulator shows of the vessel (simulator.h)
-    mutable AttitudeMemo attitude;  // view.rot and its angles, as status reads and sets last converted them
+    // Identity.
+    OBJHANDLE handle = nullptr;
+    std::string name;
+    std::string className;
+    VESSEL* iface = nullptr;
+    bool hasVisual = false;
+    bool deletionPending = false;
+
+    // State: relative to refBody, in the global frame.
+    OBJHANDLE refBody = nullptr;
+    bool landed = false;
+    VECTOR3 rpos{0, 0, 0}, rvel{0, 0, 0};
+    MATRIX3 rot{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    VECTOR3 vrot{0, 0, 0};
+    double surfLng = 0, surfLat = 0, surfHdg = 0;  // radians, when landed
+    double emptyMass = 1;
+    double mass = 1;  // empty mass and whatever the tanks hold
+
+    // Definition, with the defaults a class set-up starts from.
+    double size = 1;
+    VECTOR3 pmi{1, 1, 1};
+    VECTOR3 cs{1, 1, 1}, rotDrag{0, 0, 0};
+    double cw[4] = {1, 1, 1, 1};
+    double trimScale = 0;
+    double frictionLng = 0.1, frictionLat = 0.5;
+    // The default gear: a triangle one metre below the origin.
+    VECTOR3 touchdown[3] = {{0, -1, 1}, {-1, -1, -1}, {1, -1, -1}};
+    bool transponder = false;
+    int navRadios = 0;
+    VECTOR3 cameraOffset{0, 0, 0}, cameraDir{0, 0, 1};
+    DWORD adCtrlMode = 0;
+
+    // Elements. The lists a vessel's per-frame host calls index take their
+    // memory from the world's list memory (list_memory.h).
+    std::pmr::vector<Tank> propellants;
+    std::pmr::vector<Thruster> thrusters;
+    std::pmr::vector<double> thrusterLevels;  // 0..1, parallel to thrusters
+    std::vector<ThrusterGroup> groups;
+    std::pmr::vector<MeshEntry> meshes;
+    std::pmr::vector<Animation> animations;
+    std::pmr::vector<double> animationStates;  // parallel to animations
+    std::vector<const BEACONLIGHTSPEC*> beacons;  // the module's own records, read live
+    std::pmr::vector<AttachPoint> attachments;  // creation order, both sides
+    std::pmr::vector<DockPort> docks;
+    std::vector<MeshTransformCall> meshTransforms;  // every MeshgroupTransform call
+
+    mutable AttitudeMemo attitude;  // rot and its angles, as status reads and sets last converted them
 
     // Marks of the walks over the links (World::collectAssembly,
     // followParents, topOf), so that each walk visits a vessel once.
@@ -115,13 +237,20 @@ inline int elementIndex(const VesselRec& v, const void* h, Kind kind, size_t cou
 // v has no group of that type.
 inline bool setGroupLevels(VesselRec& v, THGROUP_TYPE type, double level) {
     bool found = false;
-    for (const GroupView& g : v.view.groups) {
+    for (const ThrusterGroup& g : v.groups) {
         if (g.type != type) continue;
         found = true;
-        for (int t : g.thrusters) v.view.thrusterLevels[static_cast<size_t>(t)] = level;
+        for (int t : g.thrusters) v.thrusterLevels[static_cast<size_t>(t)] = level;
         if (level > 0) v.thrustMayBeLit = true;
     }
     return found;
+}
+
+// A vessel's mass: its empty mass and whatever its tanks hold.
+inline double vesselMass(const VesselRec& v) {
+    double m = v.emptyMass;
+    for (const Tank& p : v.propellants) m += p.mass;
+    return m;
 }
 
 struct Body {

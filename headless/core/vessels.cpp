@@ -24,53 +24,22 @@ std::unique_ptr<VesselRec[]> recordChunk(std::pmr::memory_resource* lists) {
     auto chunk = std::make_unique<VesselRec[]>(VesselTable::kChunk);
     for (size_t i = 0; i < VesselTable::kChunk; ++i) {
         VesselRec& v = chunk[i];
-        rebind(v.view.propellants, lists);
-        rebind(v.view.thrusters, lists);
-        rebind(v.view.thrusterLevels, lists);
-        rebind(v.view.meshes, lists);
-        rebind(v.view.animations, lists);
-        rebind(v.view.animationStates, lists);
+        rebind(v.propellants, lists);
+        rebind(v.thrusters, lists);
+        rebind(v.thrusterLevels, lists);
+        rebind(v.meshes, lists);
+        rebind(v.animations, lists);
+        rebind(v.animationStates, lists);
         rebind(v.attachLinks, lists);
+        rebind(v.attachments, lists);
+        rebind(v.docks, lists);
+        rebind(v.dockLinks, lists);
     }
     return chunk;
 }
 
 constexpr size_t kMaxSlots = kSlotMask;  // slot numbers fit the handle
 constexpr uint32_t kMaxGeneration = kGenerationMask;
-
-}  // namespace
-
-namespace {
-
-void initialView(VesselView& v) {
-    v.iface = nullptr;
-    v.landed = false;
-    v.refBody = nullptr;
-    v.rpos = v.rvel = v.vrot = VECTOR3{0, 0, 0};
-    v.rot = identity3();
-    v.surfLng = v.surfLat = v.surfHdg = 0;
-    v.size = 1;
-    v.emptyMass = 1;
-    v.mass = 1;
-    v.cs = VECTOR3{1, 1, 1};
-    v.pmi = VECTOR3{1, 1, 1};
-    v.rotDrag = VECTOR3{0, 0, 0};
-    for (double& c : v.cw) c = 1;
-    v.trimScale = 0;
-    v.frictionLng = 0.1;
-    v.frictionLat = 0.5;
-    // The default gear: a triangle one metre below the origin.
-    v.touchdown[0] = VECTOR3{0, -1, 1};
-    v.touchdown[1] = VECTOR3{-1, -1, -1};
-    v.touchdown[2] = VECTOR3{1, -1, -1};
-    v.transponder = false;
-    v.navRadios = 0;
-    v.cameraOffset = VECTOR3{0, 0, 0};
-    v.cameraDir = VECTOR3{0, 0, 1};
-    v.adCtrlMode = 0;
-    v.hasVisual = false;
-    v.deletionPending = false;
-}
 
 }  // namespace
 
@@ -121,18 +90,17 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     v->slot = slot;
     v->generation = vessels.generations[slot];
     v->exit = exit;
-    initialView(v->view);
-    v->view.name = name;
-    v->view.className = className;
-    v->view.handle = handleOf(*v);
+    v->name = name;
+    v->className = className;
+    v->handle = handleOf(*v);
     // Made during a frame, its post-step waits for the next one.
     v->waiting = inFrame;
-    if (inFrame) vessels.waiting.push_back(v->view.handle);
-    v->view.refBody = bodies.size() > 1 ? bodyHandle(1) : bodyHandle(0);
+    if (inFrame) vessels.waiting.push_back(v->handle);
+    v->refBody = bodies.size() > 1 ? bodyHandle(1) : bodyHandle(0);
     vessels.visualsPending = true;
     vessels.list.push_back(v);
     vessels.byName.emplace(name, v);
-    const OBJHANDLE h = v->view.handle;
+    const OBJHANDLE h = v->handle;
 
     // A module that runs without exceptions returns no vessel when its
     // memory ran out; the allocator says so in errno.
@@ -143,7 +111,7 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
     v = findVessel(h);
     if (iface == nullptr || v == nullptr) {
         if (v) {
-            vessels.byName.erase(v->view.name);
+            vessels.byName.erase(v->name);
             vessels.list.erase(std::find(vessels.list.begin(), vessels.list.end(), v));
             releaseSlot(slot);
             vessels.generations[slot] = vessels.generations[slot] % kMaxGeneration + 1;
@@ -152,10 +120,10 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
         return fail(std::string(outOfMemory ? "out of memory: " : "") + "class \"" + className +
                     "\" could not create vessel \"" + name + "\"");
     }
-    v->view.iface = iface;
+    v->iface = iface;
     v->callbacks = dynamic_cast<VESSEL2*>(iface);
     if (vessels.focus == nullptr) vessels.focus = h;
-    if (events) events->created(v->view, originOfChange(), calling ? std::string_view(calling->view.name) : "");
+    if (events) events->created(*v, originOfChange(), calling ? std::string_view(calling->name) : "");
 
     if (v->callbacks) {
         // The class file's handle says where the class came from; no vessel reads it.
@@ -176,20 +144,19 @@ OBJHANDLE World::createVessel(const std::string& name, const std::string& classN
 // added one element at a time; a fleet of one class would keep that slack
 // in every record. Later additions grow them again as needed.
 void World::fitDefinition(VesselRec& v) {
-    VesselView& view = v.view;
-    for (ThrusterView& t : view.thrusters) t.exhausts.shrink_to_fit();
-    view.thrusters.shrink_to_fit();
-    view.thrusterLevels.shrink_to_fit();
-    for (GroupView& g : view.groups) g.thrusters.shrink_to_fit();
-    view.groups.shrink_to_fit();
-    view.propellants.shrink_to_fit();
-    view.meshes.shrink_to_fit();
-    for (AnimationView& a : view.animations) a.components.shrink_to_fit();
-    view.animations.shrink_to_fit();
-    view.animationStates.shrink_to_fit();
-    view.beacons.shrink_to_fit();
-    view.attachments.shrink_to_fit();
-    view.docks.shrink_to_fit();
+    for (Thruster& t : v.thrusters) t.exhausts.shrink_to_fit();
+    v.thrusters.shrink_to_fit();
+    v.thrusterLevels.shrink_to_fit();
+    for (ThrusterGroup& g : v.groups) g.thrusters.shrink_to_fit();
+    v.groups.shrink_to_fit();
+    v.propellants.shrink_to_fit();
+    v.meshes.shrink_to_fit();
+    for (Animation& a : v.animations) a.components.shrink_to_fit();
+    v.animations.shrink_to_fit();
+    v.animationStates.shrink_to_fit();
+    v.beacons.shrink_to_fit();
+    v.attachments.shrink_to_fit();
+    v.docks.shrink_to_fit();
     v.attachLinks.shrink_to_fit();
     v.dockLinks.shrink_to_fit();
     v.animFrom.shrink_to_fit();
@@ -197,38 +164,38 @@ void World::fitDefinition(VesselRec& v) {
 }
 
 void World::destroyVessel(VesselRec* v) {
-    const OBJHANDLE h = v->view.handle;
+    const OBJHANDLE h = v->handle;
     // Release every link first, so no other record points at this one.
-    for (size_t i = 0; i < v->view.attachments.size(); ++i) {
+    for (size_t i = 0; i < v->attachments.size(); ++i) {
         if (v->attachLinks[i].peer == nullptr) continue;
-        if (v->view.attachments[i].toParent) {
+        if (v->attachments[i].toParent) {
             if (VesselRec* parent = findVessel(v->attachLinks[i].peer)) detach(*parent, v->attachLinks[i].peerIndex, 0);
         } else {
             detach(*v, static_cast<int>(i), 0);
         }
     }
-    for (size_t i = 0; i < v->view.docks.size(); ++i) undock(*v, static_cast<int>(i));
+    for (size_t i = 0; i < v->docks.size(); ++i) undock(*v, static_cast<int>(i));
 
     if (vessels.focus == h) {
         vessels.focus = nullptr;
         for (VesselRec* o : vessels.list) {
-            if (o != v && !o->view.deletionPending) {
-                setFocus(o->view.handle);
+            if (o != v && !o->deletionPending) {
+                setFocus(o->handle);
                 break;
             }
         }
     }
     if (v->visual && v->callbacks) v->callbacks->clbkVisualDestroyed(v->visual, 0);
-    VESSEL* iface = v->view.iface;
+    VESSEL* iface = v->iface;
     OVC_EXIT exit = v->exit;
-    v->view.iface = nullptr;
+    v->iface = nullptr;
     v->callbacks = nullptr;
     if (iface && exit) exit(iface);
 
     v = findVessel(h);
     if (v == nullptr) return;
     if (v->animMoving) std::erase(animating, v);
-    vessels.byName.erase(v->view.name);
+    vessels.byName.erase(v->name);
     // Clearing the world takes vessels from the back: search from there.
     vessels.list.erase(std::next(std::find(vessels.list.rbegin(), vessels.list.rend(), v)).base());
     const uint32_t slot = v->slot;
@@ -239,9 +206,9 @@ void World::destroyVessel(VesselRec* v) {
 
 void World::requestDelete(OBJHANDLE h, OBJHANDLE alt) {
     VesselRec* v = findVessel(h);
-    if (v == nullptr || v->view.deletionPending) return;
-    v->view.deletionPending = true;
-    if (events) events->deleted(v->view, originOfChange(), calling ? std::string_view(calling->view.name) : "");
+    if (v == nullptr || v->deletionPending) return;
+    v->deletionPending = true;
+    if (events) events->deleted(*v, originOfChange(), calling ? std::string_view(calling->name) : "");
     vessels.pendingDelete.push_back(h);
     vessels.pendingDeleteAlt.push_back(alt);
     if (!inFrame && !loading) flushDeletions();
@@ -255,7 +222,7 @@ void World::flushDeletions() {
         if (v == nullptr) continue;
         const OBJHANDLE alt = vessels.pendingDeleteAlt[i];
         VesselRec* altRec = findVessel(alt);
-        if (vessels.focus == v->view.handle && altRec && altRec != v && !altRec->view.deletionPending) setFocus(alt);
+        if (vessels.focus == v->handle && altRec && altRec != v && !altRec->deletionPending) setFocus(alt);
         destroyVessel(v);
     }
     vessels.pendingDelete.clear();
@@ -266,7 +233,7 @@ void World::clearWorld() {
     flushDeletions();
     while (!vessels.list.empty()) {
         VesselRec* v = vessels.list.back();
-        v->view.deletionPending = true;
+        v->deletionPending = true;
         destroyVessel(v);
     }
     vessels.focus = nullptr;
@@ -298,7 +265,7 @@ void World::createVisuals() {
         v->visual = makeHandle<VISHANDLE>(Kind::Visual, 1, static_cast<uint32_t>((vessels.nextVisual / kPerSlot) & kSlotMask),
                                           static_cast<uint32_t>(vessels.nextVisual % kPerSlot));
         ++vessels.nextVisual;
-        v->view.hasVisual = true;
+        v->hasVisual = true;
         if (v->callbacks) v->callbacks->clbkVisualCreated(v->visual, 1);
     }
 }

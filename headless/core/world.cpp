@@ -18,7 +18,7 @@ void World::setFocus(OBJHANDLE h) {
     if (events && h != vessels.focus) {
         const VesselRec* from = findVessel(vessels.focus);
         const VesselRec* to = findVessel(h);
-        if (to) events->focus(to->view.name, from ? std::string_view(from->view.name) : std::string_view("none"));
+        if (to) events->focus(to->name, from ? std::string_view(from->name) : std::string_view("none"));
     }
     vessels.focus = h;
 }
@@ -53,7 +53,7 @@ VesselRec* World::findByName(const std::string& name) const {
 }
 
 OBJHANDLE World::objectByName(const std::string& name) const {
-    if (const VesselRec* v = findByName(name)) return v->view.handle;
+    if (const VesselRec* v = findByName(name)) return v->handle;
     for (size_t i = 0; i < bodies.size(); ++i)
         if (equalsNoCase(bodies[i].name, name)) return bodyHandle(i);
     return nullptr;

@@ -93,6 +93,8 @@ struct World {
     VesselRec* findVessel(OBJHANDLE h) const;                   // null when not a live vessel
     VesselRec* slotOf(const void* h) const;                     // the record in the slot h names, or null
     VesselRec* findByName(const std::string& name) const;
+    // A copy of what the record holds, as the simulator hands it out (vessel_view.cpp).
+    VesselView viewOf(const VesselRec& v) const;
     // The focus on the vessel of handle h (a live one).
     void setFocus(OBJHANDLE h);
     // ---- Events (world_events.cpp) ----
@@ -225,7 +227,7 @@ inline VesselRec* World::slotOf(const void* h) const {
 // and the whole value must match that record's handle.
 inline VesselRec* World::findVessel(OBJHANDLE h) const {
     VesselRec* v = slotOf(h);
-    return v != nullptr && h == v->view.handle ? v : nullptr;
+    return v != nullptr && h == v->handle ? v : nullptr;
 }
 
 }  // namespace sim

@@ -12,7 +12,7 @@ void World::startAnimation(VesselRec& v, UINT anim, double old, double now) {
     v.animFrom[anim] = old;
     if (v.animMoving == 0) animating.push_back(&v);
     v.animMoving |= uint64_t{1} << anim;
-    events->mechanism(v.view, static_cast<int>(anim), true, old, now);
+    events->mechanism(v, static_cast<int>(anim), true, old, now);
 }
 
 void World::endFrameEvents(bool hudDrawn) {
@@ -23,8 +23,8 @@ void World::endFrameEvents(bool hudDrawn) {
         VesselRec* v = animating[i];
         for (uint64_t stopped = v->animMoving & ~v->animChanged; stopped != 0; stopped &= stopped - 1) {
             const int k = __builtin_ctzll(stopped);
-            events->mechanism(v->view, k, false, v->animFrom[static_cast<size_t>(k)],
-                              v->view.animationStates[static_cast<size_t>(k)]);
+            events->mechanism(*v, k, false, v->animFrom[static_cast<size_t>(k)],
+                              v->animationStates[static_cast<size_t>(k)]);
         }
         v->animMoving &= v->animChanged;
         v->animChanged = 0;
@@ -40,17 +40,17 @@ void World::endFrameEvents(bool hudDrawn) {
     // vessels an event concerned, of those never seen, and a few more in turn.
     const std::vector<VesselRec*>& list = vessels.list;
     size_t total = 0;
-    for (size_t i = 0; i < list.size() && total <= EventSource::kLightsEveryFrame; ++i) total += list[i]->view.beacons.size();
+    for (size_t i = 0; i < list.size() && total <= EventSource::kLightsEveryFrame; ++i) total += list[i]->beacons.size();
     if (total <= EventSource::kLightsEveryFrame) {
-        for (VesselRec* v : list) events->compareLights(v->view, v->slot, v->generation);
+        for (VesselRec* v : list) events->compareLights(*v, v->slot, v->generation);
     } else {
         for (OBJHANDLE h : events->touched())
-            if (VesselRec* v = findVessel(h)) events->compareLights(v->view, v->slot, v->generation);
+            if (VesselRec* v = findVessel(h)) events->compareLights(*v, v->slot, v->generation);
         for (size_t seen = 0, budget = 0; seen < list.size() && budget < EventSource::kLightsPerSweep; ++seen) {
             if (lightSweep >= list.size()) lightSweep = 0;
             VesselRec* v = list[lightSweep++];
-            events->compareLights(v->view, v->slot, v->generation);
-            budget += v->view.beacons.size() + 1;
+            events->compareLights(*v, v->slot, v->generation);
+            budget += v->beacons.size() + 1;
         }
     }
     events->finishFrame();

@@ -152,7 +152,8 @@ protected:
         return h;
     }
 
-    const sim::VesselView& view(const char* name = "H1") const { return *sim_->vessel(name); }
+    // The vessel as it stands now.
+    sim::VesselView view(const char* name = "H1") const { return *sim_->vessel(name); }
 
     // The mesh name at index 24 + slot of H1, empty when there is none.
     std::string cargoMesh(int slot) const {

@@ -52,7 +52,7 @@ TEST_F(CargoTest, GrappleIntoAnUndeclaredSlotIsABadConfig) {
     cargoAt("C1", "Crate", _V(0, 0, 20));
     EXPECT_EQ(h->hold.GrappleCargo(5), cargo::kBadConfig);
     EXPECT_EQ(h->hold.Slot(5).occupied, 0);
-    EXPECT_NE(sim_->vessel("C1"), nullptr);
+    EXPECT_TRUE(sim_->vessel("C1"));
     EXPECT_EQ(h->hold.GrappleCargo(0), cargo::kDone);
 }
 
@@ -182,8 +182,8 @@ TEST_F(CargoTest, ReleasedCargoTakesTheSlotsMass) {
         ASSERT_EQ(h->hold.LoadCargoLine("UCGO @@0,1,1,1234,Crate,"), 1);
         ASSERT_EQ(h->hold.Slot(0).mass, 1234);
         ASSERT_EQ(h->hold.ReleaseCargo(0), 1);
-        const sim::VesselView* c = sim_->vessel("CARG01");
-        ASSERT_NE(c, nullptr);
+        const std::optional<sim::VesselView> c = sim_->vessel("CARG01");
+        ASSERT_TRUE(c);
         EXPECT_EQ(c->emptyMass, 1234);
         EXPECT_EQ(view().emptyMass, kShipEmptyMass);
         oapiDeleteVessel(c->handle);

@@ -73,13 +73,13 @@ TEST_F(CargoTest, GrappleTakesTheCargoIntoTheLowestOpenEmptySlot) {
     oapiGetVesselInterface(c)->SetEmptyMass(850);
     EXPECT_EQ(h->hold.GrappleCargo(-1), cargo::kDone);
     sim_->runFrame();
-    EXPECT_EQ(sim_->vessel("C1"), nullptr) << "the cargo vessel is gone";
+    EXPECT_FALSE(sim_->vessel("C1")) << "the cargo vessel is gone";
     const CargoSlot& s = h->hold.Slot(1);
     EXPECT_EQ(s.occupied, 1);
     EXPECT_EQ(s.mass, 850) << "a grappled cargo weighs what its vessel weighed";
     EXPECT_STREQ(s.name, "Crate");
     EXPECT_STREQ(s.description, "Food crate");
-    const sim::MeshView& mesh = view().meshes.at(25);
+    const sim::MeshView mesh = view().meshes.at(25);
     EXPECT_EQ(mesh.name, "UCGO\\Crate");
     EXPECT_EQ(mesh.visibility, MESHVIS_EXTERNAL);
     EXPECT_EQ(mesh.offset.z, -174.31);
@@ -123,7 +123,7 @@ TEST_F(CargoTest, GrappleRefusalsLeaveTheCargoVesselWhereItWas) {
         const double emptyBefore = view().emptyMass;
         EXPECT_EQ(h->hold.GrappleCargo(c.slot), c.expected);
         sim_->runFrame();
-        EXPECT_NE(sim_->vessel("C1"), nullptr);
+        EXPECT_TRUE(sim_->vessel("C1"));
         EXPECT_EQ(h->hold.GetCargoCount(), c.fillSlot3 ? 1 : 0);
         EXPECT_EQ(view().emptyMass, emptyBefore);
     }
@@ -224,7 +224,7 @@ TEST_F(CargoTest, SlotRotationTurnsTheCargoMeshInEveryNewVisual) {
     EXPECT_TRUE(view().meshTransforms.empty()) << "no visual yet";
     sim_->runFrame();  // the visual is made
     ASSERT_EQ(view().meshTransforms.size(), 1u);
-    const MESHGROUP_TRANSFORM& t = view().meshTransforms[0].transform;
+    const MESHGROUP_TRANSFORM t = view().meshTransforms[0].transform;
     EXPECT_EQ(t.transform, MESHGROUP_TRANSFORM::ROTATE);
     EXPECT_EQ(t.nmesh, 28);
     EXPECT_EQ(t.ngrp, -1);

@@ -152,14 +152,14 @@ TEST_F(CargoTest, WeightlessCargoStaysWeightlessBothWays) {
     EXPECT_EQ(sim_->vessel("C1")->emptyMass, 0);
     ASSERT_EQ(h->hold.GrappleCargo(-1), cargo::kDone);
     sim_->runFrame();
-    EXPECT_EQ(sim_->vessel("C1"), nullptr);
+    EXPECT_FALSE(sim_->vessel("C1"));
     EXPECT_EQ(h->hold.Slot(0).mass, 0);
     EXPECT_EQ(view().emptyMass, kShipEmptyMass);
 
     ASSERT_EQ(h->hold.LoadCargoIntoSlot("Crate", 1), cargo::kDone);
     oapiGetVesselInterface(oapiGetVesselByName("H1"))->SetEmptyMass(kShipEmptyMass + 800);
     ASSERT_EQ(h->hold.ReleaseCargo(0), 1);
-    ASSERT_NE(sim_->vessel("CARG01"), nullptr);
+    ASSERT_TRUE(sim_->vessel("CARG01"));
     EXPECT_EQ(sim_->vessel("CARG01")->emptyMass, 0);
     EXPECT_EQ(view().emptyMass, kShipEmptyMass + 800);
 }
@@ -199,7 +199,7 @@ TEST_F(CargoTest, WithoutTheAddOnEverythingIsInert) {
     EXPECT_EQ(hold.Slot(0).occupied, 0);
     EXPECT_EQ(view().emptyMass, 100000);
     EXPECT_NE(sim_->saveScenarioText().find("  UCGO @@0,1,1,800,Crate,\n"), std::string::npos);
-    EXPECT_NE(sim_->vessel("C1"), nullptr);
+    EXPECT_TRUE(sim_->vessel("C1"));
 }
 
 TEST_F(CargoTest, DeclaringBeforeInitSwitchesTheHoldOffForGood) {

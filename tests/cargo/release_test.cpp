@@ -45,8 +45,8 @@ TEST_F(CargoTest, ReleasedCargoTakesTheLowestFreeName) {
         }
         ASSERT_EQ(h->hold.LoadCargoIntoSlot(c.cargo, 0), cargo::kDone);
         EXPECT_EQ(h->hold.ReleaseCargo(-1), 1);
-        const sim::VesselView* v = sim_->vessel(c.expected);
-        ASSERT_NE(v, nullptr);
+        const std::optional<sim::VesselView> v = sim_->vessel(c.expected);
+        ASSERT_TRUE(v);
         EXPECT_EQ(v->className, std::string("UCGO\\Cargos\\") + c.cargo);
     }
 }
@@ -75,7 +75,7 @@ TEST_F(CargoTest, EveryCargoTheHoldTakesCanBeReleased) {
         ASSERT_EQ(h->hold.LoadCargoIntoSlot(c.cargo, 0), cargo::kDone);
         ASSERT_EQ(h->hold.LoadCargoIntoSlot("Crate", 1), cargo::kDone);
         EXPECT_EQ(h->hold.ReleaseCargo(-1), 1);
-        ASSERT_NE(sim_->vessel(c.expected), nullptr);
+        ASSERT_TRUE(sim_->vessel(c.expected));
         EXPECT_EQ(h->hold.Slot(0).occupied, 0);
         EXPECT_EQ(h->hold.ReleaseCargo(-1), 1) << "the slot behind it is not blocked";
         EXPECT_EQ(h->hold.GetCargoCount(), 0);
@@ -127,8 +127,8 @@ TEST_F(CargoTest, ReleaseInFlightPlacesThePushedCargoWhereItSat) {
     EXPECT_TRUE(cargoMesh(1).empty());
     EXPECT_EQ(view().emptyMass, 100800);
 
-    const sim::VesselView& ship = view();
-    const sim::VesselView& released = *sim_->vessel("CARG01");
+    const sim::VesselView ship = view();
+    const sim::VesselView released = *sim_->vessel("CARG01");
     EXPECT_FALSE(released.landed);
     EXPECT_EQ(released.emptyMass, 2400);
     VECTOR3 expected;
@@ -160,7 +160,7 @@ TEST_F(CargoTest, ReleaseOnTheGroundSetsTheCargoDownBehindTheShip) {
     EXPECT_EQ(h->hold.ReleaseCargo(-1), 1);
     EXPECT_EQ(h->hold.GetTotalCargoMass(), 0);
     EXPECT_EQ(view().emptyMass, 100000) << "an uncounted cargo leaves the ship's mass as it was";
-    const sim::VesselView& released = *sim_->vessel("CARG01");
+    const sim::VesselView released = *sim_->vessel("CARG01");
     EXPECT_TRUE(released.landed);
     EXPECT_EQ(released.emptyMass, 10000);
     EXPECT_DOUBLE_EQ(released.surfHdg, view().surfHdg);

@@ -26,7 +26,7 @@ TEST_F(CrewTest, AnyNumberOfFreshEvasStayOutside) {
         frames(30);
         ASSERT_TRUE(sim_->placeVessel(name, "K1", _V(0, 11, -100)).ok);
         frames(30);
-        EXPECT_EQ(sim_->vessel(name), nullptr) << name;
+        EXPECT_FALSE(sim_->vessel(name)) << name;
     }
     EXPECT_EQ(k->crew.GetCrewCount(), 2);
 }
@@ -43,13 +43,13 @@ TEST_F(CrewTest, MemberSavedJustAfterEvaStaysOutsideAfterALoad) {
 
     load(saved);
     frames(60);
-    EXPECT_NE(sim_->vessel("UMmu_Eng-Tam"), nullptr) << "taken back at the load";
+    EXPECT_TRUE(sim_->vessel("UMmu_Eng-Tam")) << "taken back at the load";
     EXPECT_EQ(ship()->crew.GetCrewCount(), 3);
     ASSERT_TRUE(sim_->placeVessel("UMmu_Eng-Tam", "K1", _V(0, 11, -230)).ok);
     frames(30);
     ASSERT_TRUE(sim_->placeVessel("UMmu_Eng-Tam", "K1", _V(0, 11, -190)).ok);
     frames(30);
-    EXPECT_EQ(sim_->vessel("UMmu_Eng-Tam"), nullptr);
+    EXPECT_FALSE(sim_->vessel("UMmu_Eng-Tam"));
     EXPECT_EQ(ship()->crew.GetCrewCount(), 4);
 }
 
@@ -66,7 +66,7 @@ TEST_F(CrewTest, TransferComesAboardTheDockedShipNotItsNamesake) {
         ASSERT_TRUE(sim_->dock("K1", 0, "Kx Two", 0));
         ASSERT_EQ(ship()->crew.EvaCrewMember("Voss"), crew::kEvaTransferred);
         frames(60);
-        EXPECT_EQ(sim_->vessel("UMmuTKx_Two"), nullptr);
+        EXPECT_FALSE(sim_->vessel("UMmuTKx_Two"));
         EXPECT_EQ(ship("Kx Two")->crew.GetCrewCount(), 5);
         EXPECT_EQ(ship("Kx_Two")->crew.GetCrewCount(), 4);
         EXPECT_EQ(ship()->crew.GetCrewCount(), 3);

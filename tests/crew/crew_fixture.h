@@ -124,7 +124,7 @@ protected:
         load(scenario(orbitBlock("K1", "CrewShip", 7000000, kDefaultCrewLines) + more));
     }
     CrewShip* ship(const std::string& name = "K1") const {
-        const sim::VesselView* v = sim_->vessel(name);
+        const std::optional<sim::VesselView> v = sim_->vessel(name);
         return v ? static_cast<CrewShip*>(v->iface) : nullptr;
     }
     void frames(int n) {

@@ -23,7 +23,7 @@ TEST_F(CrewTest, MemberWithoutFunctionGoesOutUnderHisNameAlone) {
     CrewShip* k = ship();
     ASSERT_EQ(k->crew.AddCrewMember("Anna Lee", 30, 70, 60, nullptr), 1);
     ASSERT_EQ(k->crew.EvaCrewMember("Anna Lee"), crew::kEvaDone);
-    EXPECT_NE(sim_->vessel("UMmu_Anna_Lee"), nullptr);
+    EXPECT_TRUE(sim_->vessel("UMmu_Anna_Lee"));
     EXPECT_STREQ(readRecord(layerFile("UMmutmp.cfg")).name, "UMmu_Anna Lee");
     EXPECT_STREQ(k->crew.GetLastEvaName(), "Anna Lee");
 }
@@ -77,9 +77,9 @@ TEST_F(CrewTest, EvaPushFollowsPitchAndYawButNotRoll) {
         CrewShip* k = ship();
         k->SetAngularVel(c.spin);
         ASSERT_EQ(k->crew.EvaCrewMember("Voss"), crew::kEvaDone);
-        const sim::VesselView* s = sim_->vessel("K1");
-        const sim::VesselView* v = sim_->vessel("UMmu_Doc-Voss");
-        ASSERT_NE(v, nullptr);
+        const std::optional<sim::VesselView> s = sim_->vessel("K1");
+        const std::optional<sim::VesselView> v = sim_->vessel("UMmu_Doc-Voss");
+        ASSERT_TRUE(v);
         const VECTOR3 local = tmul(s->rot, v->rvel - s->rvel);
         EXPECT_NEAR(local.x, 0, 1e-9);
         EXPECT_NEAR(local.y, 0, 1e-9);
@@ -146,7 +146,7 @@ TEST_F(CrewTest, EvaThatTheHostSpoilsShowsTheMiscError) {
         EXPECT_EQ(k->crew.GetCrewCount(), 4);
         EXPECT_EQ(k->crew.GetCrewAgeByName("Voss"), 41);
         EXPECT_EQ(sim_->vessel("K1")->emptyMass, mass);
-        EXPECT_EQ(sim_->vessel(c.vessel), nullptr);
+        EXPECT_FALSE(sim_->vessel(c.vessel));
         EXPECT_FALSE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
         EXPECT_EQ(ship("Second Ship")->crew.GetCrewCount(), 4);
     }
@@ -291,7 +291,7 @@ TEST_F(CrewTest, OnlyACrewVesselWhoseLastOfSeveralPointsIsTheDataMarkerComesAboa
         frames(1);  // walks in after the ship's first frame, as from outside
         ASSERT_TRUE(sim_->placeVessel("UMmu_Doc-Voss", "K1", _V(0, 11, -100)).ok);
         frames(25);
-        EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss") == nullptr, c.taken);
+        EXPECT_EQ(!sim_->vessel("UMmu_Doc-Voss"), c.taken);
         EXPECT_EQ(k->crew.GetCrewCount(), c.taken ? 4 : 3);
     }
 }
@@ -309,9 +309,9 @@ TEST_F(CrewTest, ArrivalScanRunsOnlyOnceItsTimerPassesAQuarterSecond) {
     ASSERT_TRUE(sim_->setStep(0.125).ok);
     ASSERT_TRUE(sim_->placeVessel("UMmu_Doc-Voss", "K1", _V(0, 11, -100)).ok);
     frames(2);
-    EXPECT_NE(sim_->vessel("UMmu_Doc-Voss"), nullptr) << "taken at 0.25 s";
+    EXPECT_TRUE(sim_->vessel("UMmu_Doc-Voss")) << "taken at 0.25 s";
     frames(1);
-    EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss"), nullptr) << "not taken at 0.375 s";
+    EXPECT_FALSE(sim_->vessel("UMmu_Doc-Voss")) << "not taken at 0.375 s";
     EXPECT_EQ(k->crew.GetCrewCount(), 4);
 }
 

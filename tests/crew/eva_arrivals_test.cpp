@@ -28,8 +28,8 @@ TEST_F(CrewTest, EvaPutsMemberOutsideAndRecordsHim) {
     CrewShip* k = ship();
     ASSERT_TRUE(k->press(OAPI_KEY_E));
     EXPECT_STREQ(k->line.text, "EVA OK - Marek left the ship");
-    const sim::VesselView* v = sim_->vessel("UMmu_Capt-Marek");
-    ASSERT_NE(v, nullptr);
+    const std::optional<sim::VesselView> v = sim_->vessel("UMmu_Capt-Marek");
+    ASSERT_TRUE(v);
     EXPECT_EQ(v->className, "UMmu");
     const VECTOR3 l = localOf(*sim_, "K1", "UMmu_Capt-Marek");
     EXPECT_NEAR(l.x, 0, 1e-6);
@@ -48,7 +48,7 @@ TEST_F(CrewTest, EvaPutsMemberOutsideAndRecordsHim) {
     // A second Marek while the first is outside gets a numbered vessel.
     ASSERT_EQ(k->crew.AddCrewMember("Marek", 51, 65, 79, "Capt"), 1);
     EXPECT_EQ(k->crew.EvaCrewMember("Marek"), crew::kEvaDone);
-    EXPECT_NE(sim_->vessel("UMmu_Capt-Marek1"), nullptr);
+    EXPECT_TRUE(sim_->vessel("UMmu_Capt-Marek1"));
 
     // Closed airlock, unknown name, nobody of that name.
     k->crew.SetAirlockDoor(0);
@@ -78,7 +78,7 @@ TEST_F(CrewTest, EvaThatCannotCompleteKeepsMemberAboard) {
         EXPECT_EQ(k->crew.GetCrewCount(), 4);
         EXPECT_EQ(k->crew.GetCrewAgeByName("Voss"), 41);
         EXPECT_DOUBLE_EQ(sim_->vessel("K1")->emptyMass, mass);
-        EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss"), nullptr);
+        EXPECT_FALSE(sim_->vessel("UMmu_Doc-Voss"));
     }
 }
 
@@ -129,7 +129,7 @@ TEST_F(CrewTest, DockedShipRefusalsAndTransfer) {
     loadShip(orbitBlock("Second Ship", "CrewShip", 7000300, kDefaultCrewLines));
     ASSERT_TRUE(sim_->dock("K1", 0, "Second Ship", 0));
     ASSERT_EQ(ship()->crew.EvaCrewMember("Voss"), crew::kEvaTransferred);
-    EXPECT_NE(sim_->vessel("UMmuTSecond_Ship"), nullptr);
+    EXPECT_TRUE(sim_->vessel("UMmuTSecond_Ship"));
     EXPECT_TRUE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
     // A second transfer before the first was taken would overwrite its file.
     EXPECT_EQ(ship()->crew.EvaCrewMember("Petra"), crew::kEvaMiscError);
@@ -137,7 +137,7 @@ TEST_F(CrewTest, DockedShipRefusalsAndTransfer) {
     CrewShip* b = ship("Second Ship");
     EXPECT_EQ(b->crew.GetCrewCount(), 5);
     EXPECT_STREQ(b->line.text, "Doc \"Voss\" aged 41 was transfered to our ship");
-    EXPECT_EQ(sim_->vessel("UMmuTSecond_Ship"), nullptr);
+    EXPECT_FALSE(sim_->vessel("UMmuTSecond_Ship"));
     EXPECT_FALSE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
     EXPECT_EQ(sim_->focusName(), "K1");
 }
@@ -166,7 +166,7 @@ TEST_F(CrewTest, CrewVesselInAirlockComesAboard) {
         frames(1);  // walks in after the ship's first frame, as from outside
         ASSERT_TRUE(sim_->placeVessel("UMmu_Doc-Voss", "K1", c.where));
         frames(25);
-        EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss") == nullptr, c.taken);
+        EXPECT_EQ(!sim_->vessel("UMmu_Doc-Voss"), c.taken);
         EXPECT_EQ(k->crew.GetCrewAgeByName("Voss") == 41, c.taken);
         if (!c.taken) continue;
         EXPECT_STREQ(k->line.text, "Doc \"Voss\" aged 41 entered into our ship");
@@ -184,10 +184,10 @@ TEST_F(CrewTest, ArrivalsWaitForSeatAndSkipOwnFreshEva) {
     frames(1);  // walks in after the ship's first frame, as from outside
     ASSERT_TRUE(sim_->placeVessel("UMmu_Doc-Voss", "K1", _V(0, 11, -100)));
     frames(25);
-    EXPECT_NE(sim_->vessel("UMmu_Doc-Voss"), nullptr);
+    EXPECT_TRUE(sim_->vessel("UMmu_Doc-Voss"));
     k->crew.RemoveCrewMember("Extra");
     frames(25);
-    EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss"), nullptr);
+    EXPECT_FALSE(sim_->vessel("UMmu_Doc-Voss"));
 
     // A member who just stepped out is not taken straight back, but is once
     // he has been outside the box.
@@ -195,12 +195,12 @@ TEST_F(CrewTest, ArrivalsWaitForSeatAndSkipOwnFreshEva) {
     k = ship();
     ASSERT_EQ(k->crew.EvaCrewMember("Tam"), crew::kEvaDone);
     frames(25);
-    EXPECT_NE(sim_->vessel("UMmu_Eng-Tam"), nullptr);
+    EXPECT_TRUE(sim_->vessel("UMmu_Eng-Tam"));
     ASSERT_TRUE(sim_->placeVessel("UMmu_Eng-Tam", "K1", _V(0, 11, -220)));
     frames(25);
     ASSERT_TRUE(sim_->placeVessel("UMmu_Eng-Tam", "K1", _V(0, 11, -190)));
     frames(25);
-    EXPECT_EQ(sim_->vessel("UMmu_Eng-Tam"), nullptr);
+    EXPECT_FALSE(sim_->vessel("UMmu_Eng-Tam"));
     EXPECT_EQ(k->crew.GetCrewCount(), 4);
 }
 
@@ -211,8 +211,8 @@ TEST_F(CrewTest, TransferForAnotherShipDoesNotBlockAndShortRecordBringsNobody) {
     frames(1);  // walks in after the ship's first frame, as from outside
     ASSERT_TRUE(sim_->placeVessel("UMmu_Doc-Voss", "K1", _V(0, 11, -100)));
     frames(25);
-    EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss"), nullptr);
-    EXPECT_NE(sim_->vessel("UMmuTElsewhere"), nullptr);
+    EXPECT_FALSE(sim_->vessel("UMmu_Doc-Voss"));
+    EXPECT_TRUE(sim_->vessel("UMmuTElsewhere"));
 
     // A transfer record cut short adds nobody; vessel and file are removed.
     loadShip(orbitBlock("UMmuTK1", "UMmu", 7000600));
@@ -222,7 +222,7 @@ TEST_F(CrewTest, TransferForAnotherShipDoesNotBlockAndShortRecordBringsNobody) {
         out << "UMmu_Doc-Short";
     }
     frames(25);
-    EXPECT_EQ(sim_->vessel("UMmuTK1"), nullptr);
+    EXPECT_FALSE(sim_->vessel("UMmuTK1"));
     EXPECT_FALSE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
     EXPECT_EQ(ship()->crew.GetCrewCount(), 4);
     EXPECT_NE(sim_->debugString().find("UMmutmpT.cfg was not a whole record"), std::string::npos)
@@ -248,7 +248,7 @@ TEST_F(CrewTest, TransferWhoseRecordCannotBeOpenedWaitsForIt) {
     writeRecord();
     sim_->failOpen("config\\UMmutmpT.cfg");
     frames(25);
-    EXPECT_NE(sim_->vessel("UMmuTK1"), nullptr);
+    EXPECT_TRUE(sim_->vessel("UMmuTK1"));
     EXPECT_TRUE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
     EXPECT_EQ(ship()->crew.GetCrewCount(), 4);
 
@@ -258,11 +258,11 @@ TEST_F(CrewTest, TransferWhoseRecordCannotBeOpenedWaitsForIt) {
     loadShip(orbitBlock("UMmuTK1", "UMmu", 7000600));
     std::filesystem::remove(layerFile("UMmutmpT.cfg"));
     frames(25);
-    ASSERT_NE(sim_->vessel("UMmuTK1"), nullptr);
+    ASSERT_TRUE(sim_->vessel("UMmuTK1"));
     EXPECT_EQ(ship()->crew.GetCrewCount(), 4);
     writeRecord();
     frames(25);
-    EXPECT_EQ(sim_->vessel("UMmuTK1"), nullptr);
+    EXPECT_FALSE(sim_->vessel("UMmuTK1"));
     EXPECT_EQ(ship()->crew.GetCrewCount(), 5);
     EXPECT_EQ(ship()->crew.GetCrewAgeByName("Hale"), 44);
     EXPECT_FALSE(std::filesystem::exists(layerFile("UMmutmpT.cfg")));
@@ -302,7 +302,7 @@ TEST_F(CrewTest, ReceivedNamesAreBoundedAndChecked) {
         std::filesystem::create_directories(layer_ / "Config");
         std::ofstream(layerFile("UMmutmpT.cfg"), std::ios::binary).write(reinterpret_cast<const char*>(&r), sizeof r);
         frames(25);
-        EXPECT_EQ(sim_->vessel("UMmuTK1"), nullptr);
+        EXPECT_FALSE(sim_->vessel("UMmuTK1"));
         EXPECT_EQ(k->crew.GetCrewCount(), c.count);
         EXPECT_STREQ(k->line.text, c.line);
         if (c.stored) {
@@ -319,7 +319,7 @@ TEST_F(CrewTest, ReceivedNamesAreBoundedAndChecked) {
         frames(1);  // walks in after the ship's first frame, as from outside
         ASSERT_TRUE(sim_->placeVessel(name, "K1", _V(0, 11, -100)).ok);
         frames(25);
-        EXPECT_NE(sim_->vessel(name), nullptr);
+        EXPECT_TRUE(sim_->vessel(name));
         EXPECT_EQ(ship()->crew.GetCrewCount(), 3);
     }
 }

@@ -134,7 +134,7 @@ TEST_F(CrewTest, EvaAndWalkBackKeepNameAndFunction) {
     ASSERT_EQ(k->crew.AddCrewMember("Jo", 33, 70, 70, "Co-P"), 1);
     frames(1);
     ASSERT_EQ(k->crew.EvaCrewMember("Jo"), crew::kEvaDone);
-    ASSERT_NE(sim_->vessel("UMmu_Co_P-Jo"), nullptr);
+    ASSERT_TRUE(sim_->vessel("UMmu_Co_P-Jo"));
     ASSERT_TRUE(sim_->placeVessel("UMmu_Co_P-Jo", "K1", _V(0, 11, -230)));
     frames(60);
     ASSERT_TRUE(sim_->placeVessel("UMmu_Co_P-Jo", "K1", _V(0, 11, -100)));
@@ -156,7 +156,7 @@ TEST_F(CrewTest, CrewVesselInTwoAirlocksComesAboardOnce) {
     ASSERT_TRUE(sim_->placeVessel("UMmu_Doc-Voss", "K1", _V(0, 11, -100)));
     const double massBefore = sim_->vessel("K1")->emptyMass + sim_->vessel("K2")->emptyMass;
     frames(60);
-    EXPECT_EQ(sim_->vessel("UMmu_Doc-Voss"), nullptr);
+    EXPECT_FALSE(sim_->vessel("UMmu_Doc-Voss"));
     EXPECT_EQ(ship("K1")->crew.GetCrewCount() + ship("K2")->crew.GetCrewCount(), 9);
     EXPECT_DOUBLE_EQ(sim_->vessel("K1")->emptyMass + sim_->vessel("K2")->emptyMass, massBefore + 68);
 }

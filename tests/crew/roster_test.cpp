@@ -7,7 +7,7 @@
 namespace crewtest {
 namespace {
 
-VECTOR3 markerRot(const sim::VesselView* v) {
+VECTOR3 markerRot(const std::optional<sim::VesselView>& v) {
     for (const sim::AttachmentView& a : v->attachments)
         if (!a.toParent && a.id == addon::kAirlockMarkerId) return a.rot;
     ADD_FAILURE() << "no airlock marker";

@@ -143,7 +143,7 @@ TEST_F(FtlDisplacement, LeavesTheGroundInFreeFlightRelativeToBodyZero) {
             const VECTOR3 vel = velToBody0();
             const VECTOR3 dir = nose();
             frames(1);
-            const sim::VesselView* v = sim_->vessel("K1");
+            const std::optional<sim::VesselView> v = sim_->vessel("K1");
             EXPECT_EQ(v->refBody, body0());
             EXPECT_FALSE(v->landed);
             VESSELSTATUS2 vs;

@@ -130,7 +130,7 @@ void FuzzShip::clbkPostStep(double, double, double) {
 }
 
 FuzzShip* fuzzShip(const sim::Simulator& s, const std::string& name) {
-    const sim::VesselView* v = s.vessel(name);
+    const std::optional<sim::VesselView> v = s.vessel(name);
     return v && v->className == "FuzzShip" ? static_cast<FuzzShip*>(v->iface) : nullptr;
 }
 

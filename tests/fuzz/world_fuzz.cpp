@@ -64,17 +64,17 @@ struct Totals {
 
 Totals count(const sim::Simulator& s) {
     Totals t;
-    for (const sim::VesselView* v : s.vessels()) {
-        if (v->deletionPending) continue;
-        if (v->className == "Karvex") {
-            const Karvex* k = static_cast<const Karvex*>(v->iface);
+    for (const sim::VesselView& v : s.vessels()) {
+        if (v.deletionPending) continue;
+        if (v.className == "Karvex") {
+            const Karvex* k = static_cast<const Karvex*>(v.iface);
             t.crew += k->crew_mgr.GetCrewCount();
             for (int i = 0; i < cargo::kSlotCount; ++i) t.cargo += k->cargo_mgr.Slot(i).occupied != 0;
-        } else if (v->className == addon::kUmmuVesselClass &&
-                   (startsWith(v->name, addon::kUmmuEvaNamePrefix) || startsWith(v->name, addon::kUmmuTransferNamePrefix))) {
+        } else if (v.className == addon::kUmmuVesselClass &&
+                   (startsWith(v.name, addon::kUmmuEvaNamePrefix) || startsWith(v.name, addon::kUmmuTransferNamePrefix))) {
             ++t.crew;
-        } else if (v->className.size() > std::strlen(addon::kUcgoClassPrefix) &&
-                   strncasecmp(v->className.c_str(), addon::kUcgoClassPrefix, std::strlen(addon::kUcgoClassPrefix)) == 0) {
+        } else if (v.className.size() > std::strlen(addon::kUcgoClassPrefix) &&
+                   strncasecmp(v.className.c_str(), addon::kUcgoClassPrefix, std::strlen(addon::kUcgoClassPrefix)) == 0) {
             ++t.cargo;
         }
     }
@@ -83,8 +83,8 @@ Totals count(const sim::Simulator& s) {
 
 std::vector<std::string> vesselNames(const sim::Simulator& s) {
     std::vector<std::string> names;
-    for (const sim::VesselView* v : s.vessels())
-        if (!v->deletionPending) names.push_back(v->name);
+    for (const sim::VesselView& v : s.vessels())
+        if (!v.deletionPending) names.push_back(v.name);
     return names;
 }
 

@@ -101,7 +101,7 @@ void KarvexTest::load(const std::string& scenarioText) {
 }
 
 Karvex* KarvexTest::karvex(const std::string& name) const {
-    const sim::VesselView* v = sim_->vessel(name);
+    const std::optional<sim::VesselView> v = sim_->vessel(name);
     return v ? static_cast<Karvex*>(v->iface) : nullptr;
 }
 

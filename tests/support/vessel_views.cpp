@@ -89,7 +89,7 @@ void LoadedKarvexTest::loadShip(const std::string& extraVessels) {
     k_ = karvex();
     ASSERT_NE(k_, nullptr);
     view_ = sim_->vessel("K1");
-    ASSERT_NE(view_, nullptr);
+    ASSERT_TRUE(view_);
 }
 
 }  // namespace testsupport

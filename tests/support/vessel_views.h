@@ -2,6 +2,7 @@
 // comparisons of what the simulator holds with values written in the test.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ protected:
     void loadShip(const std::string& extraVessels = "");
 
     Karvex* k_ = nullptr;
-    const sim::VesselView* view_ = nullptr;
+    std::optional<sim::VesselView> view_;  // K1 as loaded: take a new one after frames
 };
 
 }  // namespace testsupport

@@ -42,7 +42,7 @@ protected:
         sim_->registerClass("KxBayCraft", &BayCraftInit, &BayCraftExit);
         loadShip(kCraftBlock);
     }
-    double animState(UINT anim) const { return view_->animationStates.at(anim); }
+    double animState(UINT anim) const { return sim_->vessel("K1")->animationStates.at(anim); }
 };
 
 struct Rotation {
@@ -150,10 +150,10 @@ TEST_F(AnimationsTest, MovedGroupsExistInTheirMeshes) {
 
 TEST_F(AnimationsTest, TransformsAreSharedBetweenShips) {
     loadShip(testsupport::kSecondKarvex);
-    const sim::VesselView* a = sim_->vessel("K1");
-    const sim::VesselView* b = sim_->vessel("K2");
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
+    const std::optional<sim::VesselView> a = sim_->vessel("K1");
+    const std::optional<sim::VesselView> b = sim_->vessel("K2");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
     ASSERT_EQ(a->animations.size(), b->animations.size());
     for (size_t i = 0; i < a->animations.size(); ++i)
         for (size_t c = 0; c < a->animations[i].components.size(); ++c)
@@ -165,8 +165,8 @@ TEST_F(AnimationsTest, TransformsAreSharedBetweenShips) {
 // free its leaves open at once, but the indicator stays dark until a bay is
 // selected.
 TEST_F(AnimationsTest, BayLeavesFollowTheAttachments) {
-    const sim::VesselView* craftView = sim_->vessel("C1");
-    ASSERT_NE(craftView, nullptr);
+    const std::optional<sim::VesselView> craftView = sim_->vessel("C1");
+    ASSERT_TRUE(craftView);
     VESSEL* craft = craftView->iface;
     ASSERT_TRUE(k_->AttachChild(craftView->handle, k_->att_aps[1], craft->GetAttachmentHandle(true, 0)));
 

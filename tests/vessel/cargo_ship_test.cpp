@@ -92,7 +92,7 @@ TEST_F(CargoShip, FirstFrameGrappleSeesTheLoadedDoor) {
         sim_->queueKey(OAPI_KEY_C, true);
         frames(2);
         EXPECT_STREQ(karvex()->cargo_msg.text, c.line);
-        EXPECT_EQ(sim_->vessel("Crate1") == nullptr, c.taken);
+        EXPECT_EQ(!sim_->vessel("Crate1"), c.taken);
         EXPECT_EQ(karvex()->cargo_mgr.GetCargoCount(), c.taken ? 1 : 0);
     }
 }
@@ -115,7 +115,7 @@ TEST_F(CargoShip, TwoGrapplesInOneFrameTakeOneCargoOnce) {
     EXPECT_EQ(k->cargo_mgr.GetCargoCount(), 1);
     EXPECT_EQ(k->cargo_mgr.Slot(1).occupied, 0);
     EXPECT_EQ(k->GetEmptyMass(), empty + 800);
-    EXPECT_EQ(sim_->vessel("Crate1"), nullptr);
+    EXPECT_FALSE(sim_->vessel("Crate1"));
     EXPECT_STREQ(k->cargo_mgr.Slot(0).name, "Crate");
 }
 

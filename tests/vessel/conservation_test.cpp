@@ -142,9 +142,9 @@ protected:
 
     // The crew vessel a member stands in, by its name "UMmu_[Function-]Name".
     std::string crewVesselOf(const std::string& member) const {
-        for (const sim::VesselView* v : vessels()) {
-            if (v->className != addon::kUmmuVesselClass) continue;
-            if (memberOfCrewVessel(v->name) == member) return v->name;
+        for (const sim::VesselView& v : vessels()) {
+            if (v.className != addon::kUmmuVesselClass) continue;
+            if (memberOfCrewVessel(v.name) == member) return v.name;
         }
         return "";
     }
@@ -154,12 +154,12 @@ protected:
         if (dash != std::string::npos) text = text.substr(dash + 1);
         return text;
     }
-    std::vector<const sim::VesselView*> vessels() const {
-        std::vector<const sim::VesselView*> out;
+    std::vector<sim::VesselView> vessels() const {
+        std::vector<sim::VesselView> out;
         for (int i = 0; i < static_cast<int>(oapiGetVesselCount()); ++i) {
             char name[256];
             oapiGetObjectName(oapiGetVesselByIndex(i), name, sizeof name);
-            if (const sim::VesselView* v = sim_->vessel(name)) out.push_back(v);
+            if (std::optional<sim::VesselView> v = sim_->vessel(name)) out.push_back(std::move(*v));
         }
         return out;
     }
@@ -168,9 +168,9 @@ protected:
         SCOPED_TRACE("after " + after);
         std::vector<std::string> members, cargo;
         double cargoMass = 0;
-        for (const sim::VesselView* v : vessels()) {
-            if (v->className == "Karvex") {
-                Karvex* k = karvex(v->name);
+        for (const sim::VesselView& v : vessels()) {
+            if (v.className == "Karvex") {
+                Karvex* k = karvex(v.name);
                 double crewWeight = 0;
                 for (int i = 0; i < k->crew_mgr.GetCrewCount(); ++i) {
                     const std::string m = k->crew_mgr.GetCrewName(i);
@@ -185,19 +185,19 @@ protected:
                     held += slot.mass;
                     cargoMass += slot.mass;
                 }
-                EXPECT_DOUBLE_EQ(k->crew_mgr.GetTotalCrewWeight(), crewWeight) << v->name;
-                EXPECT_DOUBLE_EQ(v->emptyMass, kShipMass + crewWeight + held) << v->name;
-            } else if (v->className == addon::kUmmuVesselClass && v->name.rfind("UMmuT", 0) == 0) {
+                EXPECT_DOUBLE_EQ(k->crew_mgr.GetTotalCrewWeight(), crewWeight) << v.name;
+                EXPECT_DOUBLE_EQ(v.emptyMass, kShipMass + crewWeight + held) << v.name;
+            } else if (v.className == addon::kUmmuVesselClass && v.name.rfind("UMmuT", 0) == 0) {
                 addon::CrewTransferRecord r{};
                 std::ifstream in(layerFile("Config/UMmutmpT.cfg"), std::ios::binary);
                 ASSERT_TRUE(in.read(reinterpret_cast<char*>(&r), sizeof r)) << "a transfer vessel without its record";
                 members.push_back(memberOfCrewVessel(r.name));
-            } else if (v->className == addon::kUmmuVesselClass) {
-                members.push_back(memberOfCrewVessel(v->name));
-                EXPECT_EQ(v->emptyMass, kWeights.at(members.back())) << v->name;
-            } else if (v->className.rfind("UCGO\\Cargos\\", 0) == 0) {
-                cargo.push_back(v->className.substr(12));
-                cargoMass += v->emptyMass;
+            } else if (v.className == addon::kUmmuVesselClass) {
+                members.push_back(memberOfCrewVessel(v.name));
+                EXPECT_EQ(v.emptyMass, kWeights.at(members.back())) << v.name;
+            } else if (v.className.rfind("UCGO\\Cargos\\", 0) == 0) {
+                cargo.push_back(v.className.substr(12));
+                cargoMass += v.emptyMass;
             }
         }
         std::sort(members.begin(), members.end());

@@ -35,7 +35,7 @@ TEST_F(ConstructionTest, AShipThatCannotBeHadWholeIsNotMade) {
             break;
         }
         EXPECT_EQ(made, nullptr) << "allocation " << successes << " failed";
-        EXPECT_EQ(sim_->vessel("K2"), nullptr) << "allocation " << successes << " failed";
+        EXPECT_FALSE(sim_->vessel("K2")) << "allocation " << successes << " failed";
         ++failed;
     }
     EXPECT_GE(failed, 1) << "the ship object";
@@ -104,7 +104,7 @@ class SetUpWitness : public Karvex {
 public:
     using Karvex::Karvex;
     void clbkSetClassCaps(FILEHANDLE cfg) override {
-        const sim::VesselView* v = sim::Simulator::current()->vessel(GetHandle());
+        const std::optional<sim::VesselView> v = sim::Simulator::current()->vessel(GetHandle());
         g_atSetUp.called = true;
         g_atSetUp.animations = v ? v->animations.size() : 0;
         g_atSetUp.meshes = v ? v->meshes.size() : 0;

@@ -72,7 +72,7 @@ TEST_F(CrewWiring, CrewKeysPostTheirTexts) {
         EXPECT_EQ(k_->crew_msg.timer, c.line ? 15.0 : 0.0);
     }
     EXPECT_EQ(k_->crew_sel, 0);
-    EXPECT_NE(sim_->vessel("UMmu_Capt-Marek"), nullptr);
+    EXPECT_TRUE(sim_->vessel("UMmu_Capt-Marek"));
     EXPECT_TRUE(fs::exists(layerFile("Config/UMmutmp.cfg")));
 }
 
@@ -112,13 +112,13 @@ TEST_F(CrewWiring, MemberTransfersToSecondKarvexDockedAtPortZero) {
     frames(1);
     ASSERT_EQ(press(OAPI_KEY_E), 1);
     EXPECT_STREQ(k_->crew_msg.text, "Transfer to docked ship Ok - Marek transfered");
-    EXPECT_NE(sim_->vessel("UMmuTK_Two"), nullptr);
+    EXPECT_TRUE(sim_->vessel("UMmuTK_Two"));
     frames(25);  // past a quarter second from any start of the scan timer
     Karvex* two = karvex("K Two");
     EXPECT_STREQ(two->crew_msg.text, "Capt \"Marek\" aged 51 was transfered to our ship");
     EXPECT_EQ(two->crew_mgr.GetCrewCount(), 5);
     EXPECT_EQ(k_->crew_mgr.GetCrewCount(), 3);
-    EXPECT_EQ(sim_->vessel("UMmuTK_Two"), nullptr);
+    EXPECT_FALSE(sim_->vessel("UMmuTK_Two"));
     EXPECT_FALSE(fs::exists(layerFile("Config/UMmutmpT.cfg")));
 }
 
@@ -141,7 +141,7 @@ TEST_F(CrewWiring, CrewFramesAndKeysAllocateNothing) {
             press(key);  // E while the airlock is closed: refused, nothing made
         EXPECT_EQ(testsupport::allocationCount() - before, 0u);
     }
-    EXPECT_NE(sim_->vessel("UMmu_Doc-Ann"), nullptr);
+    EXPECT_TRUE(sim_->vessel("UMmu_Doc-Ann"));
 }
 
 // The crew demo's saved scenario loads back to the same rosters.

@@ -14,7 +14,7 @@ using testsupport::ExpectVec;
 using DefinitionTest = testsupport::LoadedKarvexTest;
 
 TEST_F(DefinitionTest, PhysicalParameters) {
-    const sim::VesselView& v = *view_;
+    const sim::VesselView v = *view_;
     EXPECT_EQ(v.size, 199.0);
     EXPECT_EQ(v.emptyMass, 100000.0);
     EXPECT_EQ(v.cw[0], 0.2);
@@ -122,8 +122,9 @@ TEST_F(DefinitionTest, ThrusterGroupsInCreationOrder) {
 // on every group leaves the three drive-effect thrusters cold.
 TEST_F(DefinitionTest, DriveThrustersAnswerToNoControl) {
     for (const sim::GroupView& g : view_->groups) ASSERT_TRUE(sim_->setGroupLevel("K1", g.type, 1.0));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(view_->thrusterLevels[i], 0.0) << "thruster " << i;
-    EXPECT_EQ(view_->thrusterLevels[3], 1.0) << "main";
+    const sim::VesselView lit = *sim_->vessel("K1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(lit.thrusterLevels[i], 0.0) << "thruster " << i;
+    EXPECT_EQ(lit.thrusterLevels[3], 1.0) << "main";
 }
 
 struct Flame {
@@ -205,7 +206,7 @@ TEST_F(DefinitionTest, ExhaustFlamesByThruster) {
         EXPECT_EQ(x.wscale, f.width) << what;
         ExpectVec(x.pos, f.pos, what + " pos");
         ExpectVec(x.dir, f.dir, what + " dir");
-        EXPECT_EQ(x.texName ? *x.texName : std::string(), f.textured ? "Exhaust2" : "") << what;
+        EXPECT_EQ(x.texture, f.textured ? "Exhaust2" : "") << what;
         EXPECT_EQ(x.tex != nullptr, f.textured) << what;
     }
     for (size_t i = 0; i < next.size(); ++i)
@@ -248,8 +249,8 @@ TEST(DefinitionMissingMesh, SetUpCompletesAndTheOtherMeshKeepsItsIndex) {
     };
     for (const Case& c : cases) {
         const auto s = WithoutMesh(c.missing);
-        const sim::VesselView* v = s->vessel("K1");
-        ASSERT_NE(v, nullptr);
+        const std::optional<sim::VesselView> v = s->vessel("K1");
+        ASSERT_TRUE(v);
         ASSERT_EQ(v->meshes.size(), c.meshes.size()) << c.missing;
         for (size_t i = 0; i < c.meshes.size(); ++i) {
             EXPECT_EQ(v->meshes[i].name, c.meshes[i].name) << c.missing << " mesh " << i;
@@ -264,10 +265,10 @@ TEST(DefinitionMissingMesh, SetUpCompletesAndTheOtherMeshKeepsItsIndex) {
 // empty entry) where they expect it.
 TEST(DefinitionMissingMesh, FramesRunWithoutTheHullMesh) {
     const auto s = WithoutMesh("Karvex");
-    const sim::VesselView* v = s->vessel("K1");
-    ASSERT_NE(v, nullptr);
-    static_cast<Karvex*>(v->iface)->ToggleInsideView();
+    static_cast<Karvex*>(s->vessel("K1")->iface)->ToggleInsideView();
     for (int f = 0; f < 3; ++f) s->runFrame();
+    const std::optional<sim::VesselView> v = s->vessel("K1");
+    ASSERT_TRUE(v);
     ASSERT_EQ(v->meshes.size(), 2u);
     EXPECT_EQ(v->meshes[1].name, "KarvexS");
     EXPECT_EQ(v->meshes[1].visibility, MESHVIS_NEVER) << "the idle drive keeps its effect hidden";

@@ -267,8 +267,8 @@ TEST_F(KarvexHud, BayOccupancyMarks) {
                                          "  RPOS 7000000.00 0.00 300.00\n  RVEL 0.00 0.00 7546.05\n"
                                          "  AROT 0.00 0.00 0.00\nEND\n"));
     Karvex* k = karvex();
-    const sim::VesselView* crate = sim_->vessel("Crate");
-    ASSERT_NE(crate, nullptr);
+    const std::optional<sim::VesselView> crate = sim_->vessel("Crate");
+    ASSERT_TRUE(crate);
     ASSERT_TRUE(k->AttachChild(crate->handle, k->att_aps[1], crate->iface->GetAttachmentHandle(true, 0)));
     sim_->runFrame();
     std::vector<PanelText> marks;

@@ -197,8 +197,8 @@ protected:
         load(testsupport::karvexScenario("", kCrateBlock));
         k_ = karvex();
         ASSERT_NE(k_, nullptr);
-        const sim::VesselView* crate = sim_->vessel("Crate");
-        ASSERT_NE(crate, nullptr);
+        const std::optional<sim::VesselView> crate = sim_->vessel("Crate");
+        ASSERT_TRUE(crate);
         ASSERT_GT(crate->iface->AttachmentCount(true), 0u);
         ASSERT_TRUE(k_->AttachChild(crate->handle, k_->att_aps[bay - 1], crate->iface->GetAttachmentHandle(true, 0)));
     }
@@ -207,8 +207,8 @@ protected:
         return k_->clbkConsumeBufferedKey(code, down, reinterpret_cast<char*>(&value));
     }
     double CrateSeparationSpeed() const {
-        const sim::VesselView* crate = sim_->vessel("Crate");
-        const sim::VesselView* ship = sim_->vessel("K1");
+        const std::optional<sim::VesselView> crate = sim_->vessel("Crate");
+        const std::optional<sim::VesselView> ship = sim_->vessel("K1");
         return length(crate->rvel - ship->rvel);
     }
 };

@@ -175,10 +175,10 @@ TEST_F(LightsTest, TablesAreSharedBetweenShips) {
     Karvex* b = karvex("K2");
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    const sim::VesselView* va = sim_->vessel("K1");
-    const sim::VesselView* vb = sim_->vessel("K2");
-    ASSERT_NE(va, nullptr);
-    ASSERT_NE(vb, nullptr);
+    const std::optional<sim::VesselView> va = sim_->vessel("K1");
+    const std::optional<sim::VesselView> vb = sim_->vessel("K2");
+    ASSERT_TRUE(va);
+    ASSERT_TRUE(vb);
     EXPECT_EQ(va->beacons[7].record, vb->beacons[7].record);
     EXPECT_EQ(a->nav_strobe[3].col, b->nav_strobe[3].col);
     EXPECT_EQ(a->approach_light[2][17].pos, b->approach_light[2][17].pos);

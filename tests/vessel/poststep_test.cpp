@@ -87,14 +87,14 @@ TEST_F(PostStep, SpinTurnsOncePerTenSeconds) {
 // fuel lock-out follows a tank that someone else emptied or filled, and the
 // leaves of a free bay stand open again.
 TEST_F(PostStep, ChangesMadeByOthersAreFollowedInTheNextFrame) {
-    const sim::VesselView* view = sim_->vessel("K1");
+    const auto ship = [this] { return *sim_->vessel("K1"); };
     struct Case {
         const char* what;
         std::function<void(Karvex&)> change;
         std::function<bool(const Karvex&)> followed;
     } cases[] = {
         {"effect mesh shown", [](Karvex& k) { k.SetMeshVisibilityMode(kEffectMeshIndex, MESHVIS_ALWAYS); },
-         [view](const Karvex&) { return view->meshes.at(kEffectMeshIndex).visibility == MESHVIS_NEVER; }},
+         [ship](const Karvex&) { return ship().meshes.at(kEffectMeshIndex).visibility == MESHVIS_NEVER; }},
         {"glow thruster lit", [](Karvex& k) { k.SetThrusterLevel(k.drive.th_warp_glow, 1.0); },
          [](const Karvex& k) { return k.GetThrusterLevel(k.drive.th_warp_glow) == 0.0; }},
         {"flash thruster lit", [](Karvex& k) { k.SetThrusterLevel(k.drive.th_warp_flash, 0.5); },
@@ -104,7 +104,7 @@ TEST_F(PostStep, ChangesMadeByOthersAreFollowedInTheNextFrame) {
         {"tank filled again", [](Karvex& k) { k.SetPropellantMass(k.ph_main, 150000.0); },
          [](const Karvex& k) { return k.drive.low_fuel == 0; }},
         {"free bay 2 shown occupied", [](Karvex& k) { k.SetAnimation(k.anim_bay[1], 0.0); },
-         [view](const Karvex& k) { return view->animationStates.at(k.anim_bay[1]) == 1.0; }},
+         [ship](const Karvex& k) { return ship().animationStates.at(k.anim_bay[1]) == 1.0; }},
     };
     frames(2);
     for (const Case& c : cases) {

@@ -154,8 +154,8 @@ TEST_F(KarvexScenarioState, OtherLinesGoToTheSimulator) {
     load("BEGIN_ENVIRONMENT\n  System Sol\nEND_ENVIRONMENT\nBEGIN_SHIPS\nK1:Karvex\n"
          "  DR 1 1.0000\n  STATUS Orbiting Earth\n  RPOS 7100000.00 0.00 0.00\n  WARP 0\n"
          "  RVEL 0.00 0.00 7490.00\n  AROT 0.00 0.00 0.00\nEND\nEND_SHIPS\n");
-    const sim::VesselView* v = sim_->vessel("K1");
-    ASSERT_NE(v, nullptr);
+    const std::optional<sim::VesselView> v = sim_->vessel("K1");
+    ASSERT_TRUE(v);
     EXPECT_DOUBLE_EQ(v->rpos.x, 7100000.0);
     EXPECT_DOUBLE_EQ(v->rvel.z, 7490.0);
     EXPECT_EQ(karvex()->door_status, 1);
@@ -189,7 +189,7 @@ TEST_F(KarvexScenarioState, LoadSetsDoorAndPanelAnimations) {
         SCOPED_TRACE(tc.lines);
         load(testsupport::karvexScenario(tc.lines));
         const Karvex* k = karvex();
-        const sim::VesselView* v = sim_->vessel("K1");
+        const std::optional<sim::VesselView> v = sim_->vessel("K1");
         ASSERT_LT(k->anim_door, v->animations.size());
         ASSERT_LT(k->anim_panels, v->animations.size());
         EXPECT_DOUBLE_EQ(v->animationStates[k->anim_door], tc.door);

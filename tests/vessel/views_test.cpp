@@ -15,7 +15,7 @@ protected:
         sim_->queueKey(key, true);
         sim_->runFrame();
     }
-    const sim::VesselView& View() const { return *view_; }
+    sim::VesselView View() const { return *sim_->vessel("K1"); }
 };
 
 // From a fresh vessel: views 1, 2, then index 3 with no preset (the camera

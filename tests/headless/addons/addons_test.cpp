@@ -131,8 +131,8 @@ TEST_F(AddonsTest, CrewVesselTakesTheMemberFromAMatchingRecord) {
         SCOPED_TRACE(c.vesselName);
         start();
         ASSERT_NO_FATAL_FAILURE(load(scenario(c.vesselName, block(c.vesselName, "UMmu"))));
-        const sim::VesselView* v = sim_->vessel(c.vesselName);
-        ASSERT_NE(v, nullptr);
+        const std::optional<sim::VesselView> v = sim_->vessel(c.vesselName);
+        ASSERT_TRUE(v);
         EXPECT_DOUBLE_EQ(v->size, 1.0);
         // The airlock reads the member from the last parent-side point.
         ASSERT_GE(countSide(*v, true), 2);
@@ -158,8 +158,8 @@ TEST_F(AddonsTest, CrewVesselWithoutRecordOrWithBrokenRecordKeepsDefaults) {
     // A short file is not a record.
     writeFile(root_ / "Config/UMmutmp.cfg", "UMmu_Capt-Marek");
     ASSERT_NO_FATAL_FAILURE(load(scenario("UMmu_Capt-Marek", block("UMmu_Capt-Marek", "UMmu"))));
-    const sim::VesselView* v = sim_->vessel("UMmu_Capt-Marek");
-    ASSERT_NE(v, nullptr);
+    std::optional<sim::VesselView> v = sim_->vessel("UMmu_Capt-Marek");
+    ASSERT_TRUE(v);
     EXPECT_DOUBLE_EQ(v->emptyMass, 80);
 
     // A record naming a mesh outside the crew folder loads the default mesh.
@@ -167,7 +167,7 @@ TEST_F(AddonsTest, CrewVesselWithoutRecordOrWithBrokenRecordKeepsDefaults) {
     start();
     ASSERT_NO_FATAL_FAILURE(load(scenario("UMmu_Capt-Marek", block("UMmu_Capt-Marek", "UMmu"))));
     v = sim_->vessel("UMmu_Capt-Marek");
-    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v);
     EXPECT_EQ(v->meshes[0].name, "UMmu/ummu");
     EXPECT_DOUBLE_EQ(v->emptyMass, 80) << "a record weight of 0 gives the default weight";
     expectVec(findAttachment(*v, true, "U-Mm")->pos, 51, 65, 80);
@@ -183,8 +183,8 @@ TEST_F(AddonsTest, CrewVesselKeepsItsMemberThroughSaveAndLoad) {
     // The record is gone or names someone else by the time the scenario reloads.
     writeEvaRecord("UMmu_Capt-Marek", "ummu/ummu", 51, 60, 90);
     ASSERT_NO_FATAL_FAILURE(expectRoundTrip());
-    const sim::VesselView* v = sim_->vessel("UMmu_Eng-Tam");
-    ASSERT_NE(v, nullptr);
+    const std::optional<sim::VesselView> v = sim_->vessel("UMmu_Eng-Tam");
+    ASSERT_TRUE(v);
     EXPECT_DOUBLE_EQ(v->emptyMass, 79);
     expectVec(findAttachment(*v, true, "U-Mm")->pos, 25, 65, 79);
     EXPECT_EQ(v->meshes[0].name, "ummu/ummuMED");
@@ -194,8 +194,8 @@ TEST_F(AddonsTest, CrewVesselScenarioKeysOverrideAndBadValuesAreIgnored) {
     ASSERT_NO_FATAL_FAILURE(load(scenario(
         "Walker", block("Walker", "UMmu",
                         "  AGE 33\n  PULSE 72\n  WEIGHT -5\n  MESH ../../x\n  WEIGHT 91.5\n  AGE 1e300\n  PULSE -9e18\n"))));
-    const sim::VesselView* v = sim_->vessel("Walker");
-    ASSERT_NE(v, nullptr);
+    const std::optional<sim::VesselView> v = sim_->vessel("Walker");
+    ASSERT_TRUE(v);
     EXPECT_DOUBLE_EQ(v->emptyMass, 91.5);
     expectVec(findAttachment(*v, true, "U-Mm")->pos, 33, 72, 91.5);
     EXPECT_EQ(v->meshes[0].name, "UMmu/ummu");
@@ -209,8 +209,8 @@ TEST_F(AddonsTest, CargoVesselIsMadeFromItsConfigurationFile) {
         SCOPED_TRACE(cls);
         start();
         ASSERT_NO_FATAL_FAILURE(load(scenario("C1", block("C1", cls))));
-        const sim::VesselView* v = sim_->vessel("C1");
-        ASSERT_NE(v, nullptr);
+        const std::optional<sim::VesselView> v = sim_->vessel("C1");
+        ASSERT_TRUE(v);
         EXPECT_DOUBLE_EQ(v->emptyMass, 800);
         EXPECT_DOUBLE_EQ(v->size, 1.5);
         ASSERT_EQ(v->meshes.size(), 1u);
@@ -227,8 +227,8 @@ TEST_F(AddonsTest, CargoVesselIsMadeFromItsConfigurationFile) {
 TEST_F(AddonsTest, CargoVesselReadsOnlyWhatItCanTrust) {
     // No P line: no point for a carrier.
     ASSERT_NO_FATAL_FAILURE(load(scenario("L", block("L", "UCGO\\Cargos\\Loose"))));
-    const sim::VesselView* loose = sim_->vessel("L");
-    ASSERT_NE(loose, nullptr);
+    const std::optional<sim::VesselView> loose = sim_->vessel("L");
+    ASSERT_TRUE(loose);
     EXPECT_DOUBLE_EQ(loose->emptyMass, 50);
     EXPECT_EQ(countSide(*loose, true), 0);
 
@@ -237,8 +237,8 @@ TEST_F(AddonsTest, CargoVesselReadsOnlyWhatItCanTrust) {
     // default point.
     start();
     ASSERT_NO_FATAL_FAILURE(load(scenario("O", block("O", "UCGO\\Cargos\\Odd"))));
-    const sim::VesselView* odd = sim_->vessel("O");
-    ASSERT_NE(odd, nullptr);
+    const std::optional<sim::VesselView> odd = sim_->vessel("O");
+    ASSERT_TRUE(odd);
     EXPECT_TRUE(odd->meshes.empty());
     EXPECT_DOUBLE_EQ(odd->emptyMass, 250);
     const sim::AttachmentView* p = findAttachment(*odd, true, "UCGOCG");
@@ -254,7 +254,7 @@ TEST_F(AddonsTest, CargoClassWithoutConfigurationCannotBeCreated) {
     sim_->vessel("C1")->iface->GetStatus(vs);
     for (const char* cls : classes) {
         EXPECT_EQ(oapiCreateVessel("X", cls, vs), nullptr) << cls;
-        EXPECT_EQ(sim_->vessel("X"), nullptr) << cls;
+        EXPECT_FALSE(sim_->vessel("X")) << cls;
     }
     // Files that exist, under names a scenario's class text cannot hold.
     const char* unsaveable[] = {"Box ", " Box", "Semi;colon", "Line\nBreak", "Tab\tbed"};
@@ -269,15 +269,15 @@ TEST_F(AddonsTest, CargoClassWithoutConfigurationCannotBeCreated) {
 
 TEST_F(AddonsTest, CargoEmptyMassAndControlModeArePersisted) {
     ASSERT_NO_FATAL_FAILURE(load(scenario("C1", block("C1", "UCGO\\Cargos\\Crate", "  CTRLMODE 24\n"))));
-    const sim::VesselView* v = sim_->vessel("C1");
-    ASSERT_NE(v, nullptr);
+    std::optional<sim::VesselView> v = sim_->vessel("C1");
+    ASSERT_TRUE(v);
     EXPECT_EQ(v->adCtrlMode, addon::kUcgoNoGrappleBits);
     // A ship releasing cargo sets its mass from outside.
     oapiSetEmptyMass(v->handle, 612.25);
     EXPECT_DOUBLE_EQ(sim_->vessel("C1")->emptyMass, 612.25);
     ASSERT_NO_FATAL_FAILURE(expectRoundTrip());
     v = sim_->vessel("C1");
-    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v);
     EXPECT_DOUBLE_EQ(v->emptyMass, 612.25);
     EXPECT_EQ(v->adCtrlMode, 24u);
 }
@@ -286,8 +286,8 @@ TEST_F(AddonsTest, CargoEmptyMassAndControlModeArePersisted) {
 
 TEST_F(AddonsTest, TenderHasOneDockAndNoAirlockUnlessConfigured) {
     ASSERT_NO_FATAL_FAILURE(load(scenario("T", block("T", "KxTender"))));
-    const sim::VesselView* v = sim_->vessel("T");
-    ASSERT_NE(v, nullptr);
+    const std::optional<sim::VesselView> v = sim_->vessel("T");
+    ASSERT_TRUE(v);
     EXPECT_EQ(v->docks.size(), 1u);
     EXPECT_EQ(findAttachment(*v, false, "UMmu"), nullptr);
     EXPECT_EQ(countSide(*v, true), 1) << "a point to be carried by";
@@ -295,15 +295,17 @@ TEST_F(AddonsTest, TenderHasOneDockAndNoAirlockUnlessConfigured) {
 
 TEST_F(AddonsTest, TenderPublishesItsAirlockAndKeepsIt) {
     ASSERT_NO_FATAL_FAILURE(load(scenario("T", block("T", "KxTender", "  AIRLOCK -1.5 1.5 -1 2 4.25 6 1 3\n"))));
-    const sim::VesselView* v = sim_->vessel("T");
-    ASSERT_NE(v, nullptr);
+    std::optional<sim::VesselView> v = sim_->vessel("T");
+    ASSERT_TRUE(v);
     const sim::AttachmentView* m = findAttachment(*v, false, "UMmu");
     ASSERT_NE(m, nullptr);
     expectVec(m->pos, -1.5, 1.5, -1);
     expectVec(m->dir, 2, 4.25, 6);
     expectVec(m->rot, 1, 0, 3);
     ASSERT_NO_FATAL_FAILURE(expectRoundTrip());
-    m = findAttachment(*sim_->vessel("T"), false, "UMmu");
+    v = sim_->vessel("T");
+    ASSERT_TRUE(v);
+    m = findAttachment(*v, false, "UMmu");
     ASSERT_NE(m, nullptr);
     expectVec(m->rot, 1, 0, 3);
 }
@@ -325,7 +327,9 @@ TEST_F(AddonsTest, TenderIgnoresBadAirlockLines) {
     start();
     ASSERT_NO_FATAL_FAILURE(load(scenario(
         "T", block("T", "KxTender", "  AIRLOCK 0 1 0 1 0 1 0 4\n  AIRLOCK 0 1 0 1 0 1 5 5\n"))));
-    const sim::AttachmentView* m = findAttachment(*sim_->vessel("T"), false, "UMmu");
+    const std::optional<sim::VesselView> v = sim_->vessel("T");
+    ASSERT_TRUE(v);
+    const sim::AttachmentView* m = findAttachment(*v, false, "UMmu");
     ASSERT_NE(m, nullptr);
     expectVec(m->rot, 0, 0, 4);
 }

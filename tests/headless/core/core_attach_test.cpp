@@ -391,8 +391,8 @@ TEST_F(CoreAttach, DockedToOwnGrandchildMovesTheParent) {
             ASSERT_EQ(craft("X")->Dock(last->GetHandle(), 0, 1), 0);
         }
         for (int frame = 0; frame < 20; ++frame) sim_->runFrame();
-        const sim::VesselView* a0 = sim_->vessel("A0");
-        const sim::VesselView* r = sim_->vessel("R");
+        const std::optional<sim::VesselView> a0 = sim_->vessel("A0");
+        const std::optional<sim::VesselView> r = sim_->vessel("R");
         EXPECT_NEAR(length(a0->rpos - r->rpos), 0, 1e-6) << "the parent was moved";
         for (int i = 1; i <= c.depth; ++i) {
             VESSEL* up = chain[static_cast<size_t>(i - 1)];

@@ -48,7 +48,7 @@ protected:
         fs::remove_all(root_);
     }
     void write(const std::string& rel, const std::string& text) { std::ofstream(root_ / rel, std::ios::binary) << text; }
-    const sim::VesselView& view() const { return *sim_->vessel(h_); }
+    sim::VesselView view() const { return *sim_->vessel(h_); }
     std::vector<std::string> meshNames() const {
         std::vector<std::string> names;
         for (const sim::MeshView& m : view().meshes) names.push_back(m.name);
@@ -125,9 +125,8 @@ TEST_F(CoreDefinition, ExhaustsAreNumberedOnTheVesselAndKeepTheirTexture) {
     EXPECT_EQ(v_->AddExhaust(b, 2, 1, _V(0, 0, -1), _V(0, 0, -1), tex), 1u);
     EXPECT_EQ(v_->AddExhaust(a, 3, 1, _V(0, 0, -1), _V(0, 0, -1), tex), 2u);
     ASSERT_EQ(view().thrusters[0].exhausts.size(), 2u);
-    EXPECT_EQ(view().thrusters[0].exhausts[0].texName, nullptr);
-    ASSERT_NE(view().thrusters[0].exhausts[1].texName, nullptr);
-    EXPECT_EQ(*view().thrusters[0].exhausts[1].texName, "Exhaust2");
+    EXPECT_EQ(view().thrusters[0].exhausts[0].texture, "");
+    EXPECT_EQ(view().thrusters[0].exhausts[1].texture, "Exhaust2");
     EXPECT_DOUBLE_EQ(view().thrusters[1].exhausts[0].lscale, 2);
 }
 
@@ -238,7 +237,7 @@ TEST_F(CoreDefinition, MeshgroupTransformNeedsTheVesselsOwnVisual) {
 
     v_->MeshgroupTransform(*mine, turn);
     ASSERT_EQ(view().meshTransforms.size(), 1u);
-    const sim::MeshTransformRecord& r = view().meshTransforms[0];
+    const sim::MeshTransformRecord r = view().meshTransforms[0];
     EXPECT_EQ(r.visual, *mine);
     EXPECT_EQ(r.transform.nmesh, 27);
     EXPECT_EQ(r.transform.ngrp, -1);
@@ -295,7 +294,7 @@ TEST_F(CoreDefinition, DefinitionIsReadableBack) {
     v_->SetCameraOffset(_V(0, 1, 2));
     v_->SetCameraDefaultDirection(_V(0, 0, -1));
     v_->SetTouchdownPoints(_V(0, -3, 5), _V(-2, -3, -5), _V(2, -3, -5));
-    const sim::VesselView& w = view();
+    const sim::VesselView w = view();
     EXPECT_DOUBLE_EQ(w.size, 12);
     EXPECT_DOUBLE_EQ(oapiGetSize(h_), 12);
     EXPECT_DOUBLE_EQ(oapiGetEmptyMass(h_), 500);

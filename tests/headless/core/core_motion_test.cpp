@@ -297,8 +297,8 @@ TEST_F(CoreMotion, FreeFlightTakesTheDominantBodyAsReference) {
         ASSERT_NE(h, nullptr);
         sim_->setStep(0.0);
         sim_->runFrame();
-        const sim::VesselView* v = sim_->vessel(c.name);
-        ASSERT_NE(v, nullptr);
+        const std::optional<sim::VesselView> v = sim_->vessel(c.name);
+        ASSERT_TRUE(v);
         EXPECT_EQ(v->refBody, oapiGetGbodyByIndex(c.expectedBody));
         VECTOR3 g;
         oapiGetGlobalPos(h, &g);
@@ -339,11 +339,11 @@ TEST_F(CoreMotion, ReferenceChangesInTheFrameTheOtherBodyStartsToPullHarder) {
         vs.rpos = bodies[1].pos + c.fromEarth - bodies[static_cast<size_t>(c.startBody)].pos;
         vs.rvel = c.vel;
         ASSERT_NE(oapiCreateVesselEx("X", "Thruster", &vs), nullptr);
-        const sim::VesselView* v = sim_->vessel("X");
         int changes = 0;
         for (int f = 0; f < c.frames; ++f) {
-            const size_t ref = v->refBody == bodies[0].handle ? 0 : 1;
-            const VECTOR3 start = bodies[ref].pos + v->rpos;
+            const sim::VesselView v = *sim_->vessel("X");
+            const size_t ref = v.refBody == bodies[0].handle ? 0 : 1;
+            const VECTOR3 start = bodies[ref].pos + v.rpos;
             size_t expected = 0;
             double best = -1;
             for (size_t b = 0; b < 2; ++b) {
@@ -354,7 +354,7 @@ TEST_F(CoreMotion, ReferenceChangesInTheFrameTheOtherBodyStartsToPullHarder) {
                 }
             }
             sim_->runFrame();
-            ASSERT_EQ(v->refBody, bodies[expected].handle) << "frame " << f;
+            ASSERT_EQ(sim_->vessel("X")->refBody, bodies[expected].handle) << "frame " << f;
             changes += expected != ref ? 1 : 0;
         }
         if (std::string(c.name) != "along the boundary") {
@@ -396,11 +396,11 @@ TEST_F(CoreMotion, ZeroForceStepMatchesTheStepWithoutForceBitForBit) {
             ASSERT_NE(h, nullptr);
             twin[k] = static_cast<Thruster*>(oapiGetVesselInterface(h));
         }
-        const sim::VesselView* a = sim_->vessel("Plain");
-        const sim::VesselView* b = sim_->vessel("Pushed");
         for (int f = 0; f < 40; ++f) {
             twin[1]->AddForce(_V(0, 0, 0), _V(0, 0, 0));
             sim_->runFrame();
+            const std::optional<sim::VesselView> a = sim_->vessel("Plain");
+            const std::optional<sim::VesselView> b = sim_->vessel("Pushed");
             ASSERT_EQ(std::memcmp(&a->rpos, &b->rpos, sizeof a->rpos), 0) << "frame " << f;
             ASSERT_EQ(std::memcmp(&a->rvel, &b->rvel, sizeof a->rvel), 0) << "frame " << f;
             ASSERT_EQ(std::memcmp(&a->rot, &b->rot, sizeof a->rot), 0) << "frame " << f;
@@ -524,7 +524,7 @@ TEST_F(CoreMotion, FallingVesselTouchesDownAndRestsKeepingItsHeading) {
     vs.rvel = _V(0, 0, 0);
     t->DefSetStateEx(&vs);
     for (int i = 0; i < 60; ++i) sim_->runFrame();  // about 40 frames of fall
-    const sim::VesselView* v = sim_->vessel("Drop");
+    const std::optional<sim::VesselView> v = sim_->vessel("Drop");
     ASSERT_TRUE(v->landed) << "altitude " << t->GetAltitude();
     EXPECT_NEAR(t->GetAltitude(), 1.0, 1e-6);
     EXPECT_NEAR(v->surfLng, 0.0, 1e-12);
@@ -533,7 +533,7 @@ TEST_F(CoreMotion, FallingVesselTouchesDownAndRestsKeepingItsHeading) {
     t->GlobalRot(_V(0, 0, 1), nose);
     EXPECT_NEAR(length(nose - _V(0, 0, 1)), 0.0, 1e-9) << "heading kept";
     for (int i = 0; i < 20; ++i) sim_->runFrame();
-    EXPECT_TRUE(v->landed);
+    EXPECT_TRUE(sim_->vessel("Drop")->landed);
     EXPECT_NEAR(t->GetAltitude(), 1.0, 1e-6) << "rests on the ground";
     EXPECT_TRUE(violations_.empty());
 }

@@ -97,7 +97,7 @@ TEST_F(CoreScenario, SaveLoadSaveGivesIdenticalText) {
 
 TEST_F(CoreScenario, FlightLinesComeBackAsTheSameState) {
     load(scenario(kFlight));
-    const sim::VesselView& a = *sim_->vessel("A");
+    const sim::VesselView a = *sim_->vessel("A");
     EXPECT_FALSE(a.landed);
     EXPECT_EQ(a.refBody, oapiGetGbodyByIndex(1));
     EXPECT_EQ(a.rpos.x, 7000000.25);
@@ -181,7 +181,7 @@ TEST_F(CoreScenario, MalformedLinesAreIgnored) {
         sim::Status st = sim_->loadScenarioText(
             scenario("A:Rig\n  STATUS Orbiting Earth\n  RPOS 7e6 1 2\n  PRPLEVEL 0:0.5\n  " + std::string(bad) + "\nEND\n"));
         ASSERT_TRUE(st.ok) << bad << ": " << st.error;
-        const sim::VesselView& a = *sim_->vessel("A");
+        const sim::VesselView a = *sim_->vessel("A");
         EXPECT_EQ(a.rpos.x, 7e6) << bad;
         EXPECT_EQ(a.rvel.x, 0) << bad;
         EXPECT_FALSE(a.landed) << bad;
@@ -216,7 +216,7 @@ TEST_F(CoreScenario, LoadErrorsNameTheLineAndKeepTheWorld) {
         EXPECT_FALSE(st.ok) << c.text;
         EXPECT_NE(st.error.find(c.expected), std::string::npos) << c.text << " -> " << st.error;
         for (unsigned char ch : st.error) EXPECT_GE(ch, 0x20) << "control byte in the error: " << st.error;
-        ASSERT_NE(sim_->vessel("A"), nullptr) << "a refused scenario leaves the world as it was: " << c.text;
+        ASSERT_TRUE(sim_->vessel("A")) << "a refused scenario leaves the world as it was: " << c.text;
     }
 }
 
@@ -253,7 +253,7 @@ TEST_F(CoreScenario, ScenarioFileFaults) {
     sim::Simulator s(o);
     hosttest::recordViolations(s, violations_);
     ASSERT_TRUE(s.loadScenario("scenarios\\PROBE.scn").ok);
-    ASSERT_NE(s.vessel("Probe-1"), nullptr);
+    ASSERT_TRUE(s.vessel("Probe-1"));
     EXPECT_FALSE(s.loadScenario("Scenarios\\Missing.scn").ok);
     EXPECT_FALSE(s.loadScenario("..\\root\\Scenarios\\Probe.scn").ok);
     s.failOpen("Scenarios/Probe.scn");

@@ -79,7 +79,7 @@ protected:
         return oapiCreateVesselEx(name.c_str(), "Rec", &vs);
     }
     Recorder* rec(const std::string& name) {
-        const sim::VesselView* v = sim_->vessel(name);
+        const std::optional<sim::VesselView> v = sim_->vessel(name);
         return v ? static_cast<Recorder*>(v->iface) : nullptr;
     }
 
@@ -104,6 +104,28 @@ TEST_F(CoreWorld, OneFrameRunsKeysMotionPostStepsVisualsThenHud) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"A.direct", "A.post", "B.post", "A.hud"}));
 }
 
+// The vessels handed out are copies: frames run and vessels deleted after
+// one was taken leave it as it was.
+TEST_F(CoreWorld, VesselCopiesKeepTheMomentTheyWereTaken) {
+    ASSERT_TRUE(create("A"));
+    ASSERT_TRUE(create("B"));
+    const sim::VesselView before = *sim_->vessel("A");
+    const std::vector<sim::VesselView> all = sim_->vessels();
+    for (int i = 0; i < 10; ++i) sim_->runFrame();
+    ASSERT_TRUE(oapiDeleteVessel(oapiGetVesselByName("B")));
+
+    const sim::VesselView after = *sim_->vessel("A");
+    EXPECT_EQ(before.rpos.x, 7.0e6);
+    EXPECT_LT(after.rpos.x, 7.0e6) << "A falls towards Earth";
+    EXPECT_FALSE(before.hasVisual);
+    EXPECT_TRUE(after.hasVisual);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].name, "B");
+    EXPECT_FALSE(all[1].deletionPending);
+    EXPECT_FALSE(sim_->vessel("B"));
+    EXPECT_EQ(sim_->vessels().size(), 1u);
+}
+
 TEST_F(CoreWorld, ClassSetUpPrecedesStateLoading) {
     ASSERT_TRUE(sim_->loadScenarioText("BEGIN_SHIPS\nX:Rec\n  STATUS Orbiting Earth\nEND\nEND_SHIPS\n").ok);
     EXPECT_EQ(g_log, (std::vector<std::string>{"X.caps", "X.load"}));
@@ -116,7 +138,7 @@ TEST_F(CoreWorld, VesselCreatedDuringFrameWaitsForNextPostStep) {
     };
     g_log.clear();
     sim_->runFrame();
-    ASSERT_NE(sim_->vessel("New"), nullptr);
+    ASSERT_TRUE(sim_->vessel("New"));
     EXPECT_EQ(oapiGetVesselByIndex(1), sim_->vessel("New")->handle);  // appended to the list
     EXPECT_EQ(g_log, (std::vector<std::string>{"A.direct", "A.post", "New.caps", "A.visual1", "New.visual1", "A.hud"}));
     g_log.clear();
@@ -141,7 +163,7 @@ TEST_F(CoreWorld, DeletionDuringWalkWaitsUntilPostStepsEnd) {
     g_log.clear();
     sim_->runFrame();
     EXPECT_EQ(g_log, (std::vector<std::string>{"A.direct", "A.post", "B.post", "C.post", "B.unvisual", "A.hud"}));
-    EXPECT_EQ(sim_->vessel("B"), nullptr);
+    EXPECT_FALSE(sim_->vessel("B"));
     EXPECT_EQ(oapiGetVesselCount(), 2u);
     EXPECT_EQ(Recorder::destroyed, 1);
     EXPECT_TRUE(violations_.empty());
@@ -151,7 +173,7 @@ TEST_F(CoreWorld, DeletionOutsideFrameIsImmediateAndMovesFocus) {
     OBJHANDLE a = create("A"), b = create("B"), c = create("C");
     ASSERT_EQ(oapiSetFocusObject(a), a);
     oapiDeleteVessel(a, c);  // the alternative takes the focus
-    EXPECT_EQ(sim_->vessel("A"), nullptr);
+    EXPECT_FALSE(sim_->vessel("A"));
     EXPECT_EQ(oapiGetFocusObject(), c);
     oapiDeleteVessel(c);  // no alternative: the first remaining vessel
     EXPECT_EQ(oapiGetFocusObject(), b);

@@ -72,7 +72,7 @@ TEST_F(MotionLimits, ForcesTooLargeForTheArithmeticLeaveTheVesselAsItWas) {
         ASSERT_TRUE(load("P:Pusher\n" + std::string(kOrbit) + "END\n").ok);
         Pusher::pushes = c.pushes;
         for (int f = 0; f < 5; ++f) sim_->runFrame();
-        const sim::VesselView* v = sim_->vessel("P");
+        const std::optional<sim::VesselView> v = sim_->vessel("P");
         EXPECT_TRUE(finite3(v->rpos) && finite3(v->rvel) && finite3(v->vrot)) << c.what;
         for (const double* m = &v->rot.m11; m <= &v->rot.m33; ++m) EXPECT_TRUE(std::isfinite(*m)) << c.what;
         // Gravity alone moved it: the refused pushes added nothing.
@@ -91,7 +91,7 @@ TEST_F(MotionLimits, ForcesWithinReachStillMoveTheVessel) {
     Pusher::pushes = {{{0, 0, 1000}, {0, 1, 0}}};  // 1 m/s² along z, and a torque about x
     sim_->runFrame();  // pushed after this frame's motion
     sim_->runFrame();
-    const sim::VesselView* v = sim_->vessel("P");
+    const std::optional<sim::VesselView> v = sim_->vessel("P");
     EXPECT_NEAR(v->rvel.z, 0.05, 1e-9);  // one 0.05 s step
     EXPECT_NE(v->vrot.x, 0.0);
 }
@@ -154,8 +154,8 @@ TEST_F(MotionLimits, LongAttachedChainsCarryTheirDockedMates) {
     sim_->runFrame();
     sim_->runFrame();
     // The last mate sits on its link's port, 20 km out along x from each.
-    const sim::VesselView* a = sim_->vessel("A" + std::to_string(kLength - 1));
-    const sim::VesselView* x = sim_->vessel("X" + std::to_string(kLength - 1));
+    const std::optional<sim::VesselView> a = sim_->vessel("A" + std::to_string(kLength - 1));
+    const std::optional<sim::VesselView> x = sim_->vessel("X" + std::to_string(kLength - 1));
     EXPECT_NEAR(length(a->rpos - x->rpos), 4e4, 1e-3);
 }
 

@@ -341,8 +341,8 @@ TEST(RoundTrip, DockedMatesOfHeldVesselsKeepTheirPlaceAcrossReloads) {
                         .ok)
             << c.what;
         for (int f = 0; f < 10; ++f) first->runFrame();
-        const sim::VesselView* t1 = first->vessel("T1");
-        const sim::VesselView* t2 = first->vessel("T2");
+        const std::optional<sim::VesselView> t1 = first->vessel("T1");
+        const std::optional<sim::VesselView> t2 = first->vessel("T2");
         // Nose ports 6 m ahead of each centre meet: the centres are 12 m apart.
         EXPECT_NEAR(length(t1->rpos - t2->rpos), 12.0, 1e-6) << c.what;
         const std::string saved = first->saveScenarioText();

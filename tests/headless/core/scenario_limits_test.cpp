@@ -240,8 +240,8 @@ TEST_F(ScenarioLimits, SavesReadBackToTheSameDoubles) {
     std::string text = sim_->saveScenarioText();
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(load(text).ok);
-        const sim::VesselView& a = *sim_->vessel("A");
-        const sim::VesselView& b = *sim_->vessel("B");
+        const sim::VesselView a = *sim_->vessel("A");
+        const sim::VesselView b = *sim_->vessel("B");
         EXPECT_EQ(a.surfLng, a0.surfLng);
         EXPECT_EQ(a.surfLat, a0.surfLat);
         EXPECT_EQ(a.surfHdg, a0.surfHdg);

@@ -475,8 +475,8 @@ TEST_F(ScriptRun, WorldCommandsReachTheSimulator) {
     EXPECT_TRUE(sim_->cameraInternal());
     // Placed 50 m ahead of S in S's frame, moving with S (one frame of
     // slightly different gravity since).
-    const sim::VesselView* r = sim_->vessel("R");
-    const sim::VesselView* s = sim_->vessel("S");
+    const std::optional<sim::VesselView> r = sim_->vessel("R");
+    const std::optional<sim::VesselView> s = sim_->vessel("S");
     VECTOR3 d = r->rpos - s->rpos;
     EXPECT_NEAR(length(d), 50.0, 0.01);
 }
