@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "addons/addons.h"
@@ -32,7 +31,7 @@ public:
     uint64_t draws = 0;
 };
 
-VESSEL* TimerInit(OBJHANDLE h, int flightmodel) { return new (std::nothrow) HudTimer(h, flightmodel); }
+VESSEL* TimerInit(OBJHANDLE h, int flightmodel) { return new HudTimer(h, flightmodel, std::make_unique<SideRecords>()); }
 void TimerExit(VESSEL* v) { delete v; }
 
 void BM_DrawHudWarpPanelWithStreaks(benchmark::State& state) {

@@ -29,6 +29,8 @@
 //   (common/notification.h), handed to the subsystem or posted by its key row.
 #pragma once
 
+#include <memory>
+
 #include "cargo/cargo_manager.h"
 #include "cargo/ship_hold.h"
 #include "common/mechanism.h"
@@ -38,18 +40,15 @@
 #include "ftl/drive.h"
 #include "host/api.h"
 #include "vessel/lights.h"
+#include "vessel/side_records.h"
 
-constexpr int kStreakCount = 100;
-constexpr int kNavStrobeCount = 16;
-constexpr int kJumpFlashCount = ftl::kJumpFlashCount;
-constexpr int kBayLightCount = 4;
-constexpr int kBayCount = 3;
-constexpr int kApproachLightsPerBay = 18;
 constexpr int kGunCount = 2;
 
 class Karvex : public VESSEL2 {
 public:
-    Karvex(OBJHANDLE hVessel, int flightmodel);
+    // The ship keeps its light records and streak particles in the block
+    // given (side_records.h), which it owns from then on; records is not null.
+    Karvex(OBJHANDLE hVessel, int flightmodel, std::unique_ptr<SideRecords>&& records);
     ~Karvex() override;
 
     // Simulator callbacks.
@@ -104,6 +103,10 @@ public:
     char* PostCargoMessage() { return cargo_msg.Post(); }
     char* PostCrewMessage() { return crew_msg.Post(); }
 
+private:
+    std::unique_ptr<SideRecords> side_;
+
+public:
     // --- State record -----------------------------------------------------
 
     // Managers and notification lines.
@@ -125,12 +128,13 @@ public:
     int panel_status;
 
     // Definition handles and light records. The simulator reads the light
-    // records every frame through the pointers the ship handed it.
+    // records every frame through the pointers the ship handed it; they lie
+    // in the ship's side records, as the streak particles below.
     THGROUP_HANDLE thg_main, thg_retro, thg_hover;
-    BEACONLIGHTSPEC nav_strobe[kNavStrobeCount];
-    BEACONLIGHTSPEC jump_flash[kJumpFlashCount];  // switched and placed by the drive
-    BEACONLIGHTSPEC bay_light[kBayLightCount];
-    BEACONLIGHTSPEC approach_light[kBayCount][kApproachLightsPerBay];
+    BEACONLIGHTSPEC (&nav_strobe)[kNavStrobeCount];
+    BEACONLIGHTSPEC (&jump_flash)[kJumpFlashCount];  // switched and placed by the drive
+    BEACONLIGHTSPEC (&bay_light)[kBayLightCount];
+    BEACONLIGHTSPEC (&approach_light)[kBayCount][kApproachLightsPerBay];
     int approach_lit_row;  // the row SetApproachRows last lit, -1 while all are dark
     ATTACHMENTHANDLE att_aps[kBayCount];
     ATTACHMENTHANDLE att_gun[kGunCount];
@@ -146,8 +150,8 @@ public:
     TEXTMETRICA hud_tm;
     int inside_view;
     int bay_sel;
-    double star_x[kStreakCount], star_y[kStreakCount];
-    double star_vx[kStreakCount], star_vy[kStreakCount];
+    double (&star_x)[kStreakCount], (&star_y)[kStreakCount];
+    double (&star_vx)[kStreakCount], (&star_vy)[kStreakCount];
 
     // Propellant and thrusters.
     PROPELLANT_HANDLE ph_main;

@@ -23,24 +23,26 @@ double RandomStreakVelocity() {
 
 // Every field is named here in declaration order (the compiler checks the
 // order); {} is zero, a null handle, an empty text or an all-zero record.
-Karvex::Karvex(OBJHANDLE hVessel, int flightmodel)
+Karvex::Karvex(OBJHANDLE hVessel, int flightmodel, std::unique_ptr<SideRecords>&& records)
     : VESSEL2(hVessel, flightmodel),
+      side_{std::move(records)},
       // Class set-up brings the managers into service, posts both lines and
       // fills the handles and the light records.
       cargo_mgr{}, cargo_msg{}, cargo_sel{-1},
       crew_mgr{}, crew_sel{}, crew_msg{}, crew_add{},
       // The drive keeps where the jump-flash records are; they are filled by
       // class set-up.
-      drive{*this, jump_flash},
+      drive{*this, side_->jump_flash},
       view_index{}, capture_mode{}, strobes_off{},
       door_status{kMechClosed}, panel_status{kMechOpen},
       thg_main{}, thg_retro{}, thg_hover{},
-      nav_strobe{}, jump_flash{}, bay_light{}, approach_light{}, approach_lit_row{-1},
+      nav_strobe{side_->nav_strobe}, jump_flash{side_->jump_flash}, bay_light{side_->bay_light},
+      approach_light{side_->approach_light}, approach_lit_row{-1},
       att_aps{}, att_gun{},
       panel_proc{1.0}, spin_proc{}, door_proc{},
       anim_spin{}, anim_door{}, anim_panels{}, anim_bay{},
       hud_tm{}, inside_view{}, bay_sel{1},
-      star_x{}, star_y{}, star_vx{}, star_vy{},
+      star_x{side_->star_x}, star_y{side_->star_y}, star_vx{side_->star_vx}, star_vy{side_->star_vy},
       ph_main{}, th_main{}, th_retro{}, th_hover{}, th_rcs{}, th_lin{} {
     CreateAnimations();
 
@@ -63,9 +65,12 @@ void Karvex::clbkVisualCreated(VISHANDLE vis, int) { cargo_mgr.OnVisualCreated(v
 
 DLLCLBK VESSEL* ovcInit(OBJHANDLE hvessel, int flightmodel) {
     // The module is built without exceptions: a failed allocation is a null
-    // object, which the simulator takes as "cannot be made". The roster's
-    // seats are made with the ship, so that a ship that is made has them.
-    std::unique_ptr<Karvex> ship(new (std::nothrow) Karvex(hvessel, flightmodel));
+    // object, which the simulator takes as "cannot be made". The side records
+    // and the roster's seats are made with the ship, so that a ship that is
+    // made has them.
+    std::unique_ptr<SideRecords> records(new (std::nothrow) SideRecords);
+    if (!records) return nullptr;
+    std::unique_ptr<Karvex> ship(new (std::nothrow) Karvex(hvessel, flightmodel, std::move(records)));
     if (!ship || !ship->crew_mgr.MakeRoom(kShipSeats)) return nullptr;
     return ship.release();
 }

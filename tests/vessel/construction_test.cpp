@@ -1,8 +1,8 @@
 // A new Karvex before any scenario line of its own: defaults and the HUD
 // streak particles drawn from the simulation's chance.
+#include <memory>
 #include <cmath>
 #include <iterator>
-#include <new>
 #include <vector>
 
 #include "support/alloc_counter.h"
@@ -112,7 +112,7 @@ public:
         Karvex::clbkSetClassCaps(cfg);
     }
 };
-VESSEL* WitnessInit(OBJHANDLE h, int fm) { return new (std::nothrow) SetUpWitness(h, fm); }
+VESSEL* WitnessInit(OBJHANDLE h, int fm) { return new SetUpWitness(h, fm, std::make_unique<SideRecords>()); }
 void WitnessExit(VESSEL* v) { delete static_cast<SetUpWitness*>(v); }
 
 TEST_F(ConstructionTest, AnimationsAndParticlesComeBeforeClassSetUp) {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <new>
 #include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -516,7 +516,7 @@ public:
     int draws = 0;
 };
 
-VESSEL* ProbeInit(OBJHANDLE h, int flightmodel) { return new (std::nothrow) HudProbe(h, flightmodel); }
+VESSEL* ProbeInit(OBJHANDLE h, int flightmodel) { return new HudProbe(h, flightmodel, std::make_unique<SideRecords>()); }
 void ProbeExit(VESSEL* v) { delete v; }
 
 // The continuous-warp panel with every optional line and the streak field,
