@@ -5,27 +5,23 @@
 
 namespace sim {
 
-namespace {
-
-// The size class of a block for bytes (1..ListMemory::kDirect): 0 for up to
-// kMinBlock bytes, each next class twice as large.
-int sizeClass(size_t bytes) {
+// The smallest class whose blocks hold bytes (1..kDirect).
+int ListMemory::sizeClass(size_t bytes) {
+    static_assert(blockSize(kClasses - 1) == kDirect && kDirect % kBlockAlignment == 0);
     int c = 0;
-    for (size_t block = ListMemory::kMinBlock; block < bytes; block <<= 1) ++c;
+    while (blockSize(c) < bytes) ++c;
     return c;
 }
 
-}  // namespace
-
 void* ListMemory::do_allocate(size_t bytes, size_t alignment) {
-    if (kAllFromHeap || bytes > kDirect || alignment > kMinBlock)
+    if (kAllFromHeap || bytes > kDirect || alignment > kBlockAlignment)
         return ::operator new(bytes, std::align_val_t{alignment});
     const int c = sizeClass(bytes == 0 ? 1 : bytes);
     if (void* p = free_[c]) {
         free_[c] = *static_cast<void**>(p);
         return p;
     }
-    const size_t block = kMinBlock << c;
+    const size_t block = blockSize(c);
     if (next_ == nullptr || block > static_cast<size_t>(end_ - next_)) {
         chunks_.reserve(chunks_.size() + 1);  // so that a failing push cannot lose the chunk
         next_ = static_cast<char*>(::operator new(kChunkBytes, std::align_val_t{kMinBlock}));
@@ -38,7 +34,7 @@ void* ListMemory::do_allocate(size_t bytes, size_t alignment) {
 }
 
 void ListMemory::do_deallocate(void* p, size_t bytes, size_t alignment) {
-    if (kAllFromHeap || bytes > kDirect || alignment > kMinBlock) {
+    if (kAllFromHeap || bytes > kDirect || alignment > kBlockAlignment) {
         ::operator delete(p, std::align_val_t{alignment});
         return;
     }

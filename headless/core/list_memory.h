@@ -7,9 +7,10 @@
 // own, the lists of a thousand ships share a few hundred pages, and what the
 // host keeps of a ship does not decide where the next ship's objects lie.
 //
-// Blocks are powers of two from kMinBlock to kDirect bytes; a freed block
-// waits on its size's free list for the next list of that size, and the
-// chunks go with the world. Larger requests, and every request in a build with
+// Blocks run from kMinBlock to kDirect bytes, four sizes to each doubling
+// (64, 80, 96, 112, 128, 160 ...), so that a list takes at most a quarter
+// more than it asks for; a freed block waits on its size's free list for the
+// next list of that size, and the chunks go with the world. Larger requests, and every request in a build with
 // the address sanitizer (which then checks the lists as any other memory),
 // are ordinary memory given back when freed.
 #pragma once
@@ -38,8 +39,16 @@ public:
     ~ListMemory() override;
 
 private:
-    static constexpr int kClasses = 13;  // kMinBlock << 12 == kDirect
-    static_assert((kMinBlock << (kClasses - 1)) == kDirect);
+    static constexpr size_t kBlockAlignment = 16;  // every block size is a multiple of it
+    static constexpr int kStepsPerDoubling = 4;
+    // The block size of class c: kMinBlock doubled c / 4 times, and a
+    // quarter of that added c % 4 times.
+    static constexpr size_t blockSize(int c) {
+        const size_t base = kMinBlock << (c / kStepsPerDoubling);
+        return base + static_cast<size_t>(c % kStepsPerDoubling) * (base / kStepsPerDoubling);
+    }
+    static constexpr int kClasses = 12 * kStepsPerDoubling + 1;  // the last is kMinBlock << 12, kDirect
+    static int sizeClass(size_t bytes);
 
     void* do_allocate(size_t bytes, size_t alignment) override;
     void do_deallocate(void* p, size_t bytes, size_t alignment) override;

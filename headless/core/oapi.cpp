@@ -368,14 +368,14 @@ SURFHANDLE oapiRegisterExhaustTexture(const char* name) {
         return nullptr;
     }
     for (size_t i = 0; i < w.registry.textures.size(); ++i)
-        if (equalsNoCase(w.registry.textures[i], name)) return makeHandle<SURFHANDLE>(Kind::Surface, 1, 0, static_cast<uint32_t>(i));
+        if (equalsNoCase(w.registry.textures[i], name)) return World::textureHandle(i);
     const std::string path = std::string("Textures\\") + name + ".dds";
     FILE* f = w.openFile(path, "rb");
     if (f == nullptr) return nullptr;
     std::fclose(f);
     if (w.registry.textures.size() >= kMaxIndex) return nullptr;
     w.registry.textures.push_back(name);
-    return makeHandle<SURFHANDLE>(Kind::Surface, 1, 0, static_cast<uint32_t>(w.registry.textures.size() - 1));
+    return World::textureHandle(w.registry.textures.size() - 1);
 }
 
 void oapiDestroySurface(SURFHANDLE surf) {

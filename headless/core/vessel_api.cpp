@@ -310,16 +310,16 @@ UINT VESSEL::AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, const 
     World& w = host();
     const int i = element(*me, th, Kind::Thruster, me->thrusters.size());
     if (i < 0) return NO_INDEX;
-    const std::string* texName = nullptr;
+    uint32_t texture = 0;
     if (tex != nullptr) {
         const HandleParts p = decodeHandle(tex);
         if (p.kind != Kind::Surface || p.index >= w.registry.textures.size()) {
             violation(": not a texture handle");
             return NO_INDEX;
         }
-        texName = &w.registry.textures[p.index];
+        texture = p.index + 1;
     }
-    me->thrusters[static_cast<size_t>(i)].exhausts.push_back(Exhaust{lscale, wscale, pos, dir, tex, texName});
+    me->thrusters[static_cast<size_t>(i)].exhausts.push_back(Exhaust{lscale, wscale, pos, dir, texture});
     return static_cast<UINT>(me->exhaustCount++);
 }
 

@@ -28,10 +28,7 @@ struct Tank {
 struct Exhaust {
     double lscale, wscale;
     VECTOR3 pos, dir;
-    SURFHANDLE tex;
-    // The texture's name, held once by the world for every exhaust that
-    // uses it; null when there is no texture.
-    const std::string* texName;
+    uint32_t texture;  // 1 + its place in the world's textures (Registry::textures), 0 for none
 };
 
 struct Thruster {

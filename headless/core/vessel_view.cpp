@@ -62,7 +62,9 @@ VesselView World::viewOf(const VesselRec& v) const {
             ThrusterView{t.handle, t.pos, t.dir, t.maxThrust, t.isp, t.tank, t.ispRef, t.pRef, {}});
         tv.exhausts.reserve(t.exhausts.size());
         for (const Exhaust& e : t.exhausts)
-            tv.exhausts.push_back(ExhaustView{e.lscale, e.wscale, e.pos, e.dir, e.tex, e.texName ? *e.texName : std::string()});
+            tv.exhausts.push_back(e.texture == 0 ? ExhaustView{e.lscale, e.wscale, e.pos, e.dir, nullptr, {}}
+                                                 : ExhaustView{e.lscale, e.wscale, e.pos, e.dir, textureHandle(e.texture - 1),
+                                                               registry.textures[e.texture - 1]});
     }
     out.thrusterLevels.assign(v.thrusterLevels.begin(), v.thrusterLevels.end());
     out.groups.reserve(v.groups.size());

@@ -137,6 +137,10 @@ struct World {
         return b ? std::string_view(b->name) : std::string_view();
     }
     static OBJHANDLE handleOf(const VesselRec& v) { return elementHandle<OBJHANDLE>(v, Kind::Vessel, 0); }
+    // The handle of the texture at index of registry.textures.
+    static SURFHANDLE textureHandle(size_t index) {
+        return makeHandle<SURFHANDLE>(Kind::Surface, 1, 0, static_cast<uint32_t>(index));
+    }
 
     // ---- Vessel life (vessels.cpp) ----
     OBJHANDLE createVessel(const std::string& name, const std::string& className, const VESSELSTATUS2* status,

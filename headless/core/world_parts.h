@@ -166,8 +166,7 @@ struct Registry {
     std::vector<ClassEntry> builtins;
     std::vector<ModuleEntry> modules;
     std::vector<MeshTemplate> meshes;
-    // A deque, so that the name each exhaust points at stays where it is.
-    std::deque<std::string> textures;
+    std::vector<std::string> textures;  // an exhaust names its texture by its place here
 };
 
 }  // namespace sim

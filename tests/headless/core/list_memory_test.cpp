@@ -3,6 +3,7 @@
 // a freed block serves the next request of its size instead of new memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -43,6 +44,23 @@ TEST(ListMemory, BlocksHoldTheirBytesAlignedAndApart) {
         EXPECT_EQ(wrong, 0u) << b.bytes << " bytes at " << b.alignment;
     }
     for (const Block& b : live) memory.deallocate(b.p, b.bytes, b.alignment);
+}
+
+// A list takes at most a quarter more than it asks for: two lists made one
+// after the other from fresh memory lie no further apart than that.
+TEST(ListMemory, BlocksAreAtMostAQuarterLargerThanAsked) {
+    if (sim::ListMemory::kAllFromHeap) GTEST_SKIP() << "the address sanitizer's build takes list memory from the heap";
+    const size_t kSizes[] = {40, 65, 100, 200, 768, 1000, 3000, 5000, 100000};
+    for (size_t bytes : kSizes) {
+        sim::ListMemory memory;
+        auto* a = static_cast<char*>(memory.allocate(bytes, 8));
+        auto* b = static_cast<char*>(memory.allocate(bytes, 8));
+        const size_t apart = static_cast<size_t>(b - a);
+        EXPECT_GE(apart, bytes) << bytes;
+        EXPECT_LE(apart, std::max<size_t>(64, bytes + bytes / 4)) << bytes;
+        memory.deallocate(b, bytes, 8);
+        memory.deallocate(a, bytes, 8);
+    }
 }
 
 // A list that grows and is freed over and over, as the lists of vessels that
