@@ -9,8 +9,10 @@
 //
 // BM_FleetTrack: what recording every ship's track (--track) adds to the
 // frame of the same fleet, and the points it keeps.
-// BM_FleetLogged runs two like fleets, one of them with the event log on
-// (written to a temporary file), and gives what the log adds to a frame.
+// BM_FleetLogged runs two like fleets, the event log on (written to a
+// temporary file) in one of them at a time, and gives what the log adds to a
+// frame; "unlogged" runs both without it, for how far two like worlds differ
+// alone.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -246,12 +248,11 @@ BENCHMARK_CAPTURE(BM_FleetTrack, idle, FleetState::kIdle, false)->Arg(1000)->Uni
 BENCHMARK_CAPTURE(BM_FleetTrack, warping, FleetState::kWarping, false)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FleetTrack, idle_listening, FleetState::kIdle, true)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-void BM_FleetLogged(benchmark::State& state, FleetState fleetState) {
+void BM_FleetLogged(benchmark::State& state, FleetState fleetState, bool logOn) {
     const int n = int(state.range(0));
-    World quiet = makeWorld(n, true);
-    World logged = makeWorld(n, true);
-    if (!quiet.error.empty() || !logged.error.empty()) {
-        state.SkipWithError((quiet.error + logged.error).c_str());
+    World worlds[2] = {makeWorld(n, true), makeWorld(n, true)};
+    if (!worlds[0].error.empty() || !worlds[1].error.empty()) {
+        state.SkipWithError((worlds[0].error + worlds[1].error).c_str());
         return;
     }
     const std::string logPath =
@@ -261,18 +262,39 @@ void BM_FleetLogged(benchmark::State& state, FleetState fleetState) {
         state.SkipWithError("cannot write the log");
         return;
     }
-    logged.sim->addEventSink(&log);
-    for (World* w : {&quiet, &logged})
-        for (Karvex* k : w->ships) setState(*k, fleetState);
-    for (int i = 0; i < 2; ++i) {
-        quiet.sim->runFrame();
-        logged.sim->runFrame();
-    }
+    for (World& w : worlds)
+        for (Karvex* k : w.ships) setState(*k, fleetState);
+    // Two like worlds differ by a few per cent on their own, as their
+    // memory happens to lie; the log goes from one to the other halfway, so
+    // that both are measured with it and without it. Each half begins once
+    // the log has seen every ship's lights (the sweep takes one a frame), as
+    // in a long run.
+    int loggedWorld = 0;
+    auto settle = [&] {
+        for (int i = 0; i < n + 2; ++i) {
+            for (World& w : worlds) {
+                w.sim->runFrame();
+                refillIfLow(w);
+            }
+        }
+    };
+    if (logOn) worlds[loggedWorld].sim->addEventSink(&log);
+    settle();
 
     using Clock = std::chrono::steady_clock;
     Clock::duration quietTime{}, loggedTime{};
-    uint64_t loggedAllocs = 0;
+    uint64_t loggedAllocs = 0, frame = 0;
     for (auto _ : state) {
+        if (++frame == uint64_t(state.max_iterations) / 2) {
+            state.PauseTiming();
+            if (logOn) worlds[loggedWorld].sim->removeEventSink(&log);
+            loggedWorld = 1 - loggedWorld;
+            if (logOn) worlds[loggedWorld].sim->addEventSink(&log);
+            settle();
+            state.ResumeTiming();
+        }
+        World& quiet = worlds[1 - loggedWorld];
+        World& logged = worlds[loggedWorld];
         const Clock::time_point t0 = Clock::now();
         quiet.sim->runFrame();
         const Clock::time_point t1 = Clock::now();
@@ -286,10 +308,11 @@ void BM_FleetLogged(benchmark::State& state, FleetState fleetState) {
         refillIfLow(quiet);
         refillIfLow(logged);
     }
-    logged.sim->removeEventSink(&log);
+    if (logOn) worlds[loggedWorld].sim->removeEventSink(&log);
     (void)log.finish();
     std::filesystem::remove(logPath);
-    if (!stillIn(logged, fleetState)) state.SkipWithError("a ship left the state the run measures");
+    for (World& w : worlds)
+        if (!stillIn(w, fleetState)) state.SkipWithError("a ship left the state the run measures");
 
     const double frames = double(state.iterations());
     const double quietNs = std::chrono::duration<double, std::nano>(quietTime).count() / frames;
@@ -306,7 +329,8 @@ BENCHMARK_CAPTURE(BM_Fleet, idle, FleetState::kIdle)->Arg(1)->Arg(100)->Arg(1000
 BENCHMARK_CAPTURE(BM_Fleet, online, FleetState::kOnline)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Fleet, warping, FleetState::kWarping)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Fleet, capture, FleetState::kCapture)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FleetLogged, idle, FleetState::kIdle)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FleetLogged, warping, FleetState::kWarping)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FleetLogged, idle, FleetState::kIdle, true)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FleetLogged, warping, FleetState::kWarping, true)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FleetLogged, idle_unlogged, FleetState::kIdle, false)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

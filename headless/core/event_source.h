@@ -26,10 +26,11 @@ class EventSource {
 public:
     // In a world of more lights than this, a vessel's lights are compared in
     // every frame in which another event concerned it (a key, a mechanism,
-    // a mass ...) and otherwise in turn, kLightsPerSweep a frame, so that a
-    // large idle fleet costs little; in a smaller world, every frame.
+    // a mass ...) and otherwise in turn, one vessel a frame (more while they
+    // come to fewer than kLightsPerSweep lights), so that a large idle fleet
+    // costs little; in a smaller world, every frame.
     static constexpr size_t kLightsEveryFrame = 4096;
-    static constexpr size_t kLightsPerSweep = 256;
+    static constexpr size_t kLightsPerSweep = 128;
 
     void subscribe(EventSink* sink);
     void unsubscribe(EventSink* sink);

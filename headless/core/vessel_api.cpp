@@ -250,11 +250,14 @@ void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
     if (me == nullptr) return;
     const int i = element(*me, th, Kind::Thruster, me->thrusterLevels.size());
     if (i < 0 || std::isnan(level)) return;
+    const double now = std::clamp(level, 0.0, 1.0);
+    // While every level is known to be 0, a 0 changes nothing: the level is
+    // not read (nor written), which is what an idle ship asks of every frame.
+    if (now == 0 && !me->thrustMayBeLit) return;
     double& l = me->thrusterLevels[static_cast<size_t>(i)];
-    if (EventSource* e = host().events.get(); e && l != std::clamp(level, 0.0, 1.0))
-        e->thrusterLevel(*me, i, l, std::clamp(level, 0.0, 1.0));
-    l = std::clamp(level, 0.0, 1.0);
-    if (level > 0) me->thrustMayBeLit = true;
+    if (EventSource* e = host().events.get(); e && l != now) e->thrusterLevel(*me, i, l, now);
+    l = now;
+    if (now > 0) me->thrustMayBeLit = true;
 }
 double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
     VesselRec* me = self(hObj_);
@@ -331,6 +334,7 @@ void VESSEL::AddBeacon(BEACONLIGHTSPEC* bs) {
         return;
     }
     me->beacons.push_back(bs);
+    ++host().beaconTotal;
 }
 
 // ---- Meshes ---------------------------------------------------------------------------

@@ -118,9 +118,10 @@ struct VesselRec {
     bool waiting = false;  // created during the current frame: its post-step runs from the next one
 
     // What the events follow of the animations while a sink listens
-    // (world_events.cpp): the first 64 that are moving, those of them set
-    // to a new state in this frame, and the state each moving one left.
-    uint64_t animMoving = 0, animChanged = 0;
+    // (world_events.cpp): the vessel's entry in the world's list of moving
+    // animations, and the state each moving one left.
+    static constexpr uint32_t kNotAnimating = UINT32_MAX;
+    uint32_t animEntry = kNotAnimating;
     std::vector<double> animFrom;
 
     // False only while every thruster is known to be at level 0: each setter

@@ -194,7 +194,8 @@ void World::destroyVessel(VesselRec* v) {
 
     v = findVessel(h);
     if (v == nullptr) return;
-    if (v->animMoving) std::erase(animating, v);
+    stopAnimating(*v);
+    beaconTotal -= v->beacons.size();
     vessels.byName.erase(v->name);
     // Clearing the world takes vessels from the back: search from there.
     vessels.list.erase(std::next(std::find(vessels.list.rbegin(), vessels.list.rend(), v)).base());

@@ -103,14 +103,28 @@ struct World {
     void noteAnimation(VesselRec& v, UINT anim, double old, double now) {
         if (anim >= 64) return;  // the first 64 are followed
         const uint64_t bit = uint64_t{1} << anim;
-        v.animChanged |= bit;
-        if (!(v.animMoving & bit)) startAnimation(v, anim, old, now);
+        if (v.animEntry != VesselRec::kNotAnimating) {
+            MovingAnimations& m = animating[v.animEntry];
+            m.changed |= bit;
+            if (m.moving & bit) return;
+        }
+        startAnimation(v, anim, old, now);
     }
     void startAnimation(VesselRec& v, UINT anim, double old, double now);
     // The end of a frame for the events: the HUD, the debug line, the
     // animations that stopped and the lights switched.
     void endFrameEvents(bool hudDrawn);
-    std::vector<VesselRec*> animating;  // vessels with a moving animation (a record leaves it as it goes)
+    // A vessel with a moving animation: which of its first 64 are moving, and
+    // which of those were set to a new state in this frame. Kept here rather
+    // than in the records, so that the end of a frame reads one short list and
+    // not every moving vessel's record.
+    struct MovingAnimations {
+        VesselRec* vessel;
+        uint64_t moving = 0, changed = 0;
+    };
+    std::vector<MovingAnimations> animating;  // a vessel leaves it as it goes (VesselRec::animEntry)
+    void stopAnimating(VesselRec& v);
+    size_t beaconTotal = 0;  // the lights of every vessel, for how the events compare them
     size_t lightSweep = 0;             // the next vessel the lights sweep compares
     // Who is making a change: the module of the vessel whose callback runs,
     // the scenario being loaded, or else the program (a script's command).

@@ -10,9 +10,25 @@ namespace sim {
 void World::startAnimation(VesselRec& v, UINT anim, double old, double now) {
     if (v.animFrom.size() <= anim) v.animFrom.resize(size_t{anim} + 1);
     v.animFrom[anim] = old;
-    if (v.animMoving == 0) animating.push_back(&v);
-    v.animMoving |= uint64_t{1} << anim;
+    if (v.animEntry == VesselRec::kNotAnimating) {
+        v.animEntry = static_cast<uint32_t>(animating.size());
+        animating.push_back(MovingAnimations{&v});
+    }
+    MovingAnimations& m = animating[v.animEntry];
+    m.moving |= uint64_t{1} << anim;
+    m.changed |= uint64_t{1} << anim;
     events->mechanism(v, static_cast<int>(anim), true, old, now);
+}
+
+void World::stopAnimating(VesselRec& v) {
+    const uint32_t i = v.animEntry;
+    if (i == VesselRec::kNotAnimating) return;
+    v.animEntry = VesselRec::kNotAnimating;
+    if (i + 1 != animating.size()) {
+        animating[i] = animating.back();
+        animating[i].vessel->animEntry = i;
+    }
+    animating.pop_back();
 }
 
 void World::endFrameEvents(bool hudDrawn) {
@@ -20,17 +36,17 @@ void World::endFrameEvents(bool hudDrawn) {
 
     // An animation that was moving and was not set anew in this frame stopped.
     for (size_t i = 0; i < animating.size();) {
-        VesselRec* v = animating[i];
-        for (uint64_t stopped = v->animMoving & ~v->animChanged; stopped != 0; stopped &= stopped - 1) {
+        MovingAnimations& m = animating[i];
+        for (uint64_t stopped = m.moving & ~m.changed; stopped != 0; stopped &= stopped - 1) {
             const int k = __builtin_ctzll(stopped);
-            events->mechanism(*v, k, false, v->animFrom[static_cast<size_t>(k)],
-                              v->animationStates[static_cast<size_t>(k)]);
+            const VesselRec& v = *m.vessel;
+            events->mechanism(v, k, false, v.animFrom[static_cast<size_t>(k)],
+                              v.animationStates[static_cast<size_t>(k)]);
         }
-        v->animMoving &= v->animChanged;
-        v->animChanged = 0;
-        if (v->animMoving == 0) {
-            animating[i] = animating.back();
-            animating.pop_back();
+        m.moving &= m.changed;
+        m.changed = 0;
+        if (m.moving == 0) {
+            stopAnimating(*m.vessel);  // the last entry takes its place
         } else {
             ++i;
         }
@@ -39,9 +55,7 @@ void World::endFrameEvents(bool hudDrawn) {
     // Lights: every vessel's in a small world; in a large one, those of the
     // vessels an event concerned, of those never seen, and a few more in turn.
     const std::vector<VesselRec*>& list = vessels.list;
-    size_t total = 0;
-    for (size_t i = 0; i < list.size() && total <= EventSource::kLightsEveryFrame; ++i) total += list[i]->beacons.size();
-    if (total <= EventSource::kLightsEveryFrame) {
+    if (beaconTotal <= EventSource::kLightsEveryFrame) {
         for (VesselRec* v : list) events->compareLights(*v, v->slot, v->generation);
     } else {
         for (OBJHANDLE h : events->touched())

@@ -40,12 +40,14 @@ public:
     void clbkSetClassCaps(FILEHANDLE) override {
         for (BEACONLIGHTSPEC& b : lights) AddBeacon(&b);
         anim = CreateAnimation(0);
+        thruster = CreateThruster({0, 0, 0}, {0, 0, 1}, 1.0, nullptr, 1000.0);
     }
     void clbkPostStep(double, double, double) override {
         if (step) step(*this);
     }
     std::vector<BEACONLIGHTSPEC> lights;
     UINT anim = 0;
+    THRUSTER_HANDLE thruster = nullptr;
     std::function<void(Lamp&)> step;
 };
 
@@ -152,6 +154,58 @@ TEST(EventSource, TellsAnAnimationStartingAndStopping) {
     world->removeEventSink(&sink);
 }
 
+// A thruster's level is told when it changes, also back to 0 within the
+// frame that raised it, and a 0 set while every level is 0 is no change.
+TEST(EventSource, TellsThrusterLevelsThatChange) {
+    Lines sink;
+    auto world = lampWorld(1, sink);
+    sink.take();
+    std::vector<double> seen;
+    lamp(*world, "L0").step = [&seen](Lamp& me) {
+        const uint64_t f = sim::Simulator::current()->frame();
+        const std::vector<std::vector<double>> levels = {{0}, {0.5, 0}, {0}, {0.25}, {0.25}, {0}, {0}};
+        for (double l : levels[f - 1]) me.SetThrusterLevel(me.thruster, l);
+        seen.push_back(me.GetThrusterLevel(me.thruster));
+    };
+    for (int f = 0; f < 7; ++f) world->runFrame();
+    EXPECT_EQ(seen, (std::vector<double>{0, 0, 0, 0.25, 0.25, 0, 0}));
+    EXPECT_EQ(sink.take(), (std::vector<std::string>{
+                               "f 2  t 0.10  L0  thrust 0 0 -> 0.5",
+                               "f 2  t 0.10  L0  thrust 0 0.5 -> 0",
+                               "f 4  t 0.20  L0  thrust 0 0 -> 0.25",
+                               "f 6  t 0.30  L0  thrust 0 0.25 -> 0",
+                           }));
+    world->removeEventSink(&sink);
+}
+
+// Vessels whose animations stop, or who go, in other orders than they began:
+// each is told of its own animation, in the frame it stops.
+TEST(EventSource, TellsEachVesselsAnimationAsOthersStopAndGo) {
+    Lines sink;
+    auto world = lampWorld(3, sink);
+    sink.take();
+    // L0 moves in frames 1 and 2, L1 in frames 1 to 4; L2 moves from frame 1
+    // and goes in frame 3.
+    const int lastMove[] = {2, 4, 5};
+    for (int i = 0; i < 3; ++i) {
+        lamp(*world, ("L" + std::to_string(i)).c_str()).step = [i, last = lastMove[i]](Lamp& me) {
+            const uint64_t f = sim::Simulator::current()->frame();
+            if (i == 2 && f == 3) oapiDeleteVessel(me.GetHandle());
+            if (f <= uint64_t(last)) me.SetAnimation(me.anim, 0.1 * double(f));
+        };
+    }
+    for (int f = 0; f < 6; ++f) world->runFrame();
+    EXPECT_EQ(sink.take(), (std::vector<std::string>{
+                               "f 1  t 0.05  L0  mechanism 0 started 0 -> 0.1",
+                               "f 1  t 0.05  L1  mechanism 0 started 0 -> 0.1",
+                               "f 1  t 0.05  L2  mechanism 0 started 0 -> 0.1",
+                               "f 3  t 0.15  L2  deleted Lamp by module L2",
+                               "f 3  t 0.15  L0  mechanism 0 stopped 0 -> 0.2",
+                               "f 5  t 0.25  L1  mechanism 0 stopped 0 -> 0.4",
+                           }));
+    world->removeEventSink(&sink);
+}
+
 TEST(EventSource, ALargeWorldComparesTouchedVesselsAtOnceAndTheRestInTurn) {
     Lamp::lightCount = 100;
     const size_t lamps = 2 * sim::EventSource::kLightsEveryFrame / 100;  // twice the lights compared every frame
@@ -183,6 +237,18 @@ TEST(EventSource, ALargeWorldComparesTouchedVesselsAtOnceAndTheRestInTurn) {
     }
     EXPECT_GT(frames, 1u);
     EXPECT_LE(frames, lamps * 101 / sim::EventSource::kLightsPerSweep + 1);
+
+    // Once the others go, the world is small again: a switch on a ship
+    // nothing else happened to is told in its frame.
+    for (size_t i = 0; i + 1 < lamps; ++i)
+        lamp(*world, ("L" + std::to_string(i)).c_str()).step = [](Lamp& me) { oapiDeleteVessel(me.GetHandle()); };
+    world->runFrame();
+    sink.take();
+    lamp(*world, last.c_str()).lights[2].active = true;
+    world->runFrame();
+    const std::vector<std::string> got = sink.take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].ends_with("  " + last + "  lights 2-2 on")) << got[0];
     world->removeEventSink(&sink);
 }
 
