@@ -7,6 +7,7 @@
 #include "common/key_rows.h"
 #include "core/script.h"
 #include "core/thruster_groups.h"
+#include "support/readme_sections.h"
 #include "cargo/ship_hold.h"
 #include "crew/ship_crew.h"
 #include "ftl/drive.h"
@@ -22,17 +23,9 @@ namespace {
 constexpr DWORD kShiftCode = OAPI_KEY_LSHIFT;
 constexpr DWORD kCtrlCode = OAPI_KEY_LCONTROL;
 
-// A table cell: one line, its bars escaped.
-std::string cell(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '|') out += '\\';
-        out += c == '\n' ? ' ' : c;
-    }
-    return out;
-}
+using testsupport::tableCell;
 
-std::string code(std::string_view s) { return "`" + cell(s) + "`"; }
+std::string code(std::string_view s) { return "`" + tableCell(s) + "`"; }
 
 // The chord as a key script writes it, with the modifier states the row
 // accepts.
@@ -57,7 +50,7 @@ std::string chords(DWORD key, KeyModifiers m) {
 
 template <typename Target>
 void keyRows(std::string& out, const char* part, std::span<const KeyRow<Target>> rows) {
-    for (const KeyRow<Target>& r : rows) out += "| " + chords(r.key, r.modifiers) + " | " + part + " | " + cell(r.what) + " |\n";
+    for (const KeyRow<Target>& r : rows) out += "| " + chords(r.key, r.modifiers) + " | " + part + " | " + tableCell(r.what) + " |\n";
 }
 
 std::string range(int first, int count) {
@@ -78,13 +71,13 @@ std::string karvexReference() {
            "events):\n\n| index | animation | what it moves |\n|---|---|---|\n";
     int index = 0;
     for (const AnimationRow& a : AnimationRows())
-        out += "| " + std::to_string(index++) + " | " + cell(a.name) + " | " + cell(a.what) + " |\n";
+        out += "| " + std::to_string(index++) + " | " + tableCell(a.name) + " | " + tableCell(a.what) + " |\n";
 
     out += "\nLights, by their indexes (the state's `beacons`, the `lights` events):\n\n"
            "| indexes | lights | what |\n|---|---|---|\n";
     int first = 0;
     for (const LightGroupRow& g : LightGroupRows()) {
-        out += "| " + range(first, g.count) + " | " + cell(g.name) + " | " + cell(g.what) + " |\n";
+        out += "| " + range(first, g.count) + " | " + tableCell(g.name) + " | " + tableCell(g.what) + " |\n";
         first += g.count;
     }
 
@@ -99,7 +92,7 @@ std::string karvexReference() {
             if (int(t) >= g.first && int(t) < g.first + g.count) in = &g;
         const size_t count = in ? size_t(in->count) - (t - size_t(in->first)) : 1;
         const char* group = in ? sim::groupTypeName(in->type) : nullptr;
-        out += "| " + range(int(t), int(count)) + " | " + cell(thrusters[t].what) + " | " +
+        out += "| " + range(int(t), int(count)) + " | " + tableCell(thrusters[t].what) + " | " +
                (in ? code(group ? group : std::to_string(int(in->type))) : std::string("none")) + " | " +
                newtons(thrusters[t].maxThrust) + " |\n";
         t += count;
@@ -113,22 +106,8 @@ std::string karvexReference() {
 
     out += "\nScenario lines of a Karvex's block, in the order a save writes them after the simulator's own "
            "(the state's `lines`, a script's `expect line`):\n\n| line | what it holds |\n|---|---|\n";
-    for (const ScenarioRow& r : ScenarioRows()) out += "| " + code(r.form) + " | " + cell(r.what) + " |\n";
+    for (const ScenarioRow& r : ScenarioRows()) out += "| " + code(r.form) + " | " + tableCell(r.what) + " |\n";
     return out;
-}
-
-std::optional<std::string> markedSection(const std::string& readme) {
-    const size_t a = readme.find(kOpenMark), b = readme.find(kCloseMark);
-    if (a == std::string::npos || b == std::string::npos || b < a) return std::nullopt;
-    const size_t from = a + std::string_view(kOpenMark).size();
-    return readme.substr(from, b - from);
-}
-
-std::optional<std::string> withSection(const std::string& readme, const std::string& section) {
-    const size_t a = readme.find(kOpenMark), b = readme.find(kCloseMark);
-    if (a == std::string::npos || b == std::string::npos || b < a) return std::nullopt;
-    const size_t from = a + std::string_view(kOpenMark).size();
-    return readme.substr(0, from) + section + readme.substr(b);
 }
 
 }  // namespace reference

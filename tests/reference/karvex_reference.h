@@ -4,21 +4,14 @@
 // that the README holds it as it stands.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace reference {
 
-// The marks around the reference in the README.
-inline constexpr char kOpenMark[] = "<!-- karvex reference -->\n";
-inline constexpr char kCloseMark[] = "<!-- end karvex reference -->";
+// The README's section that holds it (support/readme_sections.h).
+inline constexpr char kSection[] = "karvex reference";
 
-// The reference, as the text between the two marks.
+// The reference, as the section's text.
 std::string karvexReference();
-
-// The text between the marks in readme; nothing when the marks are missing.
-std::optional<std::string> markedSection(const std::string& readme);
-// readme with the text between the marks replaced; nothing when they are missing.
-std::optional<std::string> withSection(const std::string& readme, const std::string& section);
 
 }  // namespace reference

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "reference/karvex_reference.h"
+#include "support/readme_sections.h"
 
 int main(int argc, char** argv) {
     if (argc == 1) {
@@ -20,19 +20,19 @@ int main(int argc, char** argv) {
     }
     const std::string path = argv[2];
     std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
     if (!in) {
         std::fprintf(stderr, "karvex-reference: cannot read %s\n", path.c_str());
         return 2;
     }
-    const auto updated = reference::withSection(text.str(), reference::karvexReference());
+    in.close();
+    const std::string text = testsupport::fileText(path.c_str());
+    const auto updated = testsupport::withMarkedSection(text, reference::kSection, reference::karvexReference());
     if (!updated) {
-        std::fprintf(stderr, "karvex-reference: %s has no \"%.*s\" ... \"%s\" marks\n", path.c_str(),
-                     int(std::strlen(reference::kOpenMark)) - 1, reference::kOpenMark, reference::kCloseMark);
+        std::fprintf(stderr, "karvex-reference: %s has no \"<!-- %s -->\" ... \"<!-- end %s -->\" marks\n",
+                     path.c_str(), reference::kSection, reference::kSection);
         return 1;
     }
-    if (*updated == text.str()) return 0;
+    if (*updated == text) return 0;
     const std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

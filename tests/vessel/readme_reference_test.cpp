@@ -3,23 +3,18 @@
 // must be what the simulator sees.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "reference/karvex_reference.h"
+#include "support/readme_sections.h"
 #include "support/vessel_views.h"
 #include "vessel/animations.h"
 #include "vessel/lights.h"
 
 namespace {
 
-std::string readme() {
-    std::ifstream in(KARVEX_SOURCE_ROOT "/../README.md", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string readme() { return testsupport::fileText(KARVEX_SOURCE_ROOT "/../README.md"); }
 
 // The first line in which a and b differ, both ways, for a failure message.
 std::string firstDifference(const std::string& a, const std::string& b) {
@@ -35,8 +30,9 @@ std::string firstDifference(const std::string& a, const std::string& b) {
 }
 
 TEST(ReadmeReference, HoldsTheModulesTables) {
-    const auto section = reference::markedSection(readme());
-    ASSERT_TRUE(section) << "README.md has no " << reference::kOpenMark << " ... " << reference::kCloseMark;
+    const auto section = testsupport::markedSection(readme(), reference::kSection);
+    ASSERT_TRUE(section) << "README.md has no <!-- " << reference::kSection << " --> ... <!-- end "
+                         << reference::kSection << " -->";
     const std::string tables = reference::karvexReference();
     EXPECT_TRUE(*section == tables) << "README.md's reference is out of date (cmake --build build --target "
                                        "readme-reference rewrites it): "
@@ -44,12 +40,11 @@ TEST(ReadmeReference, HoldsTheModulesTables) {
 }
 
 TEST(ReadmeReference, SectionIsReplacedBetweenTheMarksOnly) {
-    const std::string text = std::string("before\n") + reference::kOpenMark + "old\n" + reference::kCloseMark + "\nafter\n";
-    EXPECT_EQ(reference::withSection(text, "new\n"),
-              std::string("before\n") + reference::kOpenMark + "new\n" + reference::kCloseMark + "\nafter\n");
-    EXPECT_EQ(reference::markedSection(text), "old\n");
-    EXPECT_FALSE(reference::withSection("no marks\n", "new\n"));
-    EXPECT_FALSE(reference::markedSection(std::string(reference::kCloseMark) + reference::kOpenMark));
+    const std::string text = "before\n<!-- ref -->\nold\n<!-- end ref -->\nafter\n";
+    EXPECT_EQ(testsupport::withMarkedSection(text, "ref", "new\n"), "before\n<!-- ref -->\nnew\n<!-- end ref -->\nafter\n");
+    EXPECT_EQ(testsupport::markedSection(text, "ref"), "old\n");
+    EXPECT_FALSE(testsupport::withMarkedSection("no marks\n", "ref", "new\n"));
+    EXPECT_FALSE(testsupport::markedSection("<!-- end ref -->\n<!-- ref -->\n", "ref"));
 }
 
 using ReferenceIndexesTest = testsupport::LoadedKarvexTest;
