@@ -95,10 +95,21 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
         while (up[i] != i) i = up[i] = up[up[i]];
         return i;
     };
+    // A link to a vessel the scenario does not have is told with the nearest name.
+    auto noMate = [&](const VesselRec& v, const char* key, const std::string& name, size_t line) {
+        std::vector<std::string> names;
+        for (const VesselRec* o : w.vessels.list) names.push_back(o->name);
+        w.scenario.warnings.add(line, v.name,
+                                std::string(key) + " to \"" + name + "\": no such vessel" + didYouMean(name, names) +
+                                    "; the link is left out");
+    };
     for (VesselRec* v : w.vessels.list) {
         for (const PendingAttach& a : v->pendingAttach) {
             VesselRec* parent = w.findByName(a.parent);
-            if (parent == nullptr) continue;
+            if (parent == nullptr) {
+                noMate(*v, "ATTACHED", a.parent, a.line);
+                continue;
+            }
             const size_t pr = root(setOf[parent]), cr = root(setOf[v]);
             if (pr == cr) continue;
             const int childPoint = pointOfSide(*v, true, a.childPoint);
@@ -112,6 +123,7 @@ Status loadInto(World& w, const std::string& text, bool& replaced) {
     for (VesselRec* v : w.vessels.list) {
         for (const PendingDock& d : v->pendingDocks) {
             VesselRec* mate = w.findByName(d.mate);
+            if (mate == nullptr) noMate(*v, "DOCKINFO", d.mate, d.line);
             if (mate == nullptr || d.port >= static_cast<int>(v->dockLinks.size())) continue;
             if (v->dockLinks[static_cast<size_t>(d.port)].mate == mate->handle) continue;  // the mate's line came first
             w.dock(*v, d.port, *mate, d.matePort);

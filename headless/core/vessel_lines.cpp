@@ -200,6 +200,7 @@ void parseVesselLine(World& w, VesselRec& rec, const char* line, VESSELSTATUS2& 
         }
     } else if (key == "ATTACHED") {
         PendingAttach a;
+        a.line = w.scenario.currentLineNumber();
         if (parseLink(rest.c_str(), a.childPoint, a.parentPoint, a.parent)) {
             v->pendingAttach.clear();
             v->pendingAttach.push_back(a);
@@ -208,6 +209,7 @@ void parseVesselLine(World& w, VesselRec& rec, const char* line, VESSELSTATUS2& 
         }
     } else if (key == "DOCKINFO") {
         PendingDock dk;
+        dk.line = w.scenario.currentLineNumber();
         if (parseLink(rest.c_str(), dk.port, dk.matePort, dk.mate)) v->pendingDocks.push_back(dk);
         else warn("DOCKINFO \"" + rest + "\" is not PORT:MATEPORT,NAME; it is left out");
     } else if (key.find(':') != std::string::npos && rest.empty()) {

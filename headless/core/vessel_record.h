@@ -98,11 +98,13 @@ struct PendingAttach {
     int childPoint = -1;
     int parentPoint = -1;
     std::string parent;
+    size_t line = 0;  // of the scenario, for a warning
 };
 struct PendingDock {
     int port = -1;
     int matePort = -1;
     std::string mate;
+    size_t line = 0;
 };
 
 // The host's record of a vessel: first how the host runs it (its callbacks,

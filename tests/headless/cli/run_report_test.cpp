@@ -232,6 +232,8 @@ TEST_F(RunReport, ScenarioLinesNobodyTookAreWarnedWithFileAndLine) {
         {"STATUS Orbiting Mars", ":4: warning: vessel \"P\": no body \"Mars\" in the system (it has Sun, Earth)"},
         {"RPOS 7e6x 0 0", ":4: warning: vessel \"P\": RPOS \"7e6x 0 0\" does not read as 3 numbers; it is left out"},
         {"Q:KxProbe", ":4: warning: vessel \"P\": \"Q:KxProbe\" inside this vessel's block starts another vessel (END missing?)"},
+        {"ATTACHED 0:0,p", ":4: warning: vessel \"P\": ATTACHED to \"p\": no such vessel (did you mean 'P'?); the link is left out"},
+        {"DOCKINFO 0:0,Q", ":4: warning: vessel \"P\": DOCKINFO to \"Q\": no such vessel; the link is left out"},
     };
     for (const Case& c : cases) {
         const std::string scn = write("one.scn", std::string("BEGIN_SHIPS\nP:KxProbe\n  STATUS Orbiting Earth\n  ") + c.line +
