@@ -89,6 +89,14 @@ void World::followDocked(const VesselRec* hold) {
     }
 }
 
+VesselRec* World::hangingMate(VesselRec& v) {
+    if (v.dockLinks.empty()) return nullptr;
+    collectAssembly(v);
+    for (size_t i = 1; i < links.assembly.size(); ++i)
+        if (links.assembly[i]->parent && &topOf(*links.assembly[i]) != &v) return links.assembly[i];
+    return nullptr;
+}
+
 VesselRec& World::topOf(VesselRec& v) {
     if (v.parent == nullptr) return v;
     if (v.topStamp == links.attachEpoch)
@@ -125,15 +133,23 @@ VesselRec& World::topOf(VesselRec& v) {
 void World::followParents() {
     if (links.attachedChildren == 0) return;
     // Parents first: walk up from each vessel to one already placed (or the
-    // top of its chain), then place downwards. Every vessel is walked once, so
-    // a chain of any length costs its length.
+    // top of its chain), then place downwards. A parent that hangs on nothing
+    // but is docked to a vessel hanging on another chain goes where that
+    // vessel's docks take it, so the walk goes on from there: its children
+    // are placed after it moved, not a frame behind it. Every vessel is walked once, so a chain of
+    // any length costs its length.
     const uint64_t mark = ++links.placeStamp;
     for (VesselRec* v : vessels.list) {
         if (v->parent == nullptr || v->placeStamp == mark) continue;
         links.chain.clear();
-        for (VesselRec* c = v; c && c->parent && c->placeStamp != mark; c = findVessel(c->parent)) {
+        for (VesselRec* c = v; c && c->placeStamp != mark;) {
             c->placeStamp = mark;
-            links.chain.push_back(c);
+            if (c->parent) {
+                links.chain.push_back(c);
+                c = findVessel(c->parent);
+            } else {
+                c = hangingMate(*c);
+            }
         }
         for (auto it = links.chain.rbegin(); it != links.chain.rend(); ++it) {
             VesselRec* child = *it;

@@ -219,6 +219,10 @@ struct World {
     // on none). Remembered until an attachment is made or broken, so that
     // asking for every vessel costs their number.
     VesselRec& topOf(VesselRec& v);
+    // The first of what is docked to v, directly or not, that hangs on a
+    // chain of parents whose top is not v: the one whose docks carry v.
+    // Null when there is none.
+    VesselRec* hangingMate(VesselRec& v);
     void followParents();
     // A vessel whose state was set (DefSetStateEx, a new rotation, a host
     // command) carries what is docked to it and what hangs on it, directly or

@@ -352,4 +352,29 @@ TEST(RoundTrip, DockedMatesOfHeldVesselsKeepTheirPlaceAcrossReloads) {
     }
 }
 
+TEST(RoundTrip, CraftInTheBayOfAShipDockedToAHeldCraftKeepsItsPlace) {
+    // K1 hangs on nothing but is docked to T1, which is held in K3's bay; T2
+    // is held in K1's bay. T2 used to be placed before K1 followed T1, so it
+    // trailed its bay by a frame's flight, and a reload put it back.
+    const std::string flying = "  STATUS Orbiting Earth\n  RPOS 7000000 0 0\n  RVEL 0 7546 0\n";
+    const std::string ships = testsupport::vesselBlock("T2", "KxTender", flying + "  ATTACHED 0:1,K1\n") +
+                              testsupport::vesselBlock("K1", "Karvex", flying) +
+                              testsupport::vesselBlock("T1", "KxTender", flying + "  ATTACHED 0:3,K3\n  DOCKINFO 0:0,K1\n") +
+                              testsupport::vesselBlock("K3", "Karvex", flying);
+    auto first = testsupport::makeKarvexSimulator();
+    ASSERT_TRUE(
+        first->loadScenarioText("BEGIN_ENVIRONMENT\n  System Sol\nEND_ENVIRONMENT\nBEGIN_SHIPS\n" + ships + "END_SHIPS\n").ok);
+    auto bayOffset = [&first] {
+        const std::optional<sim::VesselView> k1 = first->vessel("K1"), t2 = first->vessel("T2");
+        return tmul(k1->rot, t2->rpos - k1->rpos);  // in K1's own frame
+    };
+    const VECTOR3 atLoad = bayOffset();
+    for (int f = 0; f < 10; ++f) first->runFrame();
+    EXPECT_NEAR(length(bayOffset() - atLoad), 0.0, 1e-6);
+    const std::string saved = first->saveScenarioText();
+    auto second = testsupport::makeKarvexSimulator();
+    ASSERT_TRUE(second->loadScenarioText(saved).ok);
+    EXPECT_EQ(second->saveScenarioText(), saved);
+}
+
 }  // namespace
