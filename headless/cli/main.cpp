@@ -213,8 +213,8 @@ constexpr RunOption kRunOptions[] = {
          return std::string();
      }},
     {"--frames", "N",
-     "frames to run (default 1, or up to the key script's last\nframe when a script is given, which may not be later\n"
-     "than N); 0 only loads",
+     "frames to run (default 1, or up to the key script's last\nframe when a script is given; fewer leave the script's\n"
+     "later lines out, and the run says how many); 0 only loads",
      [](const std::string& v, Args& a) {
          uint64_t n = 0;
          if (!parseWhole(v, n)) return "--frames '" + v + "' is not a whole number of 0 or more";
@@ -264,7 +264,7 @@ constexpr RunOption kRunOptions[] = {
      "reads a file there first, then in the root, which is\nnever written to (DIR may not lie inside it). Default:\n"
      "the root's own folder, which later runs over the root\nread again: runs/root-NAME-HASH in the build folder when\n"
      "this program runs from its build tree, else under\n$XDG_STATE_HOME/karvex-sim or ~/.local/state/karvex-sim;\n"
-     "its name is printed when the module has files there",
+     "its name is printed when the module has files there\n(unless -q)",
      [](const std::string& v, Args& a) {
          a.writeDir = v;
          return std::string();
@@ -321,7 +321,7 @@ constexpr RunOption kRunOptions[] = {
          a.strict = true;
          return std::string();
      }},
-    {"-q", "", "no summary when the run is over",
+    {"-q", "", "no summary when the run is over, nor the write\nfolder's name",
      [](const std::string&, Args& a) {
          a.quiet = true;
          return std::string();
