@@ -4,8 +4,8 @@
 // of these lists of every ship; from the general heap they lie between the
 // ships' own large objects, each on a page of its own, and the walk waits on
 // the page tables for nearly every one. Cut in order from chunks of their
-// own, the lists of a thousand ships share a few hundred pages, and what the
-// host keeps of a ship does not decide where the next ship's objects lie.
+// own, the lists of a thousand ships share a few hundred pages, and they do
+// not lie between the ships' objects and move those about as they change.
 //
 // Blocks run from kMinBlock to kDirect bytes, four sizes to each doubling
 // (64, 80, 96, 112, 128, 160 ...), so that a list takes at most a quarter
