@@ -5,7 +5,8 @@
 // its life, and reaches them through the references of its state record
 // (Karvex.h), so that the fields a frame does read lie close together.
 // Measured (bench/fleet_bench.cpp, 1,000 ships, against the records inside
-// the ship's own): an idle ship's frame is 10 % shorter, a warping one's 16 %.
+// the ship's own record, several runs): an idle or a warping ship's frame is
+// 10 to 22 % shorter.
 #pragma once
 
 #include "ftl/drive.h"
