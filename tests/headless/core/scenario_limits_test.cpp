@@ -168,13 +168,24 @@ TEST_F(ScenarioLimits, AttachmentRingsOfAnyLengthAreRefused) {
     EXPECT_TRUE(violations_.empty());
 }
 
+// The address sanitizer's build runs a load about fifteen times slower
+// than the release build; the time bounds below grow with it and stay far
+// under what a quadratic load takes in either.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 10;
+#elif defined(__has_feature)
+constexpr double kSlowdown = __has_feature(address_sanitizer) ? 10 : 1;
+#else
+constexpr double kSlowdown = 1;
+#endif
+
 TEST_F(ScenarioLimits, LongChainsLoadInLinearTimeAndHangInPlace) {
     constexpr int kLength = 2000;  // a quadratic load took about 15 s
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(load(chainOf(kLength, false)).ok);
     sim_->runFrame();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(seconds, 2.0 * kSlowdown);
     // Each link is 4 m (the parent's point 2 m above, the child's 2 m below),
     // whatever the order the blocks came in.
     const VECTOR3 a = sim_->vessel("V0")->rpos, b = sim_->vessel("V" + std::to_string(kLength - 1))->rpos;
@@ -193,7 +204,7 @@ TEST_F(ScenarioLimits, ManyLevelEntriesMergeInLinearTime) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(load(world(orbiting("A", levels))).ok);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, 1.0 * kSlowdown);
     EXPECT_EQ(sim_->vessel("A")->thrusterLevels[1], 0.75);
 }
 
