@@ -13,6 +13,7 @@
 #include "support/json_reader.h"
 #include "support/karvex_fixture.h"
 #include "support/program_run.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ using testsupport::JsonValue;
 class CrewAddonRootRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) /
-               ("crew_roots_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testsupport::freshTestFolder("crew_roots");
     }
     void TearDown() override { fs::remove_all(dir_); }
 

@@ -12,12 +12,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "addons/addons.h"
 #include "core/simulator.h"
 #include "crew/crew.h"
 #include "crew/ship_crew.h"
 #include "host/outside_addons.h"
+#include "support/test_folder.h"
 #include "vessel/setup.h"
 
 namespace crewtest {
@@ -97,9 +99,25 @@ protected:
         crew::ResetCrewModuleState();
         std::error_code ec;
         if (!layer_.empty()) std::filesystem::remove_all(layer_, ec);
+        if (!addonRoot_.empty()) std::filesystem::remove_all(addonRoot_, ec);
     }
 
-    void start(const std::string& root) {
+    // A root of the test's own (addonRoot_) with the crew add-on's files as a
+    // case has them: its module file or none, its version file or none, and
+    // the files of its function folder. Made anew at each call.
+    void makeAddonRoot(bool module, const char* version, const std::vector<std::string>& functionFiles) {
+        addonRoot_ = testsupport::freshTestFolder("karvex-crewroot");
+        std::filesystem::create_directories(addonRoot_ / "Modules");
+        std::filesystem::create_directories(addonRoot_ / "Meshes" / "UMmu");
+        std::filesystem::create_directories(addonRoot_ / "Config" / "UMMUIdConfig");
+        if (module) std::ofstream(addonRoot_ / "Modules" / "UMmu.dll") << "x";
+        if (version) std::ofstream(addonRoot_ / "Meshes" / "UMmu" / "ver.dtf") << version << "\n";
+        for (const std::string& f : functionFiles) std::ofstream(addonRoot_ / "Config" / "UMMUIdConfig" / f) << "";
+    }
+
+    // A simulator over root with this test's writable layer, stepping step
+    // seconds a frame.
+    void start(const std::string& root, double step = sim::Options{}.step) {
         sim_.reset();
         crew::ResetCrewModuleState();
         if (layer_.empty()) {
@@ -110,6 +128,7 @@ protected:
         sim::Options o;
         o.root = root;
         o.writeDir = layer_.string();
+        o.step = step;
         sim_ = std::make_unique<sim::Simulator>(o);
         sim::registerAddonClasses(*sim_);
         sim_->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "violation: " << rule; });
@@ -136,6 +155,7 @@ protected:
     static void exitShip(VESSEL* v) { delete static_cast<CrewShip*>(v); }
 
     std::filesystem::path layer_;
+    std::filesystem::path addonRoot_;
     std::unique_ptr<sim::Simulator> sim_;
 };
 

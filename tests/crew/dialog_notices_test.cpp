@@ -73,23 +73,9 @@ class CrewAddonRoot : public CrewTest {
 protected:
     void SetUp() override {}
     void makeRoot(bool module, const char* version, const std::vector<std::string>& functionFiles) {
-        root_ = std::filesystem::temp_directory_path() / ("karvex-crewroot-" + std::to_string(::getpid()) + "-" +
-                                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_ / "Modules");
-        std::filesystem::create_directories(root_ / "Meshes" / "UMmu");
-        std::filesystem::create_directories(root_ / "Config" / "UMMUIdConfig");
-        if (module) std::ofstream(root_ / "Modules" / "UMmu.dll") << "x";
-        if (version) std::ofstream(root_ / "Meshes" / "UMmu" / "ver.dtf") << version << "\n";
-        for (const std::string& f : functionFiles) std::ofstream(root_ / "Config" / "UMMUIdConfig" / f) << "";
-        start(root_.string());
+        makeAddonRoot(module, version, functionFiles);
+        start(addonRoot_.string());
     }
-    void TearDown() override {
-        CrewTest::TearDown();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    std::filesystem::path root_;
 };
 
 TEST_F(CrewAddonRoot, MissingAddonShowsErrorEveryFrame) {

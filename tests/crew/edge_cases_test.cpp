@@ -371,35 +371,10 @@ TEST_F(CrewTest, TypedAgeBelowFiveIsRaisedToFive) {
 class CrewRootEdges : public CrewTest {
 protected:
     void SetUp() override {}
-    void TearDown() override {
-        CrewTest::TearDown();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
     void makeRoot(const char* version, const std::vector<std::string>& functionFiles) {
-        root_ = std::filesystem::temp_directory_path() /
-                ("karvex-crewedge-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_ / "Modules");
-        std::filesystem::create_directories(root_ / "Meshes" / "UMmu");
-        std::filesystem::create_directories(root_ / "Config" / "UMMUIdConfig");
-        std::ofstream(root_ / "Modules" / "UMmu.dll") << "x";
-        if (version) std::ofstream(root_ / "Meshes" / "UMmu" / "ver.dtf") << version << "\n";
-        for (const std::string& f : functionFiles) std::ofstream(root_ / "Config" / "UMMUIdConfig" / f) << "";
-        start(root_.string());  // makes this test's writable layer
-        sim_.reset();
-        crew::ResetCrewModuleState();
-        sim::Options o;
-        o.root = root_.string();
-        o.writeDir = layer_.string();
-        o.step = 0.25;
-        sim_ = std::make_unique<sim::Simulator>(o);
-        sim::registerAddonClasses(*sim_);
-        sim_->setViolationHandler([](const std::string& rule) { ADD_FAILURE() << "violation: " << rule; });
-        sim_->registerClass("CrewShip", &init, &exitShip);
+        makeAddonRoot(true, version, functionFiles);
+        start(addonRoot_.string(), 0.25);
     }
-    std::filesystem::path root_;
 };
 
 TEST_F(CrewRootEdges, ThirteenFolderEntriesStillGetTheBuiltInList) {

@@ -20,6 +20,7 @@
 #include "host/types.h"
 #include "support/json_reader.h"
 #include "support/program_run.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -50,11 +51,7 @@ struct HudLine {
 class FlightDemo : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("karvex-demo-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testsupport::freshTestFolder("karvex-demo");
     }
     void TearDown() override {
         if (!HasFailure()) fs::remove_all(dir_);

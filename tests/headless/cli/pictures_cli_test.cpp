@@ -16,6 +16,7 @@
 
 #include "support/program_run.h"
 #include "support/svg_render.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -25,10 +26,7 @@ using testsupport::readFile;
 class PicturesCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("pictures_cli_" + std::to_string(::getpid()) + "_" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testsupport::freshTestFolder("pictures_cli");
     }
     void TearDown() override { fs::remove_all(dir_); }
 

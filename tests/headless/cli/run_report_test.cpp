@@ -15,6 +15,7 @@
 
 #include "support/json_reader.h"
 #include "support/program_run.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ using testsupport::readFile;
 class RunReport : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("report_" + std::to_string(::getpid()) + "_" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testsupport::freshTestFolder("report");
     }
     void TearDown() override { fs::remove_all(dir_); }
     testsupport::ProgramRun sim(const std::vector<std::string>& args) { return testsupport::runSimulator(args, dir_); }

@@ -13,6 +13,7 @@
 
 #include "core/simulator.h"
 #include "headless/host_test_support.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,8 +23,7 @@ namespace {
 class CoreDefinition : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("core_definition_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = testsupport::freshTestFolder("core_definition");
         fs::create_directories(root_ / "Meshes" / "Sub");
         fs::create_directories(root_ / "Textures");
         write("Meshes/Hull.msh", "MSHX1\nGROUPS 12\nanything\n");

@@ -13,6 +13,7 @@
 #include "core/event_log.h"
 #include "core/events.h"
 #include "support/json_reader.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -119,10 +120,7 @@ TEST(EventLine, FillsTheKindsTemplate) {
 class EventLogFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("eventlog_" + std::to_string(::getpid()) + "_" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testsupport::freshTestFolder("eventlog");
     }
     void TearDown() override { fs::remove_all(dir_); }
     static std::string read(const fs::path& p) {

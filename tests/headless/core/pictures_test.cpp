@@ -15,6 +15,7 @@
 #include "core/ship_picture.h"
 #include "core/track.h"
 #include "support/svg_render.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -41,11 +42,7 @@ size_t count(const std::string& text, const std::string& what) {
 class PictureFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) /
-               ("pictures_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testsupport::freshTestFolder("pictures");
     }
     void TearDown() override { fs::remove_all(dir_); }
     // Renders with rsvg-convert, or skips the rest of the test.
